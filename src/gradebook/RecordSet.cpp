@@ -1,0 +1,333 @@
+#include "gradebook/RecordSet.h"
+
+#include <QFileInfo>
+#include <QLocale>
+#include <cmath>
+
+#include "core/Numbers.h"
+#include "gradebook/Sqlite.h"
+
+namespace velmora {
+
+RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
+
+RecordSet::~RecordSet() = default;
+
+bool RecordSet::bind(const QString& path, QString* error) {
+    beginResetModel();
+    updates_.clear();
+    db_.reset();
+    rows_.clear();
+    fields_.clear();
+    fieldIndex_.clear();
+    position_ = -1;
+    sortColumn_.clear();
+    path_ = path;
+    endResetModel();
+
+    QString why;
+    const QFileInfo info(path);
+    const bool writable = info.isWritable();
+    auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
+    if (!db || !readFields(*db, kGradeTable, &fields_, &why)) {
+        if (error) *error = why;
+        fields_.clear();
+        return false;
+    }
+    db_ = std::move(db);
+    for (int i = 0; i < fields_.size(); ++i) fieldIndex_.insert(fields_[i].name, i);
+    if (!requery(&why)) {
+        if (error) *error = why;
+        unbind();
+        return false;
+    }
+    return true;
+}
+
+void RecordSet::unbind() {
+    beginResetModel();
+    updates_.clear();
+    db_.reset();
+    rows_.clear();
+    fields_.clear();
+    fieldIndex_.clear();
+    position_ = -1;
+    sortColumn_.clear();
+    path_.clear();
+    endResetModel();
+}
+
+bool RecordSet::readOnly() const { return db_ && db_->readOnly(); }
+
+void RecordSet::setTableSource() { sortColumn_.clear(); }
+
+void RecordSet::setSortedSource(const QString& column, bool descending) {
+    sortColumn_ = column;
+    sortDescending_ = descending;
+}
+
+QString RecordSet::sortedSourceText(const QString& column, bool descending) {
+    return QStringLiteral("Select * From 地址薄 Order By [") + column + QStringLiteral("]") +
+           (descending ? QStringLiteral("desc") : QStringLiteral("asc"));
+}
+
+QString RecordSet::recordSourceText() const {
+    if (!db_) return QString();
+    return isSorted() ? sortedSourceText(sortColumn_, sortDescending_) : kGradeTable;
+}
+
+QString RecordSet::selectSql() const {
+    const QString table = quoteIdentifier(kGradeTable);
+    const QString key = quoteIdentifier(fields_.isEmpty() ? QStringLiteral("Au_ID") : fields_[0].name);
+    if (!isSorted()) return QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key);
+    // Equal values keep the order in which the students were entered.
+    return QStringLiteral("SELECT * FROM %1 ORDER BY %2 %3, %4")
+        .arg(table, quoteIdentifier(sortColumn_),
+             sortDescending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), key);
+}
+
+bool RecordSet::requery(QString* error) {
+    if (!db_) {
+        if (error) *error = QStringLiteral("没有打开成绩册");
+        return false;
+    }
+    std::vector<QVariantList> rows;
+    Stmt select(*db_, selectSql());
+    const int columns = fieldCount();
+    while (select.next()) {
+        QVariantList row;
+        row.reserve(columns);
+        for (int c = 0; c < columns; ++c) row.append(select.value(c));
+        rows.push_back(std::move(row));
+    }
+    if (select.failed() || !select.ok()) {
+        if (error) *error = select.error();
+        return false;
+    }
+    beginResetModel();
+    rows_ = std::move(rows);
+    position_ = rows_.empty() ? -1 : 0;
+    endResetModel();
+    emit currentChanged(position_);
+    return true;
+}
+
+int RecordSet::fieldIndex(const QString& name) const { return fieldIndex_.value(name, -1); }
+
+void RecordSet::setPosition(int row) {
+    if (row < 0 || row >= recordCount()) row = recordCount() == 0 ? -1 : recordCount();
+    if (row == position_) return;
+    position_ = row;
+    emit currentChanged(eof() ? -1 : position_);
+}
+
+void RecordSet::moveFirst() { setPosition(rows_.empty() ? -1 : 0); }
+void RecordSet::moveNext() { setPosition(eof() ? recordCount() : position_ + 1); }
+void RecordSet::moveLast() { setPosition(rows_.empty() ? -1 : recordCount() - 1); }
+void RecordSet::moveTo(int row) { setPosition(row); }
+
+QVariant RecordSet::value(int field) const { return eof() ? QVariant() : valueAt(position_, field); }
+
+QVariant RecordSet::value(const QString& name) const { return value(fieldIndex(name)); }
+
+QVariant RecordSet::valueAt(int row, int field) const {
+    if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount()) return QVariant();
+    return rows_[row][field];
+}
+
+QString RecordSet::textAt(int row, int field) const {
+    const QVariant v = valueAt(row, field);
+    return v.isNull() ? QString() : v.toString();
+}
+
+bool RecordSet::convert(int field, const QVariant& in, QVariant* out, QString* error) const {
+    const FieldDef& f = fields_[field];
+    if (f.autoNumber) {
+        if (error) *error = QStringLiteral("列 %1 是自动编号，不能修改").arg(f.name);
+        return false;
+    }
+    if (!in.isValid() || in.isNull()) {
+        *out = QVariant();
+        return true;
+    }
+    const int type = in.typeId();
+    if (f.integer) {
+        if (type == QMetaType::Double || type == QMetaType::Float) {
+            *out = QVariant(static_cast<qlonglong>(roundHalfEven(in.toDouble())));
+            return true;
+        }
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
+            *out = QVariant(in.toLongLong());
+            return true;
+        }
+        const QString text = in.toString().trimmed();
+        if (text.isEmpty()) {
+            *out = QVariant();
+            return true;
+        }
+        bool ok = false;
+        const double number = QLocale::c().toDouble(text, &ok);
+        // Anything but a plain number goes to the file as text, which refuses it.
+        *out = ok && std::isfinite(number) ? QVariant(static_cast<qlonglong>(roundHalfEven(number)))
+                                           : QVariant(text);
+        return true;
+    }
+    QString text = in.toString();
+    *out = text.isEmpty() ? QVariant() : QVariant(text);
+    return true;
+}
+
+Stmt& RecordSet::updateStatement(int field) {
+    auto it = updates_.find(field);
+    if (it == updates_.end()) {
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                                .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields_[field].name),
+                                     quoteIdentifier(fields_[0].name));
+        it = updates_.insert(field, std::make_shared<Stmt>(*db_, sql));
+    }
+    return **it;
+}
+
+bool RecordSet::setValue(int field, const QVariant& value, QString* error) {
+    return setValueAt(position_, field, value, error);
+}
+
+bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* error) {
+    if (!db_ || row < 0 || row >= recordCount()) {
+        if (error) *error = QStringLiteral("没有当前记录");
+        return false;
+    }
+    if (field < 0 || field >= fieldCount()) {
+        if (error) *error = QStringLiteral("没有这一列");
+        return false;
+    }
+    QVariant stored;
+    if (!convert(field, value, &stored, error)) return false;
+    Stmt& update = updateStatement(field);
+    if (!update.ok()) {
+        if (error) *error = update.error();
+        return false;
+    }
+    update.reset();
+    update.bind(1, stored);
+    update.bind(2, rows_[row][0]);
+    if (!update.run()) {
+        if (error) *error = update.error();
+        update.reset();
+        return false;
+    }
+    update.reset();
+    rows_[row][field] = stored;
+    if (batchDepth_ == 0) emit dataChanged(index(row, field), index(row, field));
+    return true;
+}
+
+bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error) {
+    if (!db_) {
+        if (error) *error = QStringLiteral("没有打开成绩册");
+        return false;
+    }
+    QVariantList row(fieldCount());
+    QStringList columns;
+    QStringList marks;
+    QVariantList bound;
+    for (const auto& [field, value] : values) {
+        if (field <= 0 || field >= fieldCount()) continue;
+        QVariant stored;
+        if (!convert(field, value, &stored, error)) return false;
+        row[field] = stored;
+        columns << quoteIdentifier(fields_[field].name);
+        marks << QStringLiteral("?");
+        bound << stored;
+    }
+    const QString sql = columns.isEmpty()
+                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(kGradeTable))
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(quoteIdentifier(kGradeTable), columns.join(QLatin1Char(',')),
+                                       marks.join(QLatin1Char(',')));
+    Stmt insert(*db_, sql);
+    for (int i = 0; i < bound.size(); ++i) insert.bind(i + 1, bound[i]);
+    if (!insert.ok() || !insert.run()) {
+        if (error) *error = insert.error();
+        return false;
+    }
+    row[0] = QVariant(static_cast<qlonglong>(db_->lastInsertRowId()));
+    const int at = recordCount();
+    if (batchDepth_ == 0) beginInsertRows({}, at, at);
+    rows_.push_back(std::move(row));
+    if (batchDepth_ == 0) endInsertRows();
+    return true;
+}
+
+bool RecordSet::deleteCurrent(QString* error) {
+    if (!db_ || eof()) {
+        if (error) *error = QStringLiteral("没有当前记录");
+        return false;
+    }
+    Stmt remove(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
+                          .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields_[0].name)));
+    remove.bind(1, rows_[position_][0]);
+    if (!remove.run()) {
+        if (error) *error = remove.error();
+        return false;
+    }
+    const int row = position_;
+    if (batchDepth_ == 0) beginRemoveRows({}, row, row);
+    rows_.erase(rows_.begin() + row);
+    if (batchDepth_ == 0) endRemoveRows();
+    position_ = -2;  // force the notification below
+    setPosition(row);
+    return true;
+}
+
+RecordSet::Batch::Batch(RecordSet& rs) : rs_(rs), outer_(rs.batchDepth_ == 0) {
+    if (outer_) {
+        rs_.beginResetModel();
+        if (rs_.db_) tx_ = std::make_unique<Transaction>(*rs_.db_);
+    }
+    ++rs_.batchDepth_;
+}
+
+RecordSet::Batch::~Batch() {
+    --rs_.batchDepth_;
+    if (outer_) {
+        tx_.reset();
+        rs_.endResetModel();
+        emit rs_.currentChanged(rs_.eof() ? -1 : rs_.position_);
+    }
+}
+
+int RecordSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : recordCount(); }
+
+int RecordSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fieldCount(); }
+
+QVariant RecordSet::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
+    return textAt(index.row(), index.column());
+}
+
+QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return QVariant();
+    if (orientation == Qt::Horizontal) return section < fieldCount() ? fields_[section].name : QString();
+    return QVariant();
+}
+
+Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    if (allowUpdate_ && !fields_[index.column()].autoNumber) f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RecordSet::setData(const QModelIndex& index, const QVariant& value, int role) {
+    if (!index.isValid() || role != Qt::EditRole || !allowUpdate_) return false;
+    if (textAt(index.row(), index.column()) == value.toString()) return true;
+    QString why;
+    if (!setValueAt(index.row(), index.column(), value, &why)) {
+        emit editRefused(fields_[index.column()].name, why);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,138 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <memory>
+#include <vector>
+
+#include "gradebook/Schema.h"
+
+namespace velmora {
+
+class Db;
+class Stmt;
+class Transaction;
+
+// The open book's grade table as the main window sees it: a record source (the
+// table, or the table sorted by one column), its rows in that order, a current
+// record, and writes that go to the file at once. It is also the grid's model,
+// so the grid and the record set always agree on the rows.
+class RecordSet : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit RecordSet(QObject* parent = nullptr);
+    ~RecordSet() override;
+
+    // Binds to the book at path with the plain table as record source and reads
+    // it. The book is opened for writing, or read-only when the file cannot be
+    // written (readOnly() then says so). On failure the record set is unbound.
+    bool bind(const QString& path, QString* error = nullptr);
+    void unbind();
+    bool isBound() const { return db_ != nullptr; }
+    QString path() const { return path_; }
+    bool readOnly() const;
+    Db* db() const { return db_.get(); }
+
+    // Record source: the table itself, or sorted by a column. The text form is
+    // what the program shows and hands over; the SQL run quotes the column.
+    void setTableSource();
+    void setSortedSource(const QString& column, bool descending);
+    bool isSorted() const { return !sortColumn_.isEmpty(); }
+    QString sortColumn() const { return sortColumn_; }
+    bool sortDescending() const { return sortDescending_; }
+    QString recordSourceText() const;
+    static QString sortedSourceText(const QString& column, bool descending);
+    // Re-reads the rows in the record source's order; the first becomes current.
+    bool requery(QString* error = nullptr);
+
+    int fieldCount() const { return int(fields_.size()); }
+    const FieldDef& field(int i) const { return fields_[i]; }
+    const QList<FieldDef>& fields() const { return fields_; }
+    QString fieldName(int i) const { return fields_[i].name; }
+    int fieldIndex(const QString& name) const;  // -1 when there is no such column
+
+    int recordCount() const { return int(rows_.size()); }
+    // The current record's row, or -1 when there is none (empty table, past the end).
+    int position() const { return position_; }
+    bool eof() const { return position_ < 0 || position_ >= recordCount(); }
+    void moveFirst();
+    void moveNext();
+    void moveLast();
+    void moveTo(int row);
+
+    // Values of the current record (a null QVariant for an empty cell, and when
+    // there is no current record).
+    QVariant value(int field) const;
+    QVariant value(const QString& name) const;
+    QVariant valueAt(int row, int field) const;
+    // A cell as the grid and the bound boxes show it: empty text for an empty cell.
+    QString textAt(int row, int field) const;
+
+    // Writes one field of the current record (or of a given row) to the file at
+    // once. Text for an integer column is converted when it is a whole number or
+    // a decimal (halves to even); other text is refused by the file itself.
+    // Empty text stores an empty cell.
+    bool setValue(int field, const QVariant& value, QString* error = nullptr);
+    bool setValueAt(int row, int field, const QVariant& value, QString* error = nullptr);
+    // Appends a record with the given fields set (others empty); it shows at the
+    // end. The current record does not change.
+    bool addNew(const QList<QPair<int, QVariant>>& values, QString* error = nullptr);
+    // Deletes the current record; the record after it becomes current (eof()
+    // when it was the last).
+    bool deleteCurrent(QString* error = nullptr);
+
+    // Groups many writes into one transaction and one grid refresh. Whatever was
+    // written before a failure stays committed when the batch ends.
+    class Batch {
+    public:
+        explicit Batch(RecordSet& rs);
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+
+    private:
+        RecordSet& rs_;
+        std::unique_ptr<Transaction> tx_;
+        bool outer_;
+    };
+
+    // Grid cells may be edited only while this is on (the editing switch).
+    void setAllowUpdate(bool allow) { allowUpdate_ = allow; }
+    bool allowUpdate() const { return allowUpdate_; }
+
+    // QAbstractTableModel
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override;
+
+signals:
+    void currentChanged(int row);
+    // A grid edit the file refused (the value, the column and the reason).
+    void editRefused(const QString& column, const QString& reason);
+
+private:
+    bool convert(int field, const QVariant& in, QVariant* out, QString* error) const;
+    Stmt& updateStatement(int field);
+    void setPosition(int row);
+    QString selectSql() const;
+
+    std::unique_ptr<Db> db_;
+    QString path_;
+    QList<FieldDef> fields_;
+    QHash<QString, int> fieldIndex_;
+    std::vector<QVariantList> rows_;
+    QHash<int, std::shared_ptr<Stmt>> updates_;
+    int position_ = -1;
+    QString sortColumn_;
+    bool sortDescending_ = false;
+    bool allowUpdate_ = true;
+    int batchDepth_ = 0;
+};
+
+}  // namespace velmora

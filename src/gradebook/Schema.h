@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class Db;
+
+inline const QString kGradeTable = QStringLiteral("地址薄");
+inline const QString kProtectionTable = QStringLiteral("mtable");
+inline const QString kNoPassword = QStringLiteral("nomima");
+
+// One column of a grade book table. Integer columns are 32-bit; text columns have
+// a declared size in characters. The file itself refuses what a column cannot hold.
+struct FieldDef {
+    QString name;
+    bool integer = false;
+    int textSize = 0;
+    bool autoNumber = false;
+};
+
+QList<FieldDef> singleSubjectFields();
+QList<FieldDef> subjectsFields(const QStringList& subjects);
+QList<FieldDef> protectionFields(int mtextSize = 255);
+
+// The eight column names every all-subjects book has besides its subjects (plus 考号,
+// which the statistics treat as an identity column).
+const QStringList& fixedColumnNames();
+
+QString createTableSql(const QString& table, const QList<FieldDef>& fields);
+
+// Writes a complete new book: the grade table with the given columns, and the
+// protection table with its one record ("nomima", "y", "n"). The book is built in
+// a temporary file in the same folder and renamed into place, so it is complete or
+// absent. Fails (with *exists set) when a file of that name exists.
+bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString* error,
+                bool* exists = nullptr);
+
+// The columns of a table of an open book, in stored order.
+bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QString* error);
+
+// Checks that path is a grade book that can be shown: an existing readable file,
+// a SQLite database, with a readable 地址薄 of at least five columns. On failure
+// *error is a sentence for the teacher saying why.
+bool checkGradeBook(const QString& path, QString* error);
+
+}  // namespace velmora

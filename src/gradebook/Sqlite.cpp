@@ -1,0 +1,180 @@
+#include "gradebook/Sqlite.h"
+
+#include <QFileInfo>
+#include <sqlite3.h>
+
+namespace velmora {
+
+std::unique_ptr<Db> Db::open(const QString& path, Mode mode, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return std::unique_ptr<Db>();
+    };
+    const QFileInfo info(path);
+    if (mode == Mode::Create) {
+        if (info.exists()) return fail(QStringLiteral("文件已经存在"));
+    } else {
+        if (!info.exists()) return fail(QStringLiteral("文件不存在"));
+        if (info.isDir()) return fail(QStringLiteral("这是一个文件夹，不是成绩册文件"));
+    }
+    int flags = SQLITE_OPEN_NOMUTEX;
+    if (mode == Mode::ReadOnly) {
+        flags |= SQLITE_OPEN_READONLY;
+    } else {
+        flags |= SQLITE_OPEN_READWRITE;
+        if (mode == Mode::Create) flags |= SQLITE_OPEN_CREATE;
+    }
+    sqlite3* db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    int rc = sqlite3_open_v2(utf8.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const QString why = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("无法打开文件");
+        sqlite3_close(db);
+        return fail(why);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    // A second Velmora holding the same book waits a moment for a write instead of failing.
+    sqlite3_busy_timeout(db, 3000);
+    return std::unique_ptr<Db>(new Db(db, mode == Mode::ReadOnly));
+}
+
+Db::~Db() { sqlite3_close_v2(db_); }
+
+bool Db::exec(const QString& sql, QString* error) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        if (error) *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+        sqlite3_free(message);
+        return false;
+    }
+    return true;
+}
+
+long long Db::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+
+QString Db::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+
+Stmt::Stmt(const Db& db, const QString& sql) : db_(db.handle()) {
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
+        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        failed_ = true;
+        sqlite3_finalize(stmt_);
+        stmt_ = nullptr;
+    }
+}
+
+Stmt::~Stmt() { sqlite3_finalize(stmt_); }
+
+void Stmt::bind(int i, const QVariant& value) {
+    if (!value.isValid() || value.isNull()) {
+        bindNull(i);
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+        case QMetaType::UInt:
+        case QMetaType::Bool:
+            bindInt(i, value.toLongLong());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            if (stmt_) sqlite3_bind_double(stmt_, i, value.toDouble());
+            return;
+        default:
+            bindText(i, value.toString());
+    }
+}
+
+void Stmt::bindText(int i, const QString& text) {
+    if (stmt_)
+        sqlite3_bind_text16(stmt_, i, text.utf16(), int(text.size() * sizeof(char16_t)),
+                            SQLITE_TRANSIENT);
+}
+
+void Stmt::bindInt(int i, long long value) {
+    if (stmt_) sqlite3_bind_int64(stmt_, i, value);
+}
+
+void Stmt::bindNull(int i) {
+    if (stmt_) sqlite3_bind_null(stmt_, i);
+}
+
+bool Stmt::next() {
+    if (!stmt_) return false;
+    const int rc = sqlite3_step(stmt_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc != SQLITE_DONE) {
+        failed_ = true;
+        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+    }
+    return false;
+}
+
+bool Stmt::run() {
+    next();
+    return !failed_;
+}
+
+void Stmt::reset() {
+    if (!stmt_) return;
+    sqlite3_reset(stmt_);
+    sqlite3_clear_bindings(stmt_);
+    failed_ = false;
+    error_.clear();
+}
+
+int Stmt::columnCount() const { return stmt_ ? sqlite3_column_count(stmt_) : 0; }
+
+QString Stmt::columnName(int i) const {
+    return QString::fromUtf8(sqlite3_column_name(stmt_, i));
+}
+
+QVariant Stmt::value(int i) const {
+    switch (sqlite3_column_type(stmt_, i)) {
+        case SQLITE_NULL:
+            return QVariant();
+        case SQLITE_INTEGER:
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt_, i));
+        default:
+            return QVariant(text(i));
+    }
+}
+
+QString Stmt::text(int i) const {
+    const void* data = sqlite3_column_text16(stmt_, i);
+    if (!data) return QString();
+    const int bytes = sqlite3_column_bytes16(stmt_, i);
+    return QString(reinterpret_cast<const QChar*>(data), bytes / int(sizeof(QChar)));
+}
+
+long long Stmt::integer(int i) const { return sqlite3_column_int64(stmt_, i); }
+
+bool Stmt::isNull(int i) const { return sqlite3_column_type(stmt_, i) == SQLITE_NULL; }
+
+QString quoteIdentifier(const QString& name) {
+    QString quoted = name;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+Transaction::Transaction(Db& db) : db_(db) {
+    open_ = sqlite3_get_autocommit(db_.handle()) != 0 && db_.exec(QStringLiteral("BEGIN"));
+}
+
+Transaction::~Transaction() { commit(); }
+
+bool Transaction::commit(QString* error) {
+    if (!open_) return true;
+    open_ = false;
+    if (db_.exec(QStringLiteral("COMMIT"), error)) return true;
+    db_.exec(QStringLiteral("ROLLBACK"));
+    return false;
+}
+
+}  // namespace velmora

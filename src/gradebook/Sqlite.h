@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace velmora {
+
+// A grade book file held open through SQLite's C API. Text is bound and read as
+// UTF-16, so Chinese names pass unconverted; values only ever reach SQL as bound
+// parameters, and identifiers only through quoteIdentifier.
+class Db {
+public:
+    enum class Mode { ReadWrite, ReadOnly, Create };
+
+    // Opens an existing file (ReadWrite, ReadOnly) or makes a new one (Create, which
+    // fails when the file exists). On failure returns null and says why in *error.
+    static std::unique_ptr<Db> open(const QString& path, Mode mode, QString* error);
+    ~Db();
+    Db(const Db&) = delete;
+    Db& operator=(const Db&) = delete;
+
+    sqlite3* handle() const { return db_; }
+    bool readOnly() const { return readOnly_; }
+    bool exec(const QString& sql, QString* error = nullptr);
+    QString lastError() const;
+    long long lastInsertRowId() const;
+
+private:
+    Db(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
+    sqlite3* db_;
+    bool readOnly_;
+};
+
+class Stmt {
+public:
+    Stmt(const Db& db, const QString& sql);
+    ~Stmt();
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
+
+    bool ok() const { return stmt_ != nullptr; }
+    QString error() const { return error_; }
+
+    // Binds 1-based parameter i: a null QVariant binds NULL, integers and doubles
+    // bind as numbers, everything else as text.
+    void bind(int i, const QVariant& value);
+    void bindText(int i, const QString& text);
+    void bindInt(int i, long long value);
+    void bindNull(int i);
+
+    // True while a row is available; false at the end or on an error (then
+    // error() says what went wrong and failed() is true).
+    bool next();
+    // Runs a statement that returns no rows; false (with error()) on failure.
+    bool run();
+    bool failed() const { return failed_; }
+    void reset();
+
+    int columnCount() const;
+    QString columnName(int i) const;
+    QVariant value(int i) const;  // NULL gives a null QVariant
+    QString text(int i) const;
+    long long integer(int i) const;
+    bool isNull(int i) const;
+
+private:
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    QString error_;
+    bool failed_ = false;
+};
+
+// "name" with embedded quotes doubled: the only way a column or table name
+// enters SQL text.
+QString quoteIdentifier(const QString& name);
+
+// Commits what was done so far when it goes out of scope, whatever happened:
+// a bulk operation that stops on a failure keeps the records done before it.
+class Transaction {
+public:
+    explicit Transaction(Db& db);
+    ~Transaction();
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    bool commit(QString* error = nullptr);
+
+private:
+    Db& db_;
+    bool open_ = false;
+};
+
+}  // namespace velmora
