@@ -13,7 +13,7 @@ RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 
 RecordSet::~RecordSet() = default;
 
-bool RecordSet::bind(const QString& path, QString* error) {
+bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
     beginResetModel();
     updates_.clear();
     db_.reset();
@@ -27,7 +27,7 @@ bool RecordSet::bind(const QString& path, QString* error) {
 
     QString why;
     const QFileInfo info(path);
-    const bool writable = info.isWritable();
+    const bool writable = !readOnly && info.isWritable();
     auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
     if (!db || !readFields(*db, kGradeTable, &fields_, &why)) {
         if (error) *error = why;

@@ -28,8 +28,9 @@ public:
 
     // Binds to the book at path with the plain table as record source and reads
     // it. The book is opened for writing, or read-only when the file cannot be
-    // written (readOnly() then says so). On failure the record set is unbound.
-    bool bind(const QString& path, QString* error = nullptr);
+    // written (readOnly() then says so) or when readOnly is asked for. On failure
+    // the record set is unbound.
+    bool bind(const QString& path, QString* error = nullptr, bool readOnly = false);
     void unbind();
     bool isBound() const { return db_ != nullptr; }
     QString path() const { return path_; }

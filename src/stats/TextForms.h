@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+struct ReportTable;
+struct StatsSettings;
+
+// Precision in which a statistic was computed before it is written: single-
+// precision values print with at most 7 significant digits, doubles with 15.
+enum class Precision { Single, Double };
+
+// A number with a sign position: " 85", "-3", " .5", " 0". Trailing zeros and a
+// bare trailing point are dropped; no 0 before the point below 1. Never the
+// machine's locale.
+QString spacedNumberText(double value, Precision precision);
+// The same digits without the sign position, with a 0 before the point: "85.33334", "0.5", "-3".
+QString numberText(double value, Precision precision);
+// r x 100 with exactly two decimals, half away from zero, then "%": "88.89%".
+QString percentText(double ratio);
+// Today's date as the reports print it: "yy/mm/dd".
+QString dateText(const QDate& date);
+// Width in report columns: 1 for a character GBK writes in one byte, 2 for two.
+// A character GBK cannot encode counts 1 (it is saved as "?").
+int displayWidth(const QString& text);
+
+// The 35 row labels of the single-subject report.
+const QStringList& singleRowLabels();
+// The 39 row labels of the class report.
+const QStringList& classRowLabels();
+
+// The single-subject report text built from the report table (rows 0-34,
+// columns 0-20), CR LF line ends.
+QString singleReportText(const ReportTable& table, const StatsSettings& settings,
+                         const QStringList& labels, int titleIndent, int titleTail);
+// The class report text (rows 0-38, columns 0-20).
+QString classReportText(const ReportTable& table, const StatsSettings& settings);
+
+}  // namespace velmora
