@@ -60,7 +60,8 @@ TotalsResult computeSubtotals(ReportTable& table, const QStringList& groupTexts,
         }
     }
     std::vector<ReportColumn> columns;
-    for (const QList<int>& members : groups) columns.push_back(subtotalColumn(table, members, today));
+    for (const QList<int>& members : groups)
+        columns.push_back(subtotalColumn(table, members, today));
 
     table.clearReportTable();
     for (size_t g = 0; g < columns.size(); ++g) {

@@ -16,10 +16,16 @@ constexpr int kLowestRow = 11;
 
 // Averages and rates over no students at all read 0 instead of dividing by 0; only
 // subtotals of class columns (whose row 3 is a count that can be 0) get there.
-float ratio(float part, float whole) { return whole == 0.0f ? 0.0f : part / whole; }
+float ratio(float part, float whole) {
+    return whole == 0.0f ? 0.0f : part / whole;
+}
 
-QString count(float value) { return numberText(value, Precision::Single); }
-QString rate(float part, float whole) { return percentText(ratio(part, whole)); }
+QString count(float value) {
+    return numberText(value, Precision::Single);
+}
+QString rate(float part, float whole) {
+    return percentText(ratio(part, whole));
+}
 
 }  // namespace
 
@@ -46,8 +52,8 @@ void writeSingleRows(const SingleSums& s, ReportColumn& column) {
     const auto& sum = s.row;
     column[3] = count(sum[3]);
     column[4] = count(sum[4]);
-    column[5] = withoutLeadingBlanks(
-        spacedNumberText(ratio(sum[4], sum[3]), Precision::Single).left(6));
+    column[5] =
+        withoutLeadingBlanks(spacedNumberText(ratio(sum[4], sum[3]), Precision::Single).left(6));
     column[6] = count(sum[6]);
     column[7] = rate(sum[6], sum[3]);
     column[8] = count(sum[8]);
@@ -61,7 +67,9 @@ void writeSingleRows(const SingleSums& s, ReportColumn& column) {
     }
 }
 
-QString fullTableMessage() { return u"报表已满22列，没有空列放合计，无法合计。"_s; }
+QString fullTableMessage() {
+    return u"报表已满22列，没有空列放合计，无法合计。"_s;
+}
 
 QString withoutLeadingBlanks(const QString& text) {
     qsizetype i = 0;

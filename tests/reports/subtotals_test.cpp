@@ -5,7 +5,9 @@
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
 
-static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace velmora;
 using namespace Qt::StringLiterals;

@@ -5,7 +5,9 @@
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
 
-static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace velmora;
 using namespace Qt::StringLiterals;
@@ -48,10 +50,28 @@ void putSingle(ReportTable& t, int c, const SingleColumn& s) {
 
 ReportTable twoClassesOfOneSubject() {
     ReportTable t;
-    putSingle(t, 0, {u"一班"_s, 45, 3825, 40, 20, 98, 52, u" 12.34"_s, {{18, 3}},
-                     {u" 学生甲 95"_s, u" 学生丁 9"_s}});
-    putSingle(t, 1, {u"二班"_s, 40, 3400, 35, 15, 96, 47, u" 10.5"_s, {},
-                     {u" 学生乙 95"_s, u" 学生丙 95"_s, u" 学生戊 90"_s}});
+    putSingle(t, 0,
+              {u"一班"_s,
+               45,
+               3825,
+               40,
+               20,
+               98,
+               52,
+               u" 12.34"_s,
+               {{18, 3}},
+               {u" 学生甲 95"_s, u" 学生丁 9"_s}});
+    putSingle(t, 1,
+              {u"二班"_s,
+               40,
+               3400,
+               35,
+               15,
+               96,
+               47,
+               u" 10.5"_s,
+               {},
+               {u" 学生乙 95"_s, u" 学生丙 95"_s, u" 学生戊 90"_s}});
     return t;
 }
 
@@ -70,7 +90,7 @@ TEST(TotalsDispatch, RowTwoAgainstToday) {
     t.cell(2, 1) = u"  07/05/07"_s;
     EXPECT_TRUE(isSingleSubjectReport(t, kToday));
     EXPECT_FALSE(isSingleSubjectReport(t, kToday.addDays(1)));  // made before midnight
-    t.cell(2, 1) = u" 25"_s;                                      // a class column's participants
+    t.cell(2, 1) = u" 25"_s;                                    // a class column's participants
     EXPECT_FALSE(isSingleSubjectReport(t, kToday));
 }
 
@@ -81,17 +101,23 @@ TEST(SingleTotals, TwoColumnsCombined) {
     EXPECT_TRUE(result.message.isEmpty());
     EXPECT_EQ(t.reportColumns, 2);
     const QStringList expected = {
-        u"合计"_s, QString(), u"07/05/07"_s, u"85"_s, u"7225"_s, u"85"_s, u"75"_s, u"88.24%"_s,
-        u"35"_s, u"41.18%"_s, u"98"_s, u"47"_s, u"51"_s, u"11.42"_s,
+        u"合计"_s,   QString(), u"07/05/07"_s, u"85"_s, u"7225"_s, u"85"_s, u"75"_s,
+        u"88.24%"_s, u"35"_s,   u"41.18%"_s,   u"98"_s, u"47"_s,   u"51"_s, u"11.42"_s,
     };
     EXPECT_EQ(column(t, 2, 0, 13), expected);
     EXPECT_EQ(t.cell(18, 2), u"3 (3.53%)"_s);
     EXPECT_EQ(t.cell(14, 2), u"0 (0.00%)"_s);
     // Merged list: left column first on equal marks, then rank; a one-digit mark
     // is read whole and comes last; the rest stays empty.
-    EXPECT_EQ(column(t, 2, 25, 33),
-              (QStringList{u" 学生甲 95"_s, u" 学生乙 95"_s, u" 学生丙 95"_s, u" 学生戊 90"_s,
-                           u" 学生丁 9"_s, {}, {}, {}, {}}));
+    EXPECT_EQ(column(t, 2, 25, 33), (QStringList{u" 学生甲 95"_s,
+                                                 u" 学生乙 95"_s,
+                                                 u" 学生丙 95"_s,
+                                                 u" 学生戊 90"_s,
+                                                 u" 学生丁 9"_s,
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 {}}));
     // The text shows the 合计 column one step to the right.
     const QStringList lines =
         singleReportText(t, StatsSettings{}, singleRowLabels(), 18, 18).split(u"\r\n"_s);
@@ -179,9 +205,15 @@ TEST(ClassTotals, CountsExtremesAndMergedList) {
     EXPECT_EQ(t.cell(12, 2), u" 612"_s);
     EXPECT_EQ(t.cell(13, 2), u" 288"_s);
     EXPECT_EQ(t.cell(18, 2), u" 55 (100.00%)"_s);
-    EXPECT_EQ(column(t, 2, 29, 37),
-              (QStringList{u" 学生丁 1005"_s, u" 学生甲 612"_s, u" 学生丙 612"_s,
-                           u" 学生乙 605"_s, u" 学生戊 7"_s, {}, {}, {}, {}}));
+    EXPECT_EQ(column(t, 2, 29, 37), (QStringList{u" 学生丁 1005"_s,
+                                                 u" 学生甲 612"_s,
+                                                 u" 学生丙 612"_s,
+                                                 u" 学生乙 605"_s,
+                                                 u" 学生戊 7"_s,
+                                                 {},
+                                                 {},
+                                                 {},
+                                                 {}}));
 }
 
 TEST(ClassTotals, OneColumnRepeatsItselfAndTheSubtotalWindowSkipsTheList) {
