@@ -16,6 +16,7 @@ RecordSet::~RecordSet() = default;
 bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
     beginResetModel();
     updates_.clear();
+    inserts_.clear();
     db_.reset();
     rows_.clear();
     fields_.clear();
@@ -47,6 +48,7 @@ bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
 void RecordSet::unbind() {
     beginResetModel();
     updates_.clear();
+    inserts_.clear();
     db_.reset();
     rows_.clear();
     fields_.clear();
@@ -245,10 +247,17 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(quoteIdentifier(kGradeTable), columns.join(QLatin1Char(',')),
                                        marks.join(QLatin1Char(',')));
-    Stmt insert(*db_, sql);
+    // Bulk appends set the same columns over and over: compile each form once.
+    auto it = inserts_.find(sql);
+    if (it == inserts_.end()) it = inserts_.insert(sql, std::make_shared<Stmt>(*db_, sql));
+    Stmt& insert = **it;
+    insert.reset();
     for (int i = 0; i < bound.size(); ++i) insert.bind(i + 1, bound[i]);
-    if (!insert.ok() || !insert.run()) {
-        if (error) *error = insert.error();
+    const bool inserted = insert.ok() && insert.run();
+    const QString why = insert.error();
+    insert.reset();
+    if (!inserted) {
+        if (error) *error = why;
         return false;
     }
     row[0] = QVariant(static_cast<qlonglong>(db_->lastInsertRowId()));

@@ -133,6 +133,7 @@ private:
     QHash<QString, int> fieldIndex_;
     std::vector<QVariantList> rows_;
     QHash<int, std::shared_ptr<Stmt>> updates_;
+    QHash<QString, std::shared_ptr<Stmt>> inserts_;
     int position_ = -1;
     QString sortColumn_;
     bool sortDescending_ = false;

@@ -4,10 +4,6 @@
 
 namespace velmora {
 
-void MainWindow::newSingleBook() {}
-
-void MainWindow::newSubjectsBook() {}
-
 void MainWindow::exportToSpreadsheet() {}
 
 void MainWindow::showLogin() {}

@@ -1,0 +1,98 @@
+// Roster filling on a class of 30,000 students: numbering, pasting the names,
+// pasting a three-column roster and importing from another book, each in one
+// transaction on the open book's record set.
+#include <benchmark/benchmark.h>
+
+#include <QTemporaryDir>
+
+#include "app/Roster.h"
+#include "gradebook/RecordSet.h"
+#include "gradebook/Schema.h"
+
+using namespace velmora;
+
+namespace {
+
+constexpr int kStudents = 30000;
+
+QString newBook(const QTemporaryDir& dir, int n) {
+    const QString path = dir.filePath(QStringLiteral("book%1.vmb").arg(n));
+    createBook(path, singleSubjectFields(), nullptr);
+    return path;
+}
+
+QString namesText() {
+    QString text;
+    for (int i = 0; i < kStudents; ++i) text += QStringLiteral("学生%1\r\n").arg(i);
+    return text;
+}
+
+QString rosterText() {
+    QString text;
+    for (int i = 0; i < kStudents; ++i) text += QStringLiteral("%1\t三一\t学生%2\r\n").arg(3010 + i).arg(i);
+    return text;
+}
+
+void BM_FillNumbers(benchmark::State& state) {
+    QTemporaryDir dir;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RecordSet records;
+        records.bind(newBook(dir, n++));
+        state.ResumeTiming();
+        fillNumbersAndClass(records, RosterNumbers{3010, kStudents, QStringLiteral("三一"), 1});
+    }
+}
+
+void BM_PasteNames(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString text = namesText();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RecordSet records;
+        records.bind(newBook(dir, n++));
+        fillNumbersAndClass(records, RosterNumbers{3010, kStudents, QStringLiteral("三一"), 1});
+        state.ResumeTiming();
+        pasteNames(records, text);
+    }
+}
+
+void BM_PasteRoster(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString text = rosterText();
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RecordSet records;
+        records.bind(newBook(dir, n++));
+        state.ResumeTiming();
+        pasteRoster(records, text);
+    }
+}
+
+void BM_ImportRoster(benchmark::State& state) {
+    QTemporaryDir dir;
+    const QString source = newBook(dir, 0);
+    {
+        RecordSet records;
+        records.bind(source);
+        pasteRoster(records, rosterText());
+    }
+    int n = 1;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RecordSet records;
+        records.bind(newBook(dir, n++));
+        state.ResumeTiming();
+        importRoster(records, source);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(BM_FillNumbers)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteNames)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PasteRoster)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportRoster)->Unit(benchmark::kMillisecond)->Iterations(3);

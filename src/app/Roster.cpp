@@ -1,0 +1,254 @@
+#include "app/Roster.h"
+
+#include <QDir>
+#include <QLocale>
+#include <QRegularExpression>
+#include <cmath>
+#include <vector>
+
+#include "core/Numbers.h"
+#include "gradebook/RecordSet.h"
+#include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kNumberField = 1;
+constexpr int kClassField = 2;
+constexpr int kNameField = 3;
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kFormal = QStringLiteral("正式");
+
+using Values = QList<QPair<int, QVariant>>;
+
+// Why the book refused a record, in words a teacher understands; the engine's own
+// text only when nothing better is known.
+QString describeRefusal(const RecordSet& records, const Values& values, const QString& raw) {
+    if (records.readOnly()) return QStringLiteral("成绩册文件是只读的，不能写入");
+    for (const auto& [field, value] : values) {
+        const FieldDef& f = records.field(field);
+        const QString text = value.toString();
+        if (!f.integer && text.size() > f.textSize)
+            return QStringLiteral("“%1”列最多只能填写%2个字，“%3”太长了")
+                .arg(f.name, QString::number(f.textSize), text);
+        if (f.integer && !text.trimmed().isEmpty() && !startsWithNumber(text))
+            return QStringLiteral("“%1”列只能填写整数，不能填写“%2”").arg(f.name, text);
+    }
+    return raw;
+}
+
+// A whole box read as a number: blanks around it are allowed, nothing else.
+bool wholeNumber(const QString& text, double* value) {
+    static const QRegularExpression plain(QStringLiteral("^[+-]?\\d+(\\.\\d*)?$"));
+    const QString t = text.trimmed();
+    if (!plain.match(t).hasMatch()) return false;
+    *value = QLocale::c().toDouble(t);
+    return std::isfinite(*value) && *value == std::floor(*value);
+}
+
+// A number read from a clipboard column as plain decimal text (3010, 3010.5).
+QString numberText(double value) {
+    if (value == std::floor(value) && std::fabs(value) < 1e15) return decimalText(static_cast<long long>(value));
+    return QString::number(value, 'g', 15);
+}
+
+struct SourceStudent {
+    QVariant number, className, name, formal;
+};
+
+bool readSourceStudents(const QString& path, std::vector<SourceStudent>* students, QString* error) {
+    auto db = Db::open(path, Db::Mode::ReadOnly, error);
+    if (!db) return false;
+    QList<FieldDef> fields;
+    if (!readFields(*db, kGradeTable, &fields, error)) return false;
+    Stmt select(*db, QStringLiteral("SELECT * FROM %1 ORDER BY %2")
+                         .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields.first().name)));
+    const int last = int(fields.size()) - 1;
+    while (select.next())
+        students->push_back({select.value(kNumberField), select.value(kClassField), select.value(kNameField),
+                             select.value(last)});
+    if (select.failed() || !select.ok()) {
+        if (error) *error = select.error();
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+QString normalizeLineEnds(const QString& text) {
+    QString out;
+    out.reserve(text.size() + text.size() / 16);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'\r') {
+            out += kCrLf;
+            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        } else if (c == u'\n') {
+            out += kCrLf;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+NumbersRead readRosterNumbers(const QString& start, const QString& count, const QString& className,
+                              const QString& step, int classSize, RosterNumbers* out, QString* problem) {
+    if (start.isEmpty() || count.isEmpty() || className.isEmpty() || step.isEmpty()) return NumbersRead::Incomplete;
+    const QString kRange = QStringLiteral("-2147483648 到 2147483647");
+    const std::pair<const QString*, const char16_t*> boxes[] = {
+        {&start, u"起始学号"}, {&count, u"学生数"}, {&step, u"学号递增数"}};
+    int32_t read[3] = {};
+    for (int i = 0; i < 3; ++i) {
+        double value = 0;
+        const QString label = QString::fromUtf16(boxes[i].second);
+        if (!wholeNumber(*boxes[i].first, &value)) {
+            *problem = QStringLiteral("“%1”必须填写整数，“%2”不是整数。").arg(label, *boxes[i].first);
+            return NumbersRead::Invalid;
+        }
+        if (!toInt32(value, &read[i])) {
+            *problem = QStringLiteral("“%1”必须是 %2 之间的整数。").arg(label, kRange);
+            return NumbersRead::Invalid;
+        }
+    }
+    if (className.size() > classSize) {
+        *problem = QStringLiteral("“班级名称”最多只能有%1个字，“%2”太长了。")
+                       .arg(QString::number(classSize), className);
+        return NumbersRead::Invalid;
+    }
+    if (read[1] > 0) {
+        const long long lastNumber = static_cast<long long>(read[0]) + static_cast<long long>(read[1] - 1) * read[2];
+        int32_t fits = 0;
+        if (!toInt32(static_cast<double>(lastNumber), &fits)) {
+            *problem = QStringLiteral("按这样填写，最后一个学生的学号是 %1，超出了学号的范围（%2）。"
+                                      "请修改起始学号、学生数或学号递增数。")
+                           .arg(QString::number(lastNumber), kRange);
+            return NumbersRead::Invalid;
+        }
+    }
+    *out = RosterNumbers{read[0], read[1], className, read[2]};
+    return NumbersRead::Ok;
+}
+
+bool fillNumbersAndClass(RecordSet& records, const RosterNumbers& numbers, QString* error) {
+    bool ok = true;
+    {
+        RecordSet::Batch batch(records);
+        const int formal = records.fieldCount() - 1;
+        long long number = numbers.rosterStartNumber;
+        for (int32_t k = 0; k < numbers.rosterCount; ++k, number += numbers.rosterStep) {
+            const Values values = {{kNumberField, decimalText(number)},
+                                   {kClassField, numbers.rosterClassName},
+                                   {formal, kFormal}};
+            QString why;
+            if (!records.addNew(values, &why)) {
+                if (error) *error = describeRefusal(records, values, why);
+                ok = false;
+                break;
+            }
+        }
+    }
+    records.moveFirst();
+    return ok;
+}
+
+bool pasteNames(RecordSet& records, const QString& text, QString* error) {
+    if (records.eof()) {
+        if (error) *error = QStringLiteral("成绩册中没有学生");
+        return false;
+    }
+    const QString lines = normalizeLineEnds(text);
+    int row = records.position();
+    bool ok = true;
+    {
+        RecordSet::Batch batch(records);
+        qsizetype from = 0;
+        for (qsizetype end = lines.indexOf(kCrLf); end >= 0; end = lines.indexOf(kCrLf, from)) {
+            const QString name = lines.mid(from, end - from);
+            from = end + kCrLf.size();
+            QString why;
+            if (!records.setValueAt(row, kNameField, name, &why)) {
+                if (error) *error = describeRefusal(records, {{kNameField, name}}, why);
+                ok = false;
+                break;
+            }
+            if (++row >= records.recordCount()) break;
+        }
+    }
+    records.moveTo(row);
+    return ok;
+}
+
+RosterPaste pasteRoster(RecordSet& records, const QString& text) {
+    RosterPaste result;
+    const QString lines = normalizeLineEnds(text);
+    result.tooFewTabs = lines.count(QLatin1Char('\t')) < 2;
+    RecordSet::Batch batch(records);
+    qsizetype from = 0;
+    for (qsizetype end = lines.indexOf(kCrLf); end >= 0; end = lines.indexOf(kCrLf, from)) {
+        const QString line = lines.mid(from, end - from);
+        from = end + kCrLf.size();
+        // The last two tabs of the line frame the class; only an even number of
+        // tabs, at least two, makes three columns.
+        const qsizetype tabs = line.count(QLatin1Char('\t'));
+        if (tabs == 0 || tabs % 2 != 0) {
+            result.stopped = true;
+            result.error = QStringLiteral("这一行不是三列：%1").arg(line);
+            break;
+        }
+        const qsizetype second = line.lastIndexOf(QLatin1Char('\t'));
+        const qsizetype first = line.lastIndexOf(QLatin1Char('\t'), second - 1);
+        const Values values = {{kNumberField, numberText(leadingNumber(line.left(first)))},
+                               {kClassField, line.mid(first + 1, second - first - 1)},
+                               {kNameField, line.mid(second + 1)}};
+        QString why;
+        if (!records.addNew(values, &why)) {
+            result.stopped = true;
+            result.error = describeRefusal(records, values, why);
+            break;
+        }
+        ++result.appended;
+    }
+    return result;
+}
+
+RosterImport importRoster(RecordSet& records, const QString& sourcePath) {
+    RosterImport result;
+    const QString shown = QDir::toNativeSeparators(sourcePath);
+    QString why;
+    std::vector<SourceStudent> students;
+    // The whole source is read before anything is written, so the book may even
+    // be imported into itself without reading its own new students back.
+    if (!checkGradeBook(sourcePath, &why) || !readSourceStudents(sourcePath, &students, &why)) {
+        result.problem = QStringLiteral("不能从“%1”导入学生：%2").arg(shown, why);
+        return result;
+    }
+    result.sourceEmpty = students.empty();
+    {
+        RecordSet::Batch batch(records);
+        const int formal = records.fieldCount() - 1;
+        for (const SourceStudent& s : students) {
+            Values values;
+            const std::pair<int, const QVariant*> columns[] = {
+                {kNumberField, &s.number}, {kClassField, &s.className}, {kNameField, &s.name}, {formal, &s.formal}};
+            for (const auto& [field, value] : columns)
+                if (!value->isNull() && !value->toString().isEmpty()) values.append({field, *value});
+            if (!records.addNew(values, &why)) {
+                result.problem = QStringLiteral("从“%1”导入的第%2个学生（学号 %3，姓名 %4）不能写入本成绩册：%5。"
+                                                "前面的%6个学生已经导入。")
+                                     .arg(shown, QString::number(result.appended + 1), s.number.toString(),
+                                          s.name.toString(), describeRefusal(records, values, why),
+                                          QString::number(result.appended));
+                break;
+            }
+            ++result.appended;
+        }
+    }
+    records.moveFirst();
+    return result;
+}
+
+}  // namespace velmora
