@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "exchange/HandOver.h"
 #include "exchange/XlsFile.h"
