@@ -24,4 +24,5 @@ endif()
 
 add_test(NAME tabwell_xlrd
          COMMAND ${VELMORA_XLRD_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/exchange/tabwell_xlrd.py
-                 $<TARGET_FILE:tabwell> $<TARGET_FILE:tabwell_book>)
+                 $<TARGET_FILE:tabwell> $<TARGET_FILE:tabwell_book> $<TARGET_FILE:velmora-sample>)
+set_tests_properties(tabwell_xlrd PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -2,7 +2,7 @@
 """Runs the real tabwell on sample grade books and reads each spreadsheet back
 with xlrd, a reader that shares nothing with the writer.
 
-usage: tabwell_xlrd.py TABWELL TABWELL_BOOK [unittest options]
+usage: tabwell_xlrd.py TABWELL TABWELL_BOOK VELMORA_SAMPLE [unittest options]
 """
 import hashlib
 import os
@@ -16,6 +16,7 @@ import xlrd
 
 TABWELL = sys.argv[1]
 MAKE_BOOK = sys.argv[2]
+SAMPLE = sys.argv[3]
 
 SINGLE_COLUMNS = ["Au_ID", "学号", "班级", "姓名", "平时1", "平时2", "平时3", "平时4",
                   "平均", "中期", "期末", "总平", "正式否"]
@@ -123,6 +124,19 @@ class Export(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr)
         self.assertEqual(result.stderr, "")
         return sheet_of(target)
+
+    def test_sample_books_of_each_kind(self):
+        for kind, students, column in [("single", 120, "期末"), ("all", 300, "语文")]:
+            with self.subTest(kind):
+                book = self.path("样本%s.vmb" % kind)
+                subprocess.run([SAMPLE, "--kind", kind, "--students", str(students), book],
+                               check=True, capture_output=True)
+                columns, rows = book_table(book)
+                self.assertEqual(len(rows), students)
+                name, cells = self.export(book, sort_source(column, True), kind + ".xls")
+                self.assertEqual(name, "样本" + kind)
+                self.assertEqual(cells[0], tuple(columns))
+                self.assertEqual(cells[1:], sorted_rows(columns, rows, column, True))
 
     def test_single_subject_book_in_entry_order(self):
         book = make_book(self.path("三一班.vmb"), "single", rows=SINGLE_ROWS)
@@ -247,4 +261,4 @@ class Refusals(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    unittest.main(argv=[sys.argv[0]] + sys.argv[3:])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[4:])
