@@ -298,7 +298,26 @@ RecordSet::Batch::~Batch() {
     }
 }
 
-int RecordSet::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : recordCount(); }
+void RecordSet::setAllowUpdate(bool allow) {
+    if (allow == allowUpdate_) return;
+    const bool hadNewRow = showsNewRow();
+    const int at = recordCount();
+    if (hadNewRow) beginRemoveRows({}, at, at);
+    else if (db_ && !fields_.isEmpty()) beginInsertRows({}, at, at);
+    const bool changesRows = hadNewRow || (db_ && !fields_.isEmpty());
+    allowUpdate_ = allow;
+    if (changesRows) {
+        if (hadNewRow) endRemoveRows();
+        else endInsertRows();
+    }
+    if (!changesRows) return;
+    if (recordCount() > 0 || showsNewRow())
+        emit dataChanged(index(0, 0), index(rowCount() - 1, std::max(0, fieldCount() - 1)));
+}
+
+int RecordSet::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : recordCount() + (showsNewRow() ? 1 : 0);
+}
 
 int RecordSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fieldCount(); }
 
@@ -310,7 +329,7 @@ QVariant RecordSet::data(const QModelIndex& index, int role) const {
 QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
     if (orientation == Qt::Horizontal) return section < fieldCount() ? fields_[section].name : QString();
-    return QVariant();
+    return isNewRow(section) ? QStringLiteral("*") : QString();
 }
 
 Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const {
@@ -322,8 +341,16 @@ Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const {
 
 bool RecordSet::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !allowUpdate_) return false;
-    if (textAt(index.row(), index.column()) == value.toString()) return true;
     QString why;
+    if (isNewRow(index.row())) {
+        if (value.toString().isEmpty()) return true;
+        if (!addNew({{index.column(), value}}, &why)) {
+            emit editRefused(fields_[index.column()].name, why);
+            return false;
+        }
+        return true;
+    }
+    if (textAt(index.row(), index.column()) == value.toString()) return true;
     if (!setValueAt(index.row(), index.column(), value, &why)) {
         emit editRefused(fields_[index.column()].name, why);
         return false;

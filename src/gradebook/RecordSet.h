@@ -100,9 +100,12 @@ public:
         bool outer_;
     };
 
-    // Grid cells may be edited only while this is on (the editing switch).
-    void setAllowUpdate(bool allow) { allowUpdate_ = allow; }
+    // Grid cells may be edited only while this is on (the editing switch). While
+    // it is on, the grid shows one empty row after the last record: typing into
+    // it appends a student, which is how a roster is typed in by hand.
+    void setAllowUpdate(bool allow);
     bool allowUpdate() const { return allowUpdate_; }
+    bool isNewRow(int row) const { return showsNewRow() && row == recordCount(); }
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -118,6 +121,7 @@ signals:
     void editRefused(const QString& column, const QString& reason);
 
 private:
+    bool showsNewRow() const { return allowUpdate_ && db_ != nullptr && !fields_.isEmpty(); }
     bool convert(int field, const QVariant& in, QVariant* out, QString* error) const;
     Stmt& updateStatement(int field);
     void setPosition(int row);

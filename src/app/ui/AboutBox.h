@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QDialog>
+
+namespace velmora {
+
+// 关于: the program's name and what it is for.
+class AboutBox : public QDialog {
+public:
+    explicit AboutBox(QWidget* parent = nullptr);
+};
+
+}  // namespace velmora

@@ -1,0 +1,68 @@
+#include "app/ui/DataGrid.h"
+
+#include <QHeaderView>
+#include <QVBoxLayout>
+
+#include "app/ui/Fonts.h"
+#include "gradebook/RecordSet.h"
+
+namespace velmora {
+
+DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), records_(records) {
+    caption_ = new QLabel(this);
+    caption_->setObjectName(QStringLiteral("DBGrid1Caption"));
+    caption_->setAlignment(Qt::AlignCenter);
+    caption_->setAutoFillBackground(true);
+    caption_->setFrameShape(QFrame::Panel);
+    caption_->setFrameShadow(QFrame::Raised);
+    view_ = new QTableView(this);
+    view_->setObjectName(QStringLiteral("DBGrid1View"));
+    view_->setModel(&records_);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->horizontalHeader()->setSectionsClickable(true);
+    view_->horizontalHeader()->setHighlightSections(true);
+    view_->verticalHeader()->setDefaultSectionSize(22);
+    view_->verticalHeader()->setFixedWidth(18);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(caption_);
+    layout->addWidget(view_);
+    setAllowUpdate(records_.allowUpdate());
+
+    connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::headerClicked);
+    connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid() && current.row() < records_.recordCount() &&
+                    current.row() != records_.position())
+                    records_.moveTo(current.row());
+            });
+    connect(&records_, &RecordSet::currentChanged, this, &DataGrid::followRecordSet);
+}
+
+void DataGrid::followRecordSet(int row) {
+    if (row < 0) return;
+    const QModelIndex current = view_->currentIndex();
+    if (current.isValid() && current.row() == row) return;
+    const int column = current.isValid() ? current.column() : 0;
+    view_->setCurrentIndex(records_.index(row, column));
+}
+
+void DataGrid::setAllColumnWidths(int twipsWidth) {
+    const int pixels = twips(twipsWidth);
+    view_->horizontalHeader()->setDefaultSectionSize(pixels);
+    for (int c = 0; c < records_.columnCount(); ++c) view_->setColumnWidth(c, pixels);
+}
+
+int DataGrid::columnWidthTwips(int column) const { return view_->columnWidth(column) * 15; }
+
+void DataGrid::setAllowUpdate(bool allow) {
+    records_.setAllowUpdate(allow);
+    view_->setEditTriggers(allow ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                                       QAbstractItemView::AnyKeyPressed
+                                 : QAbstractItemView::NoEditTriggers);
+}
+
+bool DataGrid::allowUpdate() const { return records_.allowUpdate(); }
+
+}  // namespace velmora

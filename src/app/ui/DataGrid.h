@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLabel>
+#include <QTableView>
+#include <QWidget>
+
+namespace velmora {
+
+class RecordSet;
+
+// The data-bound grid: a caption line above a table view over the record set.
+// The view follows the record set's current record and moves it when the user
+// picks another row, so the two never disagree.
+class DataGrid : public QWidget {
+    Q_OBJECT
+public:
+    DataGrid(RecordSet& records, QWidget* parent = nullptr);
+
+    QTableView* view() const { return view_; }
+    QString caption() const { return caption_->text(); }
+    void setCaption(const QString& text) { caption_->setText(text); }
+    // Every column the same width, in twips.
+    void setAllColumnWidths(int twipsWidth);
+    int columnWidthTwips(int column) const;
+    // Cells can be changed only while this is on.
+    void setAllowUpdate(bool allow);
+    bool allowUpdate() const;
+
+signals:
+    void headerClicked(int column);
+
+private:
+    void followRecordSet(int row);
+    RecordSet& records_;
+    QLabel* caption_;
+    QTableView* view_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,415 @@
+#include "app/ui/MainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QInputMethod>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStyledItemDelegate>
+
+#include "app/AppState.h"
+#include "app/OpenBook.h"
+#include "app/ui/AboutBox.h"
+#include "app/ui/BoundBox.h"
+#include "app/ui/DataGrid.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/Launcher.h"
+#include "app/ui/StartPicture.h"
+#include "app/ui/UserDialogs.h"
+#include "gradebook/Schema.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kEditOn = QStringLiteral("编辑成绩册(&E)");
+const QString kEditOff = QStringLiteral("禁止编辑(&E)");
+constexpr int kGridWidth = 11145;
+constexpr int kGridHeight = 7245;
+
+}  // namespace
+
+MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher, QWidget* parent)
+    : QMainWindow(parent), state_(state), dialogs_(dialogs), launcher_(launcher) {
+    setObjectName(QStringLiteral("form1"));
+    setWindowTitle(kAppTitle);
+    setWindowIcon(StartPicture::icon());
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    auto* client = new QWidget(this);
+    client->setFixedSize(twips(kGridWidth), twips(kGridHeight));
+    setCentralWidget(client);
+
+    grid_ = new DataGrid(state_.data1, client);
+    grid_->setObjectName(QStringLiteral("DBGrid1"));
+    grid_->setGeometry(0, 0, twips(kGridWidth), twips(kGridHeight));
+    connect(grid_, &DataGrid::headerClicked, this, &MainWindow::headerClicked);
+    connect(grid_->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this, &MainWindow::afterCellEdit);
+    connect(&state_.data1, &RecordSet::editRefused, this, &MainWindow::showEditRefused);
+
+    buildEntryPanel();
+
+    picture_ = new StartPicture(client);
+    picture_->setObjectName(QStringLiteral("Picture1"));
+    picture_->setGeometry(0, 0, twips(kGridWidth), twips(kGridHeight));
+    picture_->raise();
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    panel1_ = new QLabel(bar);
+    panel1_->setObjectName(QStringLiteral("panel1"));
+    panel2_ = new QLabel(bar);
+    panel2_->setObjectName(QStringLiteral("panel2"));
+    panel2_->setMinimumWidth(200);
+    bar->addWidget(panel1_, 1);
+    bar->addWidget(panel2_, 0);
+    setStatusBar(bar);
+
+    buildMenus();
+
+    // Start-up: the defaults of the statistics, and the menus that need a book off.
+    state_.settings.passScore = 60;
+    state_.settings.excellentScore = 80;
+    state_.settings.countScope = 1;
+    for (const char16_t* name : {u"edit", u"look", u"tj"}) menu(QString::fromUtf16(name))->menuAction()->setEnabled(false);
+    action(QStringLiteral("user"))->setEnabled(false);
+
+    setFixedSize(sizeHint());
+    qApp->installEventFilter(this);
+}
+
+MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+
+QMenu* MainWindow::addMenu(QMenu* parent, const QString& name, const QString& caption) {
+    QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
+    m->setObjectName(name);
+    m->menuAction()->setObjectName(name);
+    menus_.insert(name, m);
+    return m;
+}
+
+QAction* MainWindow::addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut) {
+    QAction* a = menu->addAction(caption);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty()) {
+        a->setShortcut(QKeySequence(shortcut));
+        a->setShortcutContext(Qt::WindowShortcut);
+    }
+    actions_.insert(name, a);
+    return a;
+}
+
+void MainWindow::buildMenus() {
+    QMenu* file = addMenu(nullptr, QStringLiteral("file"), QStringLiteral("文件(&F)"));
+    QMenu* create = addMenu(file, QStringLiteral("new"), QStringLiteral("新建(&N)"));
+    connect(addItem(create, QStringLiteral("newdk"), QStringLiteral("单科成绩册(&D)")), &QAction::triggered, this,
+            &MainWindow::newSingleBook);
+    connect(addItem(create, QStringLiteral("newgk"), QStringLiteral("各科成绩册(&G)")), &QAction::triggered, this,
+            &MainWindow::newSubjectsBook);
+    connect(addItem(file, QStringLiteral("open"), QStringLiteral("打开(&O)"), QStringLiteral("Ctrl+O")),
+            &QAction::triggered, this, &MainWindow::openFromDialog);
+    file->addSeparator();
+    QAction* excel = addItem(file, QStringLiteral("Excel"), QStringLiteral("导入Excel(&E)"));
+    excel->setEnabled(false);
+    connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
+    connect(addItem(file, QStringLiteral("user"), QStringLiteral("高级登录")), &QAction::triggered, this,
+            &MainWindow::showLogin);
+    file->addSeparator();
+    connect(addItem(file, QStringLiteral("exit"), QStringLiteral("退出(&X)"), QStringLiteral("Ctrl+X")),
+            &QAction::triggered, this, &MainWindow::exitProgram);
+
+    QMenu* edit = addMenu(nullptr, QStringLiteral("edit"), QStringLiteral("编辑(&E)"));
+    connect(addItem(edit, QStringLiteral("luru"), QStringLiteral("成绩录入(&L)"), QStringLiteral("Ctrl+L")),
+            &QAction::triggered, this, &MainWindow::startGradeEntry);
+    connect(addItem(edit, QStringLiteral("daoru"), QStringLiteral("成绩导入(&D)"), QStringLiteral("Ctrl+R")),
+            &QAction::triggered, this, &MainWindow::importColumn);
+    edit->addSeparator();
+    connect(addItem(edit, QStringLiteral("bianjichenji"), kEditOn, QStringLiteral("Ctrl+E")), &QAction::triggered,
+            this, &MainWindow::toggleEditing);
+    QAction* remove = addItem(edit, QStringLiteral("delstudent"), QStringLiteral("删除学生(&F)"));
+    remove->setEnabled(false);
+    connect(remove, &QAction::triggered, this, &MainWindow::removeStudent);
+    edit->addSeparator();
+
+    QMenu* look = addMenu(nullptr, QStringLiteral("look"), QStringLiteral("视图(&S)"));
+    connect(addItem(look, QStringLiteral("font"), QStringLiteral("设置字体(&F)")), &QAction::triggered, this,
+            &MainWindow::chooseGridFont);
+    const QStringList styleNames = {QStringLiteral("fh1"), QStringLiteral("fg2"), QStringLiteral("fg3"),
+                                    QStringLiteral("fg4"), QStringLiteral("fg5")};
+    for (int i = 0; i < styleNames.size(); ++i) {
+        connect(addItem(look, styleNames[i], QStringLiteral("风格%1").arg(i + 1)), &QAction::triggered, this,
+                [this, i] { applyStyle(i + 1); });
+    }
+
+    QMenu* stats = addMenu(nullptr, QStringLiteral("tj"), QStringLiteral("统计(&T)"));
+    connect(addItem(stats, QStringLiteral("px1"), QStringLiteral("排序（降）")), &QAction::triggered, this,
+            &MainWindow::sortDescending);
+    connect(addItem(stats, QStringLiteral("pa2"), QStringLiteral("排序（升）")), &QAction::triggered, this,
+            &MainWindow::sortAscending);
+    stats->addSeparator();
+    QMenu* single = addMenu(stats, QStringLiteral("dk"), QStringLiteral("单科成绩(&D)"));
+    connect(addItem(single, QStringLiteral("pj"), QStringLiteral("平均分(&P)")), &QAction::triggered, this,
+            &MainWindow::computeAverages);
+    connect(addItem(single, QStringLiteral("zp"), QStringLiteral("总平分(&Z)")), &QAction::triggered, this,
+            &MainWindow::computeOverallMarks);
+    connect(addItem(single, QStringLiteral("tjdk"), QStringLiteral("单科统计分析(&F)"), QStringLiteral("Ctrl+D")),
+            &QAction::triggered, this, &MainWindow::singleSubjectAnalysis);
+    QMenu* all = addMenu(stats, QStringLiteral("gk"), QStringLiteral("各科成绩(&G)"));
+    connect(addItem(all, QStringLiteral("zf"), QStringLiteral("总分排名(&M)")), &QAction::triggered, this,
+            &MainWindow::rankByTotals);
+    connect(addItem(all, QStringLiteral("tjgk"), QStringLiteral("各科统计分析(&G)"), QStringLiteral("Ctrl+G")),
+            &QAction::triggered, this, &MainWindow::classAnalysis);
+    connect(addItem(all, QStringLiteral("tjdk1"), QStringLiteral("单科统计分析(&D)"), QStringLiteral("Ctrl+F")),
+            &QAction::triggered, this, &MainWindow::singleSubjectAnalysis);
+
+    QMenu* settings = addMenu(nullptr, QStringLiteral("shezhi"), QStringLiteral("设置(&Z)"));
+    connect(addItem(settings, QStringLiteral("jgfenshu"), QStringLiteral("统计设置(&T)")), &QAction::triggered, this,
+            &MainWindow::showStatsSettings);
+    QAction* password = addItem(settings, QStringLiteral("mima"), QStringLiteral("设置密码(&M)"));
+    password->setEnabled(false);
+    connect(password, &QAction::triggered, this, &MainWindow::showPasswordDialog);
+
+    QMenu* help = addMenu(nullptr, QStringLiteral("bz"), QStringLiteral("帮助(&H)"));
+    connect(addItem(help, QStringLiteral("bz1"), QStringLiteral("帮助(&H)")), &QAction::triggered, this,
+            &MainWindow::showHelp);
+    connect(addItem(help, QStringLiteral("gy"), QStringLiteral("关于(&A)...")), &QAction::triggered, this,
+            &MainWindow::showAbout);
+}
+
+void MainWindow::buildEntryPanel() {
+    QWidget* client = centralWidget();
+    frame1_ = new QGroupBox(client);
+    frame1_->setObjectName(QStringLiteral("Frame1"));
+    frame1_->setGeometry(twips(840), twips(6120), twips(4335), twips(975));
+    auto place = [](QWidget* w, const QString& name, int left, int top, int width, int height) {
+        w->setObjectName(name);
+        w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    };
+    const QFont labelFont = zhongSongFont(15, true);
+    const QFont boxFont = songFont(14.25, true);
+    label1_ = new QLabel(QStringLiteral("姓  名"), frame1_);
+    place(label1_, QStringLiteral("Label1"), 360, 120, 975, 375);
+    label2_ = new QLabel(QStringLiteral(" 学号"), frame1_);
+    place(label2_, QStringLiteral("Label2"), 1560, 120, 1095, 375);
+    label3_ = new QLabel(frame1_);
+    // Wider than the panel's other labels so four-character subject names show whole.
+    place(label3_, QStringLiteral("Label3"), 3000, 120, 1300, 375);
+    for (QLabel* l : {label1_, label2_, label3_}) l->setFont(labelFont);
+    text1_ = new QLineEdit(frame1_);
+    place(text1_, QStringLiteral("Text1"), 240, 480, 1095, 375);
+    text1_->setReadOnly(true);
+    text2_ = new QLineEdit(frame1_);
+    place(text2_, QStringLiteral("Text2"), 1680, 480, 855, 375);
+    text3_ = new QLineEdit(frame1_);
+    place(text3_, QStringLiteral("Text3"), 3000, 480, 855, 375);
+    for (QLineEdit* t : {text1_, text2_, text3_}) {
+        t->setFont(boxFont);
+        t->setTextMargins(0, 0, 0, 0);
+    }
+    command2_ = new QPushButton(QStringLiteral("关闭录入"), client);
+    place(command2_, QStringLiteral("Command2"), 5280, 6480, 1095, 495);
+    text4_ = new QLineEdit(client);
+    text4_->setObjectName(QStringLiteral("Text4"));
+    text4_->hide();
+    frame1_->hide();
+    command2_->hide();
+    nameBinding_ = new BoundBox(text1_, state_.data1);
+    markBinding_ = new BoundBox(text3_, state_.data1);
+    numberBinding_ = new BoundBox(text4_, state_.data1);
+    connect(command2_, &QPushButton::clicked, this, &MainWindow::closeGradeEntry);
+}
+
+void MainWindow::setGridHeightTwips(int height) { grid_->resize(grid_->width(), twips(height)); }
+
+void MainWindow::setBookStatus(const QString& path) { panel1_->setText(QStringLiteral("成绩册：") + path); }
+
+void MainWindow::setStateStatus(bool editable) {
+    panel2_->setText(QStringLiteral("状态：") + (editable ? QStringLiteral("可编辑") : QStringLiteral("不可编辑")));
+}
+
+void MainWindow::openFromCommandLine(const QString& commandLine) {
+    QString path;
+    if (!commandLinePath(commandLine, &path)) return;
+    openBookPath(path, false);
+}
+
+void MainWindow::openFromDialog() {
+    const QString path = dialogs_.openFileName(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb|所有文件(*.*)|*.*"));
+    if (path.isEmpty()) return;
+    openBookPath(path, true);
+}
+
+bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
+    QString why;
+    // A file that is not a grade book is never presented as open: the book that
+    // was open stays exactly as it was.
+    if (!checkGradeBook(path, &why)) {
+        dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
+                         kAppTitle);
+        return false;
+    }
+    markBinding_->unbind();
+    numberBinding_->unbind();
+    bool protectionRead = false;
+    if (!openBook(state_, path, &why, &protectionRead)) {
+        if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
+        setBookStatus(path);
+        setStateStatus(false);
+        dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
+                         kAppTitle);
+        return false;
+    }
+    grid_->setCaption(state_.bookName + QStringLiteral("  [共") + QString::number(state_.studentCount) +
+                      QStringLiteral("人]"));
+    grid_->setAllColumnWidths(700);
+    switchEditingOff();
+    for (const char16_t* name : {u"edit", u"look", u"tj"}) menu(QString::fromUtf16(name))->menuAction()->setEnabled(true);
+    picture_->hide();
+    menu(QStringLiteral("dk"))->menuAction()->setEnabled(state_.bookKind == 1);
+    menu(QStringLiteral("gk"))->menuAction()->setEnabled(state_.bookKind == 6);
+    action(QStringLiteral("mima"))->setEnabled(true);
+    action(QStringLiteral("Excel"))->setEnabled(true);
+    if (protectionRead) action(QStringLiteral("user"))->setEnabled(state_.hasPassword);
+    if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
+    setBookStatus(path);
+    setStateStatus(false);
+    if (state_.data1.readOnly()) {
+        dialogs_.message(this,
+                         QStringLiteral("成绩册文件“%1”是只读的：可以查看和统计，但对它的修改不能保存。")
+                             .arg(QDir::toNativeSeparators(path)),
+                         kAppTitle);
+    }
+    return true;
+}
+
+bool MainWindow::passEditGate() {
+    if (state_.editAllowed()) return true;
+    dialogs_.message(this, kEditProtectedMessage, kAppTitle);
+    return false;
+}
+
+void MainWindow::setEditing(bool on) {
+    action(QStringLiteral("bianjichenji"))->setText(on ? kEditOff : kEditOn);
+    grid_->setAllowUpdate(on);
+    action(QStringLiteral("delstudent"))->setEnabled(on);
+    setStateStatus(on);
+}
+
+void MainWindow::switchEditingOff() { setEditing(false); }
+
+bool MainWindow::editingOn() const { return action(QStringLiteral("bianjichenji"))->text() == kEditOff; }
+
+void MainWindow::toggleEditing() {
+    if (!passEditGate()) return;
+    setEditing(action(QStringLiteral("bianjichenji"))->text() == kEditOn);
+}
+
+void MainWindow::headerClicked(int column) {
+    state_.selectedColumnIndex = column;
+    if (state_.data1.recordCount() >= 1 && column >= 0 && column < state_.data1.fieldCount()) {
+        state_.selectedColumn = state_.data1.fieldName(column);
+        state_.columnChosenInThisBook = true;
+        label3_->setText(state_.selectedColumn);
+        markBinding_->setField(state_.selectedColumn);
+    }
+    panel2_->setText(QStringLiteral("当前列：") + state_.selectedColumn);
+}
+
+void MainWindow::afterCellEdit() {
+    // Windows needed the thread's keyboard layout reset after a grid edit; the
+    // equivalent here is resetting the input method, which the user never sees.
+    QGuiApplication::inputMethod()->reset();
+}
+
+void MainWindow::showEditRefused(const QString& column, const QString& reason) {
+    const int f = state_.data1.fieldIndex(column);
+    QString text;
+    if (state_.data1.readOnly())
+        text = QStringLiteral("成绩册文件是只读的，修改不能保存。");
+    else if (f >= 0 && state_.data1.field(f).integer)
+        text = QStringLiteral("“%1”列只能填写整数（-2147483648 到 2147483647），没有保存。").arg(column);
+    else if (f >= 0)
+        text = QStringLiteral("“%1”列最多只能填写 %2 个字，没有保存。").arg(column).arg(state_.data1.field(f).textSize);
+    else
+        text = QStringLiteral("修改没有保存：%1").arg(reason);
+    dialogs_.message(this, text, kAppTitle);
+}
+
+void MainWindow::chooseGridFont() {
+    QTableView* view = grid_->view();
+    const QColor color = view->palette().color(QPalette::Text);
+    const auto choice = dialogs_.chooseFont(this, FontChoice{view->font(), color});
+    if (!choice) return;  // the grid keeps the font it had
+    QFont font = view->font();
+    font.setFamilies(choice->font.families().isEmpty() ? QStringList{choice->font.family()} : choice->font.families());
+    font.setPointSizeF(choice->font.pointSizeF() > 0 ? choice->font.pointSizeF() : font.pointSizeF());
+    font.setBold(choice->font.bold());
+    font.setItalic(choice->font.italic());
+    view->setFont(font);
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Text, choice->color);
+    view->setPalette(palette);
+}
+
+void MainWindow::applyStyle(int style) {
+    static const QColor backgrounds[] = {QColor(128, 255, 128), QColor(255, 255, 192), QColor(255, 128, 128),
+                                         QColor(64, 84, 225), QColor(255, 255, 255)};
+    if (style < 1 || style > 5) return;
+    QTableView* view = grid_->view();
+    QPalette palette = view->palette();
+    palette.setColor(QPalette::Base, backgrounds[style - 1]);
+    palette.setColor(QPalette::AlternateBase, backgrounds[style - 1]);
+    palette.setColor(QPalette::Text, style == 4 ? Qt::white : Qt::black);
+    view->setPalette(palette);
+}
+
+void MainWindow::showHelp() {
+    launcher_.openDocument(QCoreApplication::applicationDirPath() + QStringLiteral("/velguide.htm"));
+}
+
+void MainWindow::showAbout() {
+    if (!about_) about_ = new AboutBox(this);
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+void MainWindow::exitProgram() {
+    // Every change is already in the book: nothing to ask.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != this) w->close();
+    hide();
+    QCoreApplication::exit(0);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    exitProgram();
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Ctrl+X is 退出, not cut: a line edit (also the grid's cell editor) must not
+    // take it for itself.
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_X && key->modifiers() == Qt::ControlModifier && widget &&
+            widget->window() == this)
+            return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+bool MainWindow::saveScreenshot(const QString& path) { return grab().save(path, "PNG"); }
+
+}  // namespace velmora

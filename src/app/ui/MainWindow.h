@@ -1,0 +1,140 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QGroupBox;
+
+namespace velmora {
+
+struct AppState;
+class UserDialogs;
+class Launcher;
+class DataGrid;
+class BoundBox;
+
+// The main window `form1`: menus, the grid over the open book, the entry panel,
+// the status bar. It is a dispatcher: each menu item's work lives in its own
+// file, and the logic that can live without a window lives in the core.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    AppState& state() { return state_; }
+    UserDialogs& dialogs() { return dialogs_; }
+    Launcher& launcher() { return launcher_; }
+    DataGrid* grid() const { return grid_; }
+    QAction* action(const QString& name) const { return actions_.value(name); }
+    QMenu* menu(const QString& name) const { return menus_.value(name); }
+    QLabel* panel1() const { return panel1_; }
+    QLabel* panel2() const { return panel2_; }
+    QWidget* startPicture() const { return picture_; }
+
+    // The entry panel and the hidden box of the column import.
+    QGroupBox* entryFrame() const { return frame1_; }
+    QLineEdit* nameBox() const { return text1_; }
+    QLineEdit* numberBox() const { return text2_; }
+    QLineEdit* markBox() const { return text3_; }
+    QLineEdit* numberKeyBox() const { return text4_; }
+    QLabel* columnLabel() const { return label3_; }
+    QPushButton* closeEntryButton() const { return command2_; }
+    BoundBox& nameBinding() const { return *nameBinding_; }
+    BoundBox& markBinding() const { return *markBinding_; }
+    BoundBox& numberBinding() const { return *numberBinding_; }
+
+    // Opening (from the command line at start-up, or after the open dialog).
+    void openFromCommandLine(const QString& commandLine);
+    bool openBookPath(const QString& path, bool fromDialog);
+
+    // Status bar panels.
+    void setBookStatus(const QString& path);
+    void setStateStatus(bool editable);
+
+    // The editing switch put into its off state (as every opening does).
+    void switchEditingOff();
+    void setEditing(bool on);
+    bool editingOn() const;
+
+    // The edit gate of protected books: false (after the message) when editing is
+    // protected and nobody has logged in.
+    bool passEditGate();
+
+    // Grid height in twips: 7245 normally, 6090 while the entry panel is open.
+    void setGridHeightTwips(int height);
+
+    // Renders the window into a PNG (the screenshot mode).
+    bool saveScreenshot(const QString& path);
+
+public slots:
+    void openFromDialog();
+    void exitProgram();
+    void toggleEditing();
+    void headerClicked(int column);
+    void chooseGridFont();
+    void applyStyle(int style);
+    void showHelp();
+    void showAbout();
+
+    // Menu items whose work lives in other files.
+    void newSingleBook();
+    void newSubjectsBook();
+    void exportToSpreadsheet();
+    void showLogin();
+    void showPasswordDialog();
+    void startGradeEntry();
+    void closeGradeEntry();
+    void importColumn();
+    void removeStudent();
+    void sortAscending();
+    void sortDescending();
+    void computeAverages();
+    void computeOverallMarks();
+    void singleSubjectAnalysis();
+    void rankByTotals();
+    void classAnalysis();
+    void showStatsSettings();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildMenus();
+    void buildEntryPanel();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = {});
+    QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
+    void afterCellEdit();
+    void showEditRefused(const QString& column, const QString& reason);
+
+    AppState& state_;
+    UserDialogs& dialogs_;
+    Launcher& launcher_;
+    QHash<QString, QAction*> actions_;
+    QHash<QString, QMenu*> menus_;
+    DataGrid* grid_ = nullptr;
+    QWidget* picture_ = nullptr;
+    QLabel* panel1_ = nullptr;
+    QLabel* panel2_ = nullptr;
+    QGroupBox* frame1_ = nullptr;
+    QLabel* label1_ = nullptr;
+    QLabel* label2_ = nullptr;
+    QLabel* label3_ = nullptr;
+    QLineEdit* text1_ = nullptr;
+    QLineEdit* text2_ = nullptr;
+    QLineEdit* text3_ = nullptr;
+    QLineEdit* text4_ = nullptr;
+    QPushButton* command2_ = nullptr;
+    BoundBox* nameBinding_ = nullptr;
+    BoundBox* markBinding_ = nullptr;
+    BoundBox* numberBinding_ = nullptr;
+    QWidget* about_ = nullptr;
+};
+
+}  // namespace velmora
