@@ -2,8 +2,8 @@
 
 #include <QStringView>
 
-#include <cerrno>
 #include <iconv.h>
+#include <cerrno>
 
 namespace velmora {
 
@@ -49,7 +49,9 @@ GbkEncoder& encoder() {
     return instance;
 }
 
-bool isLoneSurrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
+bool isLoneSurrogate(char32_t c) {
+    return c >= 0xD800 && c <= 0xDFFF;
+}
 
 template <typename Visit>
 void forEachCodePoint(const QString& text, Visit visit) {

@@ -40,7 +40,9 @@ QString spacedNumberText(double value, Precision precision) {
     return text;
 }
 
-QString numberText(double value, Precision precision) { return plainDigits(value, precision); }
+QString numberText(double value, Precision precision) {
+    return plainDigits(value, precision);
+}
 
 // The ratio times 100 is taken as the decimal that the double shows to 15
 // significant digits (what the number "is" to a reader) and that decimal is rounded
@@ -83,37 +85,86 @@ QString dateText(const QDate& date) {
 
 const QStringList& singleRowLabels() {
     static const QStringList labels = {
-        QStringLiteral("  名    称 "), QStringLiteral("  班    级 "), QStringLiteral("  日    期"),
-        QStringLiteral("  参考人数"),  QStringLiteral("  总    分"),  QStringLiteral("  平 均 分"),
-        QStringLiteral("  及格人数"),  QStringLiteral("  及 格 率"),  QStringLiteral("  优秀人数"),
-        QStringLiteral("  优 秀 率"),  QStringLiteral("  最 高 分"),  QStringLiteral("  最 低 分"),
-        QStringLiteral("  全    距"),  QStringLiteral("  标 准 差"),  QStringLiteral("  130--150"),
-        QStringLiteral("  110--129"),  QStringLiteral("  100--109"),  QStringLiteral("   90---99"),
-        QStringLiteral("   80---89"),  QStringLiteral("   70---79"),  QStringLiteral("   60---69"),
-        QStringLiteral("   50---59"),  QStringLiteral("   40---49"),  QStringLiteral("   30---39"),
-        QStringLiteral("    0---29"),  QStringLiteral("   成----1"),  QStringLiteral("   绩----2"),
-        QStringLiteral("   优----3"),  QStringLiteral("   异----4"),  QStringLiteral("   的----5"),
-        QStringLiteral("   学----6"),  QStringLiteral("   生----7"),  QStringLiteral("   名----8"),
-        QStringLiteral("   单----9"),  QString(),
+        QStringLiteral("  名    称 "),
+        QStringLiteral("  班    级 "),
+        QStringLiteral("  日    期"),
+        QStringLiteral("  参考人数"),
+        QStringLiteral("  总    分"),
+        QStringLiteral("  平 均 分"),
+        QStringLiteral("  及格人数"),
+        QStringLiteral("  及 格 率"),
+        QStringLiteral("  优秀人数"),
+        QStringLiteral("  优 秀 率"),
+        QStringLiteral("  最 高 分"),
+        QStringLiteral("  最 低 分"),
+        QStringLiteral("  全    距"),
+        QStringLiteral("  标 准 差"),
+        QStringLiteral("  130--150"),
+        QStringLiteral("  110--129"),
+        QStringLiteral("  100--109"),
+        QStringLiteral("   90---99"),
+        QStringLiteral("   80---89"),
+        QStringLiteral("   70---79"),
+        QStringLiteral("   60---69"),
+        QStringLiteral("   50---59"),
+        QStringLiteral("   40---49"),
+        QStringLiteral("   30---39"),
+        QStringLiteral("    0---29"),
+        QStringLiteral("   成----1"),
+        QStringLiteral("   绩----2"),
+        QStringLiteral("   优----3"),
+        QStringLiteral("   异----4"),
+        QStringLiteral("   的----5"),
+        QStringLiteral("   学----6"),
+        QStringLiteral("   生----7"),
+        QStringLiteral("   名----8"),
+        QStringLiteral("   单----9"),
+        QString(),
     };
     return labels;
 }
 
 const QStringList& classRowLabels() {
     static const QStringList labels = {
-        QStringLiteral(" 班      级 "), QStringLiteral(" 日      期 "), QStringLiteral(" 参 考 人数"),
-        QStringLiteral(" 全 科 及格"),  QStringLiteral(" 全 科 优秀"),  QStringLiteral(" 一门不及格"),
-        QStringLiteral(" 二门不及格"),  QStringLiteral(" 三门不及格"),  QStringLiteral(" 四门不及格"),
-        QStringLiteral(" 五门不及格"),  QStringLiteral(" 六门不及格"),  QStringLiteral(" 全科不及格"),
-        QStringLiteral(" 最 高 总分"),  QStringLiteral(" 最 低 总分"),  QStringLiteral(" 总 分 >800"),
-        QStringLiteral(" 750----799"),  QStringLiteral(" 700----749"),  QStringLiteral(" 650----699"),
-        QStringLiteral(" 600----649"),  QStringLiteral(" 550----599"),  QStringLiteral(" 500----549"),
-        QStringLiteral(" 450----499"),  QStringLiteral(" 400----449"),  QStringLiteral(" 350----399"),
-        QStringLiteral(" 300----349"),  QStringLiteral(" 250----299"),  QStringLiteral(" 200----249"),
-        QStringLiteral(" 150----199"),  QStringLiteral(" 100----149"),  QStringLiteral("   成----1"),
-        QStringLiteral("   绩----2"),   QStringLiteral("   优----3"),   QStringLiteral("   异----4"),
-        QStringLiteral("   的----5"),   QStringLiteral("   学----6"),   QStringLiteral("   生----7"),
-        QStringLiteral("   名----8"),   QStringLiteral("   单----9"),   QString(),
+        QStringLiteral(" 班      级 "),
+        QStringLiteral(" 日      期 "),
+        QStringLiteral(" 参 考 人数"),
+        QStringLiteral(" 全 科 及格"),
+        QStringLiteral(" 全 科 优秀"),
+        QStringLiteral(" 一门不及格"),
+        QStringLiteral(" 二门不及格"),
+        QStringLiteral(" 三门不及格"),
+        QStringLiteral(" 四门不及格"),
+        QStringLiteral(" 五门不及格"),
+        QStringLiteral(" 六门不及格"),
+        QStringLiteral(" 全科不及格"),
+        QStringLiteral(" 最 高 总分"),
+        QStringLiteral(" 最 低 总分"),
+        QStringLiteral(" 总 分 >800"),
+        QStringLiteral(" 750----799"),
+        QStringLiteral(" 700----749"),
+        QStringLiteral(" 650----699"),
+        QStringLiteral(" 600----649"),
+        QStringLiteral(" 550----599"),
+        QStringLiteral(" 500----549"),
+        QStringLiteral(" 450----499"),
+        QStringLiteral(" 400----449"),
+        QStringLiteral(" 350----399"),
+        QStringLiteral(" 300----349"),
+        QStringLiteral(" 250----299"),
+        QStringLiteral(" 200----249"),
+        QStringLiteral(" 150----199"),
+        QStringLiteral(" 100----149"),
+        QStringLiteral("   成----1"),
+        QStringLiteral("   绩----2"),
+        QStringLiteral("   优----3"),
+        QStringLiteral("   异----4"),
+        QStringLiteral("   的----5"),
+        QStringLiteral("   学----6"),
+        QStringLiteral("   生----7"),
+        QStringLiteral("   名----8"),
+        QStringLiteral("   单----9"),
+        QString(),
     };
     return labels;
 }
@@ -126,7 +177,9 @@ QString reportTitleLines(const QString& heading, const StatsSettings& settings, 
            QString(tail, u' ') + u"\r\n\r\n"_s;
 }
 
-int cellPadding(int width, int room) { return width > room ? 1 : room - width; }
+int cellPadding(int width, int room) {
+    return width > room ? 1 : room - width;
+}
 
 QString reportLine(const ReportTable& table, int row, const QString& label) {
     QString line = label + QString(5, u' ');
@@ -144,8 +197,8 @@ QString reportLine(const ReportTable& table, int row, const QString& label) {
 
 QString singleReportText(const ReportTable& table, const StatsSettings& settings,
                          const QStringList& labels, int titleIndent, int titleTail) {
-    QString text = reportTitleLines(QStringLiteral("学生成绩统计分析表"), settings, titleIndent,
-                                    titleTail);
+    QString text =
+        reportTitleLines(QStringLiteral("学生成绩统计分析表"), settings, titleIndent, titleTail);
     for (int r = 0; r < kSingleReportRows; ++r) text += reportLine(table, r, labels.value(r));
     return text;
 }

@@ -5,14 +5,18 @@
 #include "stats/TextForms.h"
 
 // Readable failures: QString as UTF-8 in quotes.
-static void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+static void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
 
 using namespace velmora;
 using namespace Qt::StringLiterals;
 
 namespace {
 
-QStringList lines(const QString& text) { return text.split(u"\r\n"_s); }
+QStringList lines(const QString& text) {
+    return text.split(u"\r\n"_s);
+}
 
 }  // namespace
 
@@ -51,6 +55,10 @@ TEST(NumberForms, SpacedAndPlainDigits) {
     EXPECT_EQ(spacedNumberText(256.0f / 3.0f, Precision::Single).left(5), u" 85.3"_s);
     EXPECT_EQ(spacedNumberText(std::sqrt(2.0 / 9.0), Precision::Double).left(6), u" .4714"_s);
     EXPECT_EQ(spacedNumberText(100.5f, Precision::Single).left(5), u" 100."_s);
+    EXPECT_EQ(spacedNumberText(100.0f, Precision::Single).left(5), u" 100"_s);
+    EXPECT_EQ(u' ' + percentText(3.0 / 3), u" 100.00%"_s);
+    EXPECT_EQ(spacedNumberText(3, Precision::Single) + u" ("_s + percentText(3.0 / 3) + u')',
+              u" 3 (100.00%)"_s);
 }
 
 TEST(NumberForms, PercentRoundsTheDecimalHalfAwayFromZero) {
@@ -59,14 +67,25 @@ TEST(NumberForms, PercentRoundsTheDecimalHalfAwayFromZero) {
         const char16_t* text;
     };
     const Case cases[] = {
-        {0.8889, u"88.89%"},   {0, u"0.00%"},          {1, u"100.00%"},
-        {3.0 / 85, u"3.53%"},  {75.0 / 85, u"88.24%"}, {0.885, u"88.50%"},
-        {0.01005, u"1.01%"},   {0.00125, u"0.13%"},    {0.00124, u"0.12%"},
-        {0.0000499, u"0.00%"}, {0.00005, u"0.01%"},    {2.0 / 3, u"66.67%"},
-        {-0.00125, u"-0.13%"}, {-0.00001, u"0.00%"},   {123.456789, u"12345.68%"},
+        {0.8889, u"88.89%"},
+        {0, u"0.00%"},
+        {1, u"100.00%"},
+        {3.0 / 85, u"3.53%"},
+        {75.0 / 85, u"88.24%"},
+        {0.885, u"88.50%"},
+        {0.01005, u"1.01%"},
+        {0.00125, u"0.13%"},
+        {0.00124, u"0.12%"},
+        {0.0000499, u"0.00%"},
+        {0.00005, u"0.01%"},
+        {2.0 / 3, u"66.67%"},
+        {-0.00125, u"-0.13%"},
+        {-0.00001, u"0.00%"},
+        {123.456789, u"12345.68%"},
         {static_cast<float>(75.0f / 85.0f), u"88.24%"},
     };
-    for (const Case& c : cases) EXPECT_EQ(percentText(c.ratio), QString::fromUtf16(c.text)) << c.ratio;
+    for (const Case& c : cases)
+        EXPECT_EQ(percentText(c.ratio), QString::fromUtf16(c.text)) << c.ratio;
 }
 
 TEST(NumberForms, DateIsTwoDigitsEach) {
@@ -80,8 +99,8 @@ TEST(Gbk, WidthsAndBytes) {
     EXPECT_EQ(displayWidth(u" 85"_s), 3);
     EXPECT_EQ(displayWidth(u" 学生甲 95"_s), 10);
     EXPECT_EQ(displayWidth(u"一班 "_s), 5);
-    EXPECT_EQ(displayWidth(u"（）"_s), 4);     // full-width brackets are GBK two-byte
-    EXPECT_EQ(displayWidth(u"😀"_s), 1);      // not in GBK: counts 1, saved as "?"
+    EXPECT_EQ(displayWidth(u"（）"_s), 4);    // full-width brackets are GBK two-byte
+    EXPECT_EQ(displayWidth(u"😀"_s), 1);       // not in GBK: counts 1, saved as "?"
     EXPECT_EQ(displayWidth(u"\u0E01"_s), 1);  // Thai: not in GBK
     EXPECT_EQ(toGbk(u"A学"_s), QByteArray("A\xD1\xA7"));
     EXPECT_EQ(toGbk(u"x😀\u0E01\r\n"_s), QByteArray("x??\r\n"));
@@ -112,7 +131,8 @@ TEST(SingleReportText, TitleAndFrame) {
     table.reportColumns = 1;
     const QString text = singleReportText(table, StatsSettings{}, singleRowLabels(), 20, 10);
     const QStringList l = lines(text);
-    ASSERT_EQ(l.size(), 1 + 1 + 1 + 35 + 1);  // the split leaves an empty piece after the last CR LF
+    ASSERT_EQ(l.size(),
+              1 + 1 + 1 + 35 + 1);  // the split leaves an empty piece after the last CR LF
     EXPECT_TRUE(text.startsWith(u"\r\n"_s));
     EXPECT_EQ(l[1], QString(20, u' ') + u"学生成绩统计分析表(按 60分及格 80优秀统计)"_s +
                         QString(10, u' '));
@@ -155,7 +175,8 @@ TEST(SingleReportText, WideCellIsKeptWholeWithOneBlank) {
     table.cell(1, 1) = u"二班"_s;
     table.cell(26, 0) = u" 欧阳一二三四五六 98"_s;  // width 20
     table.cell(26, 1) = u" 学生乙 90"_s;
-    const QStringList l = lines(singleReportText(table, StatsSettings{}, singleRowLabels(), 18, 18));
+    const QStringList l =
+        lines(singleReportText(table, StatsSettings{}, singleRowLabels(), 18, 18));
     EXPECT_EQ(l[3 + 1], u"  班    级      实验中学高一年级三班 二班"_s);
     EXPECT_EQ(l[3 + 26], u"   绩----2      欧阳一二三四五六 98  学生乙 90"_s);
     // A cell of exactly 13 columns still gets no padding.
