@@ -1,5 +1,5 @@
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <QTemporaryDir>
 
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
@@ -31,14 +31,16 @@ struct BigBook {
         auto db = Db::open(path, Db::Mode::ReadWrite, nullptr);
         {
             Transaction tx(*db);
-            Stmt insert(*db, QStringLiteral("INSERT INTO 地址薄 (学号, 班级, 姓名, 语文, 数学, 外语, "
-                                            "物理, 化学, 生物, 正式否) VALUES (?,?,?,?,?,?,?,?,?,?)"));
+            Stmt insert(*db,
+                        QStringLiteral("INSERT INTO 地址薄 (学号, 班级, 姓名, 语文, 数学, 外语, "
+                                       "物理, 化学, 生物, 正式否) VALUES (?,?,?,?,?,?,?,?,?,?)"));
             for (int i = 0; i < kStudents; ++i) {
                 insert.reset();
                 insert.bindText(1, QString::number(i));
                 insert.bindText(2, QStringLiteral("班%1").arg(i % 40));
                 insert.bindText(3, QStringLiteral("学生%1").arg(i));
-                for (int s = 0; s < kSubjects.size(); ++s) insert.bindInt(4 + s, (i * 7 + s * 13) % 151);
+                for (int s = 0; s < kSubjects.size(); ++s)
+                    insert.bindInt(4 + s, (i * 7 + s * 13) % 151);
                 insert.bindText(10, QStringLiteral("正式"));
                 insert.run();
             }
@@ -77,7 +79,8 @@ void classColumn(benchmark::State& state) {
     totalAndRank(book.rs, book.settings);
     for (auto _ : state) {
         ReportTable table;
-        benchmark::DoNotOptimize(classAnalysis(book.rs, book.settings, QDate(2007, 5, 7), table, 0));
+        benchmark::DoNotOptimize(
+            classAnalysis(book.rs, book.settings, QDate(2007, 5, 7), table, 0));
     }
 }
 BENCHMARK(classColumn)->Unit(benchmark::kMillisecond);

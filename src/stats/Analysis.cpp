@@ -9,7 +9,9 @@
 
 namespace velmora {
 
-bool needsAppendQuestion(const ReportTable& table) { return table.reportColumns != 0; }
+bool needsAppendQuestion(const ReportTable& table) {
+    return table.reportColumns != 0;
+}
 
 int chooseTargetColumn(ReportTable& table, bool appendAnswerYes) {
     if (table.reportColumns == 0) return 0;
@@ -42,8 +44,7 @@ void fillBestStudents(ReportTable& table, int column, int firstRow,
         }
         taken[size_t(best)] = true;
         const Candidate& c = candidates[size_t(best)];
-        cell = QLatin1Char(' ') +
-               (c.name + spacedNumberText(c.mark, Precision::Single)).trimmed();
+        cell = QLatin1Char(' ') + (c.name + spacedNumberText(c.mark, Precision::Single)).trimmed();
     }
 }
 

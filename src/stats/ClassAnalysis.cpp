@@ -128,8 +128,8 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
     ClassTally tally;
     if (!tallyClass(rs, settings, &tally)) return {};
     if (tally.participants == 0)
-        return refused({QStringLiteral("请检查是否合计了总分（在 统计\\各科成绩册\\总分排名）"),
-                        kHintTitle});
+        return refused(
+            {QStringLiteral("请检查是否合计了总分（在 统计\\各科成绩册\\总分排名）"), kHintTitle});
 
     for (int i = 0; i < kBandCount; ++i)
         table.cell(kFirstBandRow + i, target) =

@@ -12,9 +12,15 @@ namespace {
 
 const QString kHintTitle = QStringLiteral("提示");
 
-int totalField(const RecordSet& rs) { return rs.fieldCount() - 4; }
-int rankField(const RecordSet& rs) { return rs.fieldCount() - 3; }
-int failsField(const RecordSet& rs) { return rs.fieldCount() - 2; }
+int totalField(const RecordSet& rs) {
+    return rs.fieldCount() - 4;
+}
+int rankField(const RecordSet& rs) {
+    return rs.fieldCount() - 3;
+}
+int failsField(const RecordSet& rs) {
+    return rs.fieldCount() - 2;
+}
 
 StatsMessage writeFailed(const QString& why) {
     return {QStringLiteral("写入成绩册失败：") + why, kHintTitle};
@@ -52,7 +58,9 @@ bool writeTotals(RecordSet& rs, const StatsSettings& settings, QString* error) {
 
 }  // namespace
 
-bool needsPassMarkQuestion(const StatsSettings& settings) { return settings.passScore != 60; }
+bool needsPassMarkQuestion(const StatsSettings& settings) {
+    return settings.passScore != 60;
+}
 
 QString passMarkQuestionText(int16_t passScore) {
     const QChar cr(13);

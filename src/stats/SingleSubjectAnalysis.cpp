@@ -90,8 +90,17 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
 
 int singleBandRow(double mark) {
     static constexpr std::array<std::pair<double, double>, kBandCount> kBands{{
-        {130, 150}, {110, 129}, {100, 109}, {90, 99}, {80, 89}, {70, 79},
-        {60, 69}, {50, 59}, {40, 49}, {30, 39}, {0, 30},
+        {130, 150},
+        {110, 129},
+        {100, 109},
+        {90, 99},
+        {80, 89},
+        {70, 79},
+        {60, 69},
+        {50, 59},
+        {40, 49},
+        {30, 39},
+        {0, 30},
     }};
     for (int i = 0; i < kBandCount; ++i)
         if (mark >= kBands[size_t(i)].first && mark <= kBands[size_t(i)].second)
@@ -119,11 +128,11 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
 
     rs.moveFirst();
     MarkTally tally;
-    if (!tallyMarks(rs, settings, selectedColumnIndex, &tally) || tally.counted == 0)
-        return result;
+    if (!tallyMarks(rs, settings, selectedColumnIndex, &tally) || tally.counted == 0) return result;
 
     for (int i = 0; i < kBandCount; ++i)
-        table.cell(kFirstBandRow + i, target) = countCellText(tally.bands[size_t(i)], tally.counted);
+        table.cell(kFirstBandRow + i, target) =
+            countCellText(tally.bands[size_t(i)], tally.counted);
     fillBestStudents(table, target, kFirstBestRow, tally.candidates);
     writeSummary(rs, tally, selectedColumnIndex, today, table, target);
 
@@ -131,8 +140,8 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
     result.status = AnalysisResult::Status::Done;
     result.titleIndent = 2 * table.reportColumns + 18;
     result.titleTail = 10;
-    result.reportText = singleReportText(table, settings, singleRowLabels(), result.titleIndent,
-                                         result.titleTail);
+    result.reportText =
+        singleReportText(table, settings, singleRowLabels(), result.titleIndent, result.titleTail);
     return result;
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QDate>
 #include <QVariantMap>
-#include <gtest/gtest.h>
 
 #include "TestBooks.h"
 #include "gradebook/RecordSet.h"

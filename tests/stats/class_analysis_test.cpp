@@ -41,15 +41,16 @@ QVariantMap withMarks(const QString& name, const QVariantList& marks, const QVar
     return row;
 }
 
-QString zeroCount() { return u" 0 (0.00%)"_s; }
+QString zeroCount() {
+    return u" 0 (0.00%)"_s;
+}
 
 }  // namespace
 
 TEST(ClassAnalysis, TotalsFallIntoTheFirstBandThatHoldsThem) {
-    const QList<std::pair<double, int>> cases{{2000, 14}, {801, 14}, {800, -1}, {799, 15},
-                                              {750, 15},  {749, 16}, {700, 16}, {650, 17},
-                                              {150, 27},  {149, 28}, {100, 28}, {99, -1},
-                                              {0, -1},    {-3, -1}};
+    const QList<std::pair<double, int>> cases{
+        {2000, 14}, {801, 14}, {800, -1}, {799, 15}, {750, 15}, {749, 16}, {700, 16},
+        {650, 17},  {150, 27}, {149, 28}, {100, 28}, {99, -1},  {0, -1},   {-3, -1}};
     for (const auto& [total, row] : cases) EXPECT_EQ(classBandRow(total), row) << total;
 }
 
@@ -75,8 +76,8 @@ TEST(ClassAnalysis, WritesTheClassColumn) {
     bands[14] = u" 1 (25.00%)"_s;
     EXPECT_EQ(columnCells(table, 0, 14, 28), bands);
     EXPECT_EQ(columnCells(table, 0, 29, 38),
-              QStringList({u" 乙 801"_s, u" 甲 800"_s, u" 丁 100"_s, u" 丙 99"_s, {}, {}, {}, {},
-                           {}, {}}));
+              QStringList(
+                  {u" 乙 801"_s, u" 甲 800"_s, u" 丁 100"_s, u" 丙 99"_s, {}, {}, {}, {}, {}, {}}));
 }
 
 TEST(ClassAnalysis, CountsSubjectsOfStudentsWithoutATotal) {
@@ -85,10 +86,10 @@ TEST(ClassAnalysis, CountsSubjectsOfStudentsWithoutATotal) {
     ReportTable table;
     ASSERT_TRUE(book.analyse(table).done());
     EXPECT_EQ(table.cell(2, 0), u" 1"_s);
-    EXPECT_EQ(columnCells(table, 0, 3, 11),
-              QStringList({u" 1 (100.00%)"_s, u" 1 (100.00%)"_s, u" 1 (100.00%)"_s, zeroCount(),
-                           u" 1 (100.00%)"_s, zeroCount(), zeroCount(), zeroCount(),
-                           u" 1 (100.00%)"_s}));
+    EXPECT_EQ(
+        columnCells(table, 0, 3, 11),
+        QStringList({u" 1 (100.00%)"_s, u" 1 (100.00%)"_s, u" 1 (100.00%)"_s, zeroCount(),
+                     u" 1 (100.00%)"_s, zeroCount(), zeroCount(), zeroCount(), u" 1 (100.00%)"_s}));
 }
 
 TEST(ClassAnalysis, JudgesEachStudentInThePassSubjectsOnly) {
@@ -98,11 +99,11 @@ TEST(ClassAnalysis, JudgesEachStudentInThePassSubjectsOnly) {
         QList<int> rows;  // rows 3-11 that count this student
     };
     const QList<Case> cases{
-        {{59, 60, 80}, {0, 1, 2}, {5}},          // one fail, two passes, one excellent
-        {{59, 60, 80}, {1, 2}, {3}},             // all pass, not all excellent
-        {{80, 95, 100}, {0, 1, 2}, {3, 4}},      // all pass and all excellent
-        {{-1, 0, 59}, {0, 1, 2}, {7, 11}},       // -1 is a fail: three fails are all of them
-        {{{}, 59, 70}, {0, 1, 2}, {5}},          // an empty mark counts in nothing
+        {{59, 60, 80}, {0, 1, 2}, {5}},      // one fail, two passes, one excellent
+        {{59, 60, 80}, {1, 2}, {3}},         // all pass, not all excellent
+        {{80, 95, 100}, {0, 1, 2}, {3, 4}},  // all pass and all excellent
+        {{-1, 0, 59}, {0, 1, 2}, {7, 11}},   // -1 is a fail: three fails are all of them
+        {{{}, 59, 70}, {0, 1, 2}, {5}},      // an empty mark counts in nothing
     };
     for (const Case& c : cases) {
         ClassBook book({withMarks(u"甲"_s, c.marks, 300)});

@@ -72,10 +72,10 @@ TEST(TotalAndRank, PassMarkQuestionComesOnlyAwayFromSixty) {
     settings.passScore = 65;
     EXPECT_TRUE(needsPassMarkQuestion(settings));
     const QChar cr(13);
-    EXPECT_EQ(passMarkQuestionText(65),
-              u"你想将按  65分来确定不及格的科目数吗？"_s + cr + u"是 请按确定"_s + cr +
-                  u"不想 请按取消，并在菜单 设置/设置及格分数 "_s + cr +
-                  u"中重新设置及格分数,重新进行部分排名"_s);
+    EXPECT_EQ(passMarkQuestionText(65), u"你想将按  65分来确定不及格的科目数吗？"_s + cr +
+                                            u"是 请按确定"_s + cr +
+                                            u"不想 请按取消，并在菜单 设置/设置及格分数 "_s + cr +
+                                            u"中重新设置及格分数,重新进行部分排名"_s);
     EXPECT_TRUE(passMarkQuestionText(-5).startsWith(u"你想将按 -5分"_s));
     EXPECT_EQ(kPassMarkQuestionTitle, u"请注意"_s);
 }
@@ -126,8 +126,9 @@ TEST(TotalAndRank, AReadOnlyBookIsRefusedBeforeAnythingIsWritten) {
 TEST(TotalAndRank, AStoreFailureIsReportedAndKeepsTheRecordsDoneBefore) {
     SubjectsBook book({withTotal(u"甲"_s, u"一班"_s, 90), withTotal(u"乙"_s, u"一班"_s, 80)});
     // A trigger stands in for a record the file will not take.
-    execSql(book.path, u"CREATE TRIGGER refuse BEFORE UPDATE OF 总分 ON 地址薄 "
-                       u"WHEN NEW.总分 = 80 BEGIN SELECT RAISE(ABORT, '不能写入'); END"_s);
+    execSql(book.path,
+            u"CREATE TRIGGER refuse BEFORE UPDATE OF 总分 ON 地址薄 "
+            u"WHEN NEW.总分 = 80 BEGIN SELECT RAISE(ABORT, '不能写入'); END"_s);
     book.bind();
     const RankResult result = totalAndRank(book.rs, book.settings);
     EXPECT_EQ(result.status, RankResult::Status::Failed);

@@ -72,8 +72,8 @@ TEST(StatsSettings, ASingleSubjectBookOrNoBookLeavesTheSubjectSettingsAlone) {
 
 TEST(StatsSettings, ConfirmTakesTheTickedPositionsAndRoundsTheMarks) {
     StatsSettings settings;
-    EXPECT_FALSE(confirmStatsSettings({true, false, true}, {true, true, true}, u"65.5"_s,
-                                      u"64.5"_s, settings)
+    EXPECT_FALSE(confirmStatsSettings({true, false, true}, {true, true, true}, u"65.5"_s, u"64.5"_s,
+                                      settings)
                      .shown());
     EXPECT_EQ(settings.totalSubjects, QList<int>({0, 2}));
     EXPECT_EQ(settings.passSubjects, QList<int>({0, 1, 2}));
@@ -103,7 +103,8 @@ TEST(StatsSettings, AMarkBeyondSixteenBitsIsRefusedAndNothingChanges) {
     for (const Case& c : cases) {
         StatsSettings settings;
         settings.totalSubjects = {1};
-        const StatsMessage refusal = confirmStatsSettings({true}, {true}, c.pass, c.excellent, settings);
+        const StatsMessage refusal =
+            confirmStatsSettings({true}, {true}, c.pass, c.excellent, settings);
         EXPECT_EQ(refusal.text, c.text);
         EXPECT_EQ(refusal.title, u"设置-提示"_s);
         EXPECT_EQ(settings.passScore, 60);

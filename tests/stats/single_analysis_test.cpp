@@ -42,8 +42,8 @@ QStringList zeroBandsExcept(int row, const QString& cell) {
 }  // namespace
 
 TEST(SingleSubjectAnalysis, WritesTheWholeColumnForThreeStudents) {
-    SingleBook book({finalMark(u"学生甲"_s, 85), finalMark(u"学生乙"_s, 86),
-                     finalMark(u"学生丙"_s, 85)});
+    SingleBook book(
+        {finalMark(u"学生甲"_s, 85), finalMark(u"学生乙"_s, 86), finalMark(u"学生丙"_s, 85)});
     book.rs.moveLast();
     ReportTable table;
     const AnalysisResult result = book.analyse(table);
@@ -60,16 +60,16 @@ TEST(SingleSubjectAnalysis, WritesTheWholeColumnForThreeStudents) {
                            u" 1"_s, u" .4714"_s}));
     EXPECT_EQ(bandCells(table), zeroBandsExcept(18, u" 3 (100.00%)"_s));
     EXPECT_EQ(columnCells(table, 0, 25, 34),
-              QStringList({u" 学生乙 86"_s, u" 学生甲 85"_s, u" 学生丙 85"_s, {}, {}, {}, {}, {},
-                           {}, {}}));
+              QStringList(
+                  {u" 学生乙 86"_s, u" 学生甲 85"_s, u" 学生丙 85"_s, {}, {}, {}, {}, {}, {}, {}}));
     EXPECT_TRUE(result.reportText.contains(u"学生成绩统计分析表"_s));
 }
 
 TEST(SingleSubjectAnalysis, MarksFallIntoTheFirstBandThatHoldsThem) {
     const QList<std::pair<double, int>> cases{
-        {150, 14}, {130, 14}, {129.5, -1}, {129, 15}, {110, 15}, {109.5, -1}, {100, 16},
-        {99.5, -1}, {90, 17}, {89, 18}, {60, 20}, {39.5, -1}, {30, 23}, {29.5, 24},
-        {0, 24},    {151, -1}, {-5, -1},  {-0.5, -1}};
+        {150, 14}, {130, 14},  {129.5, -1}, {129, 15}, {110, 15}, {109.5, -1},
+        {100, 16}, {99.5, -1}, {90, 17},    {89, 18},  {60, 20},  {39.5, -1},
+        {30, 23},  {29.5, 24}, {0, 24},     {151, -1}, {-5, -1},  {-0.5, -1}};
     for (const auto& [mark, row] : cases) EXPECT_EQ(singleBandRow(mark), row) << mark;
 }
 
@@ -97,15 +97,15 @@ TEST(SingleSubjectAnalysis, SmallCasesOfTheSummaryRows) {
         QString cell;
     };
     const QList<Case> cases{
-        {{100, 101}, 5, u" 100."_s},       // 100.5 cut to five characters
+        {{100, 101}, 5, u" 100."_s},  // 100.5 cut to five characters
         {{100, 100}, 5, u" 100"_s},
-        {{160, 155}, 11, u" 150"_s},       // the lowest mark starts at 150
-        {{-3, -7}, 10, u" 0"_s},           // the highest mark starts at 0
-        {{59, 60, 80, 79}, 6, u" 3"_s},    // pass at 60
+        {{160, 155}, 11, u" 150"_s},     // the lowest mark starts at 150
+        {{-3, -7}, 10, u" 0"_s},         // the highest mark starts at 0
+        {{59, 60, 80, 79}, 6, u" 3"_s},  // pass at 60
         {{59, 60, 80, 79}, 7, u" 75.00%"_s},
-        {{59, 60, 80, 79}, 8, u" 1"_s},    // excellent at 80
+        {{59, 60, 80, 79}, 8, u" 1"_s},  // excellent at 80
         {{59, 60, 80, 79}, 9, u" 25.00%"_s},
-        {{70, 70, 70}, 13, u" 0"_s},       // equal marks deviate by nothing
+        {{70, 70, 70}, 13, u" 0"_s},  // equal marks deviate by nothing
         {{50, 100}, 13, u" 25"_s},
     };
     for (const Case& c : cases) {
@@ -154,7 +154,8 @@ TEST(SingleSubjectAnalysis, FollowsTheCurrentOrderForTheClassAndTies) {
 }
 
 TEST(SingleSubjectAnalysis, BlankClassKeepsTheCellAndBlankNameReadsEmpty) {
-    SingleBook book({student({}, {}, {{u"期末"_s, 95}}), student(u"乙"_s, u"三二班"_s, {{u"期末"_s, 90}})});
+    SingleBook book(
+        {student({}, {}, {{u"期末"_s, 95}}), student(u"乙"_s, u"三二班"_s, {{u"期末"_s, 90}})});
     ReportTable table;
     table.cell(1, 0) = u"原有"_s;
     ASSERT_TRUE(book.analyse(table).done());
@@ -186,7 +187,8 @@ TEST(SingleSubjectAnalysis, FailsSilentlyWhenNothingCanBeCounted) {
         RecordSet& rs;
         int column;
     };
-    for (const Case& c : {Case{withText.rs, kFormal}, Case{blank.rs, kFinal}, Case{unbound, kFinal}}) {
+    for (const Case& c :
+         {Case{withText.rs, kFormal}, Case{blank.rs, kFinal}, Case{unbound, kFinal}}) {
         ReportTable table;
         table.reportColumns = 2;
         const AnalysisResult result = singleSubjectAnalysis(c.rs, {}, c.column, kToday, table, 2);
