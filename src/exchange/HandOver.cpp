@@ -85,3 +85,18 @@ bool parseHandOver(QString text, HandOver* out, QString* error) {
 }
 
 }  // namespace velmora
+
+namespace velmora {
+
+QString spreadsheetFileName(const QString& chosen) {
+    if (chosen.endsWith(QStringLiteral(".xls"))) return chosen;
+    QString name = chosen;
+    if (name.size() >= 4 && name.at(name.size() - 4) == QLatin1Char('.')) name.chop(4);
+    return name + QStringLiteral(".xls");
+}
+
+QString handOverText(const QString& target, const QString& book, const QString& recordSource) {
+    return target + QLatin1Char('|') + book + QLatin1Char('#') + recordSource;
+}
+
+}  // namespace velmora

@@ -21,3 +21,15 @@ struct HandOver {
 bool parseHandOver(QString text, HandOver* out, QString* error);
 
 }  // namespace velmora
+
+namespace velmora {
+
+// The spreadsheet name from the save dialog's name: kept when it ends in exactly
+// ".xls"; otherwise a three-letter extension is dropped and ".xls" appended
+// (a.txt gives a.xls, A.XLS gives A.xls, a.xlsx gives a.xlsx.xls).
+QString spreadsheetFileName(const QString& chosen);
+
+// The text put on the clipboard for the companion program.
+QString handOverText(const QString& target, const QString& book, const QString& recordSource);
+
+}  // namespace velmora

@@ -8,8 +8,6 @@ void MainWindow::newSingleBook() {}
 
 void MainWindow::newSubjectsBook() {}
 
-void MainWindow::exportToSpreadsheet() {}
-
 void MainWindow::startGradeEntry() {}
 
 void MainWindow::closeGradeEntry() {}
