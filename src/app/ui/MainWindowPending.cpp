@@ -10,10 +10,6 @@ void MainWindow::newSubjectsBook() {}
 
 void MainWindow::exportToSpreadsheet() {}
 
-void MainWindow::showLogin() {}
-
-void MainWindow::showPasswordDialog() {}
-
 void MainWindow::startGradeEntry() {}
 
 void MainWindow::closeGradeEntry() {}
