@@ -1,10 +1,11 @@
-// Roster filling on a class of 30,000 students: numbering, pasting the names,
-// pasting a three-column roster and importing from another book, each in one
-// transaction on the open book's record set.
+// Roster filling on a class of benchStudents() students (30,000 unless told):
+// numbering, pasting the names, pasting a three-column roster and importing from
+// another book, each in one transaction on the open book's record set.
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
 
+#include "BenchBooks.h"
 #include "app/Roster.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
@@ -12,8 +13,6 @@
 using namespace velmora;
 
 namespace {
-
-constexpr int kStudents = 30000;
 
 QString newBook(const QTemporaryDir& dir, int n) {
     const QString path = dir.filePath(QStringLiteral("book%1.vmb").arg(n));
@@ -23,13 +22,14 @@ QString newBook(const QTemporaryDir& dir, int n) {
 
 QString namesText() {
     QString text;
-    for (int i = 0; i < kStudents; ++i) text += QStringLiteral("学生%1\r\n").arg(i);
+    for (int i = 0; i < bench::benchStudents(); ++i) text += QStringLiteral("学生%1\r\n").arg(i);
     return text;
 }
 
 QString rosterText() {
     QString text;
-    for (int i = 0; i < kStudents; ++i) text += QStringLiteral("%1\t三一\t学生%2\r\n").arg(3010 + i).arg(i);
+    for (int i = 0; i < bench::benchStudents(); ++i)
+        text += QStringLiteral("%1\t三一\t学生%2\r\n").arg(3010 + i).arg(i);
     return text;
 }
 
@@ -41,7 +41,7 @@ void BM_FillNumbers(benchmark::State& state) {
         RecordSet records;
         records.bind(newBook(dir, n++));
         state.ResumeTiming();
-        fillNumbersAndClass(records, RosterNumbers{3010, kStudents, QStringLiteral("三一"), 1});
+        fillNumbersAndClass(records, RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
     }
 }
 
@@ -53,7 +53,7 @@ void BM_PasteNames(benchmark::State& state) {
         state.PauseTiming();
         RecordSet records;
         records.bind(newBook(dir, n++));
-        fillNumbersAndClass(records, RosterNumbers{3010, kStudents, QStringLiteral("三一"), 1});
+        fillNumbersAndClass(records, RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
         state.ResumeTiming();
         pasteNames(records, text);
     }
@@ -92,7 +92,7 @@ void BM_ImportRoster(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_FillNumbers)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PasteNames)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PasteRoster)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_ImportRoster)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FillNumbers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PasteRoster)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportRoster)->Unit(benchmark::kMillisecond);

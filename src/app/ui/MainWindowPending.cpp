@@ -4,12 +4,6 @@
 
 namespace velmora {
 
-void MainWindow::exportToSpreadsheet() {}
-
-void MainWindow::showLogin() {}
-
-void MainWindow::showPasswordDialog() {}
-
 void MainWindow::startGradeEntry() {}
 
 void MainWindow::closeGradeEntry() {}

@@ -1,0 +1,43 @@
+// 导入Excel: the open book goes to a spreadsheet through the companion program,
+// which reads the hand-over text from the clipboard.
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+
+#include "app/AppState.h"
+#include "app/ui/Launcher.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/UserDialogs.h"
+#include "exchange/HandOver.h"
+
+namespace velmora {
+
+void MainWindow::exportToSpreadsheet() {
+    const QString bookPath = state().data1.path();
+    QString name;
+    for (;;) {
+        const QString chosen = dialogs().saveFileName(this, QStringLiteral("*.xls"));
+        if (chosen.isEmpty()) return;
+        name = spreadsheetFileName(chosen);
+        if (!state().data1.isBound()) return;
+        if (!QFileInfo::exists(name)) break;
+        dialogs().message(this, QStringLiteral("文件重名，请另命名！"), kAppTitle);
+    }
+    const QString companion = QCoreApplication::applicationDirPath() + QStringLiteral("/tabwell");
+    if (!QFileInfo(companion).isExecutable()) {
+        dialogs().message(this,
+                          QStringLiteral("找不到导出程序 tabwell（应在 %1 中），无法导出到 Excel。")
+                              .arg(QDir::toNativeSeparators(QCoreApplication::applicationDirPath())),
+                          kAppTitle);
+        return;
+    }
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    clipboard->setText(handOverText(name, bookPath, state().data1.recordSourceText()));
+    if (!launcher().startProgram(companion, {}))
+        dialogs().message(this, QStringLiteral("导出程序 tabwell 无法启动。"), kAppTitle);
+}
+
+}  // namespace velmora
