@@ -41,7 +41,8 @@ void BM_FillNumbers(benchmark::State& state) {
         RecordSet records;
         records.bind(newBook(dir, n++));
         state.ResumeTiming();
-        fillNumbersAndClass(records, RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
+        fillNumbersAndClass(records,
+                            RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
     }
 }
 
@@ -53,7 +54,8 @@ void BM_PasteNames(benchmark::State& state) {
         state.PauseTiming();
         RecordSet records;
         records.bind(newBook(dir, n++));
-        fillNumbersAndClass(records, RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
+        fillNumbersAndClass(records,
+                            RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
         state.ResumeTiming();
         pasteNames(records, text);
     }

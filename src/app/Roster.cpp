@@ -50,7 +50,8 @@ bool wholeNumber(const QString& text, double* value) {
 
 // A number read from a clipboard column as plain decimal text (3010, 3010.5).
 QString numberText(double value) {
-    if (value == std::floor(value) && std::fabs(value) < 1e15) return decimalText(static_cast<long long>(value));
+    if (value == std::floor(value) && std::fabs(value) < 1e15)
+        return decimalText(static_cast<long long>(value));
     return QString::number(value, 'g', 15);
 }
 
@@ -67,8 +68,8 @@ bool readSourceStudents(const QString& path, std::vector<SourceStudent>* student
                          .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields.first().name)));
     const int last = int(fields.size()) - 1;
     while (select.next())
-        students->push_back({select.value(kNumberField), select.value(kClassField), select.value(kNameField),
-                             select.value(last)});
+        students->push_back({select.value(kNumberField), select.value(kClassField),
+                             select.value(kNameField), select.value(last)});
     if (select.failed() || !select.ok()) {
         if (error) *error = select.error();
         return false;
@@ -96,8 +97,10 @@ QString normalizeLineEnds(const QString& text) {
 }
 
 NumbersRead readRosterNumbers(const QString& start, const QString& count, const QString& className,
-                              const QString& step, int classSize, RosterNumbers* out, QString* problem) {
-    if (start.isEmpty() || count.isEmpty() || className.isEmpty() || step.isEmpty()) return NumbersRead::Incomplete;
+                              const QString& step, int classSize, RosterNumbers* out,
+                              QString* problem) {
+    if (start.isEmpty() || count.isEmpty() || className.isEmpty() || step.isEmpty())
+        return NumbersRead::Incomplete;
     const QString kRange = QStringLiteral("-2147483648 到 2147483647");
     const std::pair<const QString*, const char16_t*> boxes[] = {
         {&start, u"起始学号"}, {&count, u"学生数"}, {&step, u"学号递增数"}};
@@ -106,7 +109,8 @@ NumbersRead readRosterNumbers(const QString& start, const QString& count, const 
         double value = 0;
         const QString label = QString::fromUtf16(boxes[i].second);
         if (!wholeNumber(*boxes[i].first, &value)) {
-            *problem = QStringLiteral("“%1”必须填写整数，“%2”不是整数。").arg(label, *boxes[i].first);
+            *problem =
+                QStringLiteral("“%1”必须填写整数，“%2”不是整数。").arg(label, *boxes[i].first);
             return NumbersRead::Invalid;
         }
         if (!toInt32(value, &read[i])) {
@@ -120,11 +124,13 @@ NumbersRead readRosterNumbers(const QString& start, const QString& count, const 
         return NumbersRead::Invalid;
     }
     if (read[1] > 0) {
-        const long long lastNumber = static_cast<long long>(read[0]) + static_cast<long long>(read[1] - 1) * read[2];
+        const long long lastNumber =
+            static_cast<long long>(read[0]) + static_cast<long long>(read[1] - 1) * read[2];
         int32_t fits = 0;
         if (!toInt32(static_cast<double>(lastNumber), &fits)) {
-            *problem = QStringLiteral("按这样填写，最后一个学生的学号是 %1，超出了学号的范围（%2）。"
-                                      "请修改起始学号、学生数或学号递增数。")
+            *problem = QStringLiteral(
+                           "按这样填写，最后一个学生的学号是 %1，超出了学号的范围（%2）。"
+                           "请修改起始学号、学生数或学号递增数。")
                            .arg(QString::number(lastNumber), kRange);
             return NumbersRead::Invalid;
         }
@@ -232,16 +238,21 @@ RosterImport importRoster(RecordSet& records, const QString& sourcePath) {
         const int formal = records.fieldCount() - 1;
         for (const SourceStudent& s : students) {
             Values values;
-            const std::pair<int, const QVariant*> columns[] = {
-                {kNumberField, &s.number}, {kClassField, &s.className}, {kNameField, &s.name}, {formal, &s.formal}};
+            const std::pair<int, const QVariant*> columns[] = {{kNumberField, &s.number},
+                                                               {kClassField, &s.className},
+                                                               {kNameField, &s.name},
+                                                               {formal, &s.formal}};
             for (const auto& [field, value] : columns)
-                if (!value->isNull() && !value->toString().isEmpty()) values.append({field, *value});
+                if (!value->isNull() && !value->toString().isEmpty())
+                    values.append({field, *value});
             if (!records.addNew(values, &why)) {
-                result.problem = QStringLiteral("从“%1”导入的第%2个学生（学号 %3，姓名 %4）不能写入本成绩册：%5。"
-                                                "前面的%6个学生已经导入。")
-                                     .arg(shown, QString::number(result.appended + 1), s.number.toString(),
-                                          s.name.toString(), describeRefusal(records, values, why),
-                                          QString::number(result.appended));
+                result.problem =
+                    QStringLiteral(
+                        "从“%1”导入的第%2个学生（学号 %3，姓名 %4）不能写入本成绩册：%5。"
+                        "前面的%6个学生已经导入。")
+                        .arg(shown, QString::number(result.appended + 1), s.number.toString(),
+                             s.name.toString(), describeRefusal(records, values, why),
+                             QString::number(result.appended));
                 break;
             }
             ++result.appended;

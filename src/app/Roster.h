@@ -27,14 +27,16 @@ enum class NumbersRead { Ok, Incomplete, Invalid };
 // *problem) when a number box is not a whole 32-bit number, a generated student
 // number would not fit, or the class name is longer than classSize characters.
 NumbersRead readRosterNumbers(const QString& start, const QString& count, const QString& className,
-                              const QString& step, int classSize, RosterNumbers* out, QString* problem);
+                              const QString& step, int classSize, RosterNumbers* out,
+                              QString* problem);
 
 // The writers below work on the open book's record set in one transaction; when
 // one stops on a failure, the students written before it stay in the book.
 
 // Appends rosterCount formal students numbered rosterStartNumber, then in steps of
 // rosterStep, all in class rosterClassName; then the first record becomes current.
-bool fillNumbersAndClass(RecordSet& records, const RosterNumbers& numbers, QString* error = nullptr);
+bool fillNumbersAndClass(RecordSet& records, const RosterNumbers& numbers,
+                         QString* error = nullptr);
 
 // Writes one name per clipboard line into 姓名 of consecutive students, starting
 // with the current one. Only lines ended by a line end count; names beyond the

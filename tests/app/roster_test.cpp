@@ -39,7 +39,8 @@ protected:
 }  // namespace
 
 TEST(RosterText, LineEndsBecomeCrLf) {
-    EXPECT_EQ(normalizeLineEnds(QStringLiteral("a\nb\r\nc\rd")), QStringLiteral("a\r\nb\r\nc\r\nd"));
+    EXPECT_EQ(normalizeLineEnds(QStringLiteral("a\nb\r\nc\rd")),
+              QStringLiteral("a\r\nb\r\nc\r\nd"));
     EXPECT_EQ(normalizeLineEnds(QStringLiteral("\r\n\n\r")), QStringLiteral("\r\n\r\n\r\n"));
     EXPECT_EQ(normalizeLineEnds(QStringLiteral("张三")), QStringLiteral("张三"));
 }
@@ -76,17 +77,19 @@ TEST(RosterNumbersPage, ReadsWholeNumbersAndRefusesWhatCannotBeNumbered) {
     for (const Case& c : cases) {
         RosterNumbers numbers;
         QString problem;
-        const NumbersRead read = readRosterNumbers(QString::fromUtf16(c.start), QString::fromUtf16(c.count),
-                                                   QString::fromUtf16(c.className), QString::fromUtf16(c.step), 8,
-                                                   &numbers, &problem);
-        SCOPED_TRACE(QString::fromUtf16(c.start).toStdString() + " / " + QString::fromUtf16(c.count).toStdString());
+        const NumbersRead read = readRosterNumbers(
+            QString::fromUtf16(c.start), QString::fromUtf16(c.count),
+            QString::fromUtf16(c.className), QString::fromUtf16(c.step), 8, &numbers, &problem);
+        SCOPED_TRACE(QString::fromUtf16(c.start).toStdString() + " / " +
+                     QString::fromUtf16(c.count).toStdString());
         EXPECT_EQ(read, c.expected);
-        EXPECT_TRUE(problem.contains(QString::fromUtf16(c.problemMentions))) << problem.toStdString();
+        EXPECT_TRUE(problem.contains(QString::fromUtf16(c.problemMentions)))
+            << problem.toStdString();
     }
     RosterNumbers numbers;
     QString problem;
-    ASSERT_EQ(readRosterNumbers(QStringLiteral("3010"), QStringLiteral("50"), QStringLiteral("三一"),
-                                QStringLiteral("1"), 8, &numbers, &problem),
+    ASSERT_EQ(readRosterNumbers(QStringLiteral("3010"), QStringLiteral("50"),
+                                QStringLiteral("三一"), QStringLiteral("1"), 8, &numbers, &problem),
               NumbersRead::Ok);
     EXPECT_EQ(numbers.rosterStartNumber, 3010);
     EXPECT_EQ(numbers.rosterCount, 50);
@@ -143,7 +146,8 @@ TEST_F(Roster, NamesGoToConsecutiveStudentsFromTheCurrentOne) {
 TEST_F(Roster, NamesPasteStopsAtTheFirstRefusalAndKeepsWhatWasWritten) {
     fill(1, 3, QStringLiteral("三一"), 1);
     QString error;
-    EXPECT_FALSE(pasteNames(records, QStringLiteral("张三\r\n一二三四五六七八九\r\n李四\r\n"), &error));
+    EXPECT_FALSE(
+        pasteNames(records, QStringLiteral("张三\r\n一二三四五六七八九\r\n李四\r\n"), &error));
     EXPECT_EQ(column(kName), split(u"张三||"));
     EXPECT_EQ(records.position(), 1);
     EXPECT_TRUE(error.contains(QStringLiteral("最多只能填写8个字"))) << error.toStdString();
@@ -174,29 +178,34 @@ TEST_F(Roster, ThreeColumnLinesAppendStudents) {
         bool tooFewTabs;
     };
     const Case cases[] = {
-        {u"one line", QStringLiteral("3010\t三一\t张三\r\n"), u"3010", u"三一", u"张三", false, false},
+        {u"one line", QStringLiteral("3010\t三一\t张三\r\n"), u"3010", u"三一", u"张三", false,
+         false},
         {u"LF only", QStringLiteral("1\ta\tx\n2\tb\ty\n"), u"1|2", u"a|b", u"x|y", false, false},
-        {u"leading zeros and blanks", QStringLiteral(" 0 3010\t三一\t张三\r\n"), u"3010", u"三一", u"张三", false,
+        {u"leading zeros and blanks", QStringLiteral(" 0 3010\t三一\t张三\r\n"), u"3010", u"三一",
+         u"张三", false, false},
+        {u"no number", QStringLiteral("学号\t班级\t姓名\r\n"), u"0", u"班级", u"姓名", false,
          false},
-        {u"no number", QStringLiteral("学号\t班级\t姓名\r\n"), u"0", u"班级", u"姓名", false, false},
-        {u"decimal number", QStringLiteral("3010.5\t三一\t张三\r\n"), u"3010.5", u"三一", u"张三", false, false},
+        {u"decimal number", QStringLiteral("3010.5\t三一\t张三\r\n"), u"3010.5", u"三一", u"张三",
+         false, false},
         {u"empty class", QStringLiteral("7\t\t张三\r\n"), u"7", u"", u"张三", false, false},
-        {u"four columns stop at the first line", QStringLiteral("1\ta\tx\tq\r\n2\tb\ty\tq\r\n"), u"", u"", u"",
-         true, false},
-        {u"five columns use the last two tabs", QStringLiteral("9\tq\tz\ta\tx\r\n"), u"9", u"a", u"x", false, false},
-        {u"a one-column line stops", QStringLiteral("1\ta\tx\r\n张三\r\n2\tb\ty\r\n"), u"1", u"a", u"x", true,
-         false},
+        {u"four columns stop at the first line", QStringLiteral("1\ta\tx\tq\r\n2\tb\ty\tq\r\n"),
+         u"", u"", u"", true, false},
+        {u"five columns use the last two tabs", QStringLiteral("9\tq\tz\ta\tx\r\n"), u"9", u"a",
+         u"x", false, false},
+        {u"a one-column line stops", QStringLiteral("1\ta\tx\r\n张三\r\n2\tb\ty\r\n"), u"1", u"a",
+         u"x", true, false},
         {u"no line end and two tabs", QStringLiteral("1\ta\tx"), u"", u"", u"", false, false},
         {u"no line end and one tab", QStringLiteral("1\ta"), u"", u"", u"", false, true},
-        {u"class too long", QStringLiteral("1\ta\tx\r\n2\t一二三四五六七八九\ty\r\n"), u"1", u"a", u"x", true,
-         false},
+        {u"class too long", QStringLiteral("1\ta\tx\r\n2\t一二三四五六七八九\ty\r\n"), u"1", u"a",
+         u"x", true, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(QString::fromUtf16(c.label).toStdString());
         bindNew(makeSingleBook(dir.path(QString::fromUtf16(c.label) + QStringLiteral(".vmb"))));
         const RosterPaste paste = pasteRoster(records, c.text);
         const QStringList numbers = column(kNumber);
-        EXPECT_EQ(numbers, QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : split(c.numbers));
+        EXPECT_EQ(numbers,
+                  QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : split(c.numbers));
         if (!numbers.isEmpty()) {
             EXPECT_EQ(column(kClass), split(c.classes));
             EXPECT_EQ(column(kName), split(c.names));
@@ -210,12 +219,15 @@ TEST_F(Roster, ThreeColumnLinesAppendStudents) {
 }
 
 TEST_F(Roster, ImportCopiesNumberClassNameAndFormalFlagByPosition) {
-    const QString source = makeSubjectsBook(
-        dir.path(QStringLiteral("各科.vmb")), {QStringLiteral("语文")},
-        {{{kNumber, QStringLiteral("03010")}, {kClass, QStringLiteral("三一")}, {kName, QStringLiteral("张三")},
-          {kFormal, QStringLiteral("正式")}, {QStringLiteral("语文"), 90}},
-         {{kNumber, QStringLiteral("3011")}, {kName, QStringLiteral("李四")}},
-         {{kClass, QStringLiteral("三一")}, {kFormal, QStringLiteral("否")}}});
+    const QString source =
+        makeSubjectsBook(dir.path(QStringLiteral("各科.vmb")), {QStringLiteral("语文")},
+                         {{{kNumber, QStringLiteral("03010")},
+                           {kClass, QStringLiteral("三一")},
+                           {kName, QStringLiteral("张三")},
+                           {kFormal, QStringLiteral("正式")},
+                           {QStringLiteral("语文"), 90}},
+                          {{kNumber, QStringLiteral("3011")}, {kName, QStringLiteral("李四")}},
+                          {{kClass, QStringLiteral("三一")}, {kFormal, QStringLiteral("否")}}});
     fill(1, 1, QStringLiteral("老"), 1);
     const RosterImport import = importRoster(records, source);
     EXPECT_TRUE(import.problem.isEmpty()) << import.problem.toStdString();
@@ -247,14 +259,18 @@ TEST_F(Roster, ImportReportsBadSourcesAndKeepsTheStudentsBeforeARefusal) {
 
     // A book whose names may be longer than this one's.
     const QString wide = dir.path(QStringLiteral("宽.vmb"));
-    execSql(wide, QStringLiteral("CREATE TABLE 地址薄 (Au_ID INTEGER PRIMARY KEY, 学号 TEXT, 班级 TEXT, 姓名 TEXT, "
-                                 "平时1 INTEGER, 正式否 TEXT)"));
-    appendRows(wide, {{{kNumber, QStringLiteral("1")}, {kName, QStringLiteral("张三")}},
-                      {{kNumber, QStringLiteral("2")}, {kName, QStringLiteral("一二三四五六七八九")}},
-                      {{kNumber, QStringLiteral("3")}, {kName, QStringLiteral("李四")}}});
+    execSql(wide,
+            QStringLiteral(
+                "CREATE TABLE 地址薄 (Au_ID INTEGER PRIMARY KEY, 学号 TEXT, 班级 TEXT, 姓名 TEXT, "
+                "平时1 INTEGER, 正式否 TEXT)"));
+    appendRows(wide,
+               {{{kNumber, QStringLiteral("1")}, {kName, QStringLiteral("张三")}},
+                {{kNumber, QStringLiteral("2")}, {kName, QStringLiteral("一二三四五六七八九")}},
+                {{kNumber, QStringLiteral("3")}, {kName, QStringLiteral("李四")}}});
     import = importRoster(records, wide);
     EXPECT_EQ(import.appended, 1);
-    EXPECT_TRUE(import.problem.contains(QStringLiteral("第2个学生"))) << import.problem.toStdString();
+    EXPECT_TRUE(import.problem.contains(QStringLiteral("第2个学生")))
+        << import.problem.toStdString();
     EXPECT_TRUE(import.problem.contains(QStringLiteral("最多只能填写8个字")));
     EXPECT_EQ(column(kNumber), split(u"1"));
 }

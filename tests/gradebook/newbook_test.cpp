@@ -6,7 +6,9 @@ using namespace velmora;
 
 namespace {
 
-QStringList names(const char16_t* text) { return QString::fromUtf16(text).split(QLatin1Char('|')); }
+QStringList names(const char16_t* text) {
+    return QString::fromUtf16(text).split(QLatin1Char('|'));
+}
 
 }  // namespace
 
@@ -40,7 +42,8 @@ TEST(NewBook, ChoicesAndTemplates) {
     EXPECT_EQ(t[0].subjects, t[1].subjects);
     EXPECT_EQ(t[2].subjects, names(u"语文|数学|外语|物理|化学|生物|政治|历史|地理"));
     EXPECT_EQ(t[6].subjects, names(u"语文|数学|英语|科学|思品|音乐|体育|美术"));
-    for (const BookTemplate& b : t) EXPECT_TRUE(checkSubjectList(b.subjects).isEmpty()) << b.caption.toStdString();
+    for (const BookTemplate& b : t)
+        EXPECT_TRUE(checkSubjectList(b.subjects).isEmpty()) << b.caption.toStdString();
 }
 
 TEST(NewBook, SubjectListsThatCannotMakeABookAreNamed) {

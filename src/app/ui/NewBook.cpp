@@ -32,16 +32,18 @@ void enableMenus(MainWindow& window, bool protectionRead) {
 
 }  // namespace
 
-bool showNewBook(MainWindow& window, const QString& path, const QString& caption, NewBookKind kind) {
+bool showNewBook(MainWindow& window, const QString& path, const QString& caption,
+                 NewBookKind kind) {
     AppState& state = window.state();
     window.markBinding().unbind();
     window.numberBinding().unbind();
     QString why;
     bool protectionRead = false;
     if (!openBook(state, path, &why, &protectionRead)) {
-        window.dialogs().message(&window,
-                                 QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
-                                 kAppTitle);
+        window.dialogs().message(
+            &window,
+            QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
+            kAppTitle);
         return false;
     }
     if (kind == NewBookKind::SingleSubject) state.bookName = caption;
@@ -54,10 +56,11 @@ bool showNewBook(MainWindow& window, const QString& path, const QString& caption
     // A creation leaves the editing switch alone: the state shown is the grid's.
     window.setStateStatus(window.grid()->allowUpdate());
     if (state.data1.readOnly()) {
-        window.dialogs().message(&window,
-                                 QStringLiteral("成绩册文件“%1”是只读的：可以查看和统计，但对它的修改不能保存。")
-                                     .arg(QDir::toNativeSeparators(path)),
-                                 kAppTitle);
+        window.dialogs().message(
+            &window,
+            QStringLiteral("成绩册文件“%1”是只读的：可以查看和统计，但对它的修改不能保存。")
+                .arg(QDir::toNativeSeparators(path)),
+            kAppTitle);
     }
     return true;
 }
@@ -71,13 +74,14 @@ bool createNewBook(MainWindow& window, const QList<FieldDef>& gradeFields, NewBo
     bool exists = false;
     if (!createBook(path, gradeFields, &why, &exists)) {
         if (!exists) {
-            dialogs.message(&window,
-                            QStringLiteral("无法新建成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
-                            kAppTitle);
+            dialogs.message(
+                &window,
+                QStringLiteral("无法新建成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
+                kAppTitle);
             return false;
         }
-        if (dialogs.message(&window, QStringLiteral("文件已经存在,要打开该文件吗?"), kAppTitle, Buttons::YesNo) !=
-            Answer::Yes)
+        if (dialogs.message(&window, QStringLiteral("文件已经存在,要打开该文件吗?"), kAppTitle,
+                            Buttons::YesNo) != Answer::Yes)
             return false;
     }
     if (!showNewBook(window, path, fileNamePart(name), kind)) return false;
@@ -85,7 +89,9 @@ bool createNewBook(MainWindow& window, const QList<FieldDef>& gradeFields, NewBo
     return true;
 }
 
-void MainWindow::newSingleBook() { createNewBook(*this, singleSubjectFields(), NewBookKind::SingleSubject); }
+void MainWindow::newSingleBook() {
+    createNewBook(*this, singleSubjectFields(), NewBookKind::SingleSubject);
+}
 
 void MainWindow::newSubjectsBook() {
     auto* dialog = findChild<SubjectsBookDialog*>(QStringLiteral("dorForm2"));

@@ -25,11 +25,16 @@ const QString kNext = QStringLiteral("下一步");
 const QString kManualTip = QStringLiteral("从键盘上手工输入学号、班级、姓名。");
 const QString kCopyTip = QStringLiteral("从Excel中复制学号、班级、姓名（三列一次复制）");
 const QString kHint = QStringLiteral("提示");
-const QString kCopyThreeColumns = QStringLiteral("请先在Excel中复制学号、班级、姓名这三列（一次复制三列）");
+const QString kCopyThreeColumns =
+    QStringLiteral("请先在Excel中复制学号、班级、姓名这三列（一次复制三列）");
 
 // The clipboard as a spreadsheet on Windows hands it over: lines end in CR LF.
-QString clipboardText() { return normalizeLineEnds(QGuiApplication::clipboard()->text()); }
-void clearClipboard() { QGuiApplication::clipboard()->clear(); }
+QString clipboardText() {
+    return normalizeLineEnds(QGuiApplication::clipboard()->text());
+}
+void clearClipboard() {
+    QGuiApplication::clipboard()->clear();
+}
 
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
@@ -40,7 +45,8 @@ void place(QWidget* w, int left, int top, int width, int height) {
 RosterWizard::RosterWizard(MainWindow& window) : QDialog(&window), window_(window) {
     setObjectName(QStringLiteral("Form10"));
     setWindowTitle(QStringLiteral("输入学号、班级、姓名"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twips(4590), twips(3195));
 
     buildFirstPage();
@@ -78,14 +84,18 @@ QRadioButton* RosterWizard::option(QGroupBox* page, const QString& name, const Q
 }
 
 void RosterWizard::buildFirstPage() {
-    selFrame_ = page(QStringLiteral("selFrame"), QStringLiteral("请选择输入学号、班级、姓名的方法"));
-    option1_ = option(selFrame_, QStringLiteral("Option1"), QStringLiteral("手工录入"), kManualTip, 360, 420, 3600);
-    QRadioButton* option2 = option(selFrame_, QStringLiteral("Option2"), QStringLiteral("自动填写学号、班级"),
-                                   QStringLiteral("自动填写学号、班级。"), 360, 780, 3600);
-    QRadioButton* option3 = option(selFrame_, QStringLiteral("Option3"), QStringLiteral("从其它成绩册导入"),
-                                   QStringLiteral("从另一个成绩册中导入学号、班级、姓名。"), 360, 1140, 3600);
-    QRadioButton* option4 =
-        option(selFrame_, QStringLiteral("Option4"), QStringLiteral("从Excel中复制"), kCopyTip, 360, 1500, 3600);
+    selFrame_ =
+        page(QStringLiteral("selFrame"), QStringLiteral("请选择输入学号、班级、姓名的方法"));
+    option1_ = option(selFrame_, QStringLiteral("Option1"), QStringLiteral("手工录入"), kManualTip,
+                      360, 420, 3600);
+    QRadioButton* option2 =
+        option(selFrame_, QStringLiteral("Option2"), QStringLiteral("自动填写学号、班级"),
+               QStringLiteral("自动填写学号、班级。"), 360, 780, 3600);
+    QRadioButton* option3 =
+        option(selFrame_, QStringLiteral("Option3"), QStringLiteral("从其它成绩册导入"),
+               QStringLiteral("从另一个成绩册中导入学号、班级、姓名。"), 360, 1140, 3600);
+    QRadioButton* option4 = option(selFrame_, QStringLiteral("Option4"),
+                                   QStringLiteral("从Excel中复制"), kCopyTip, 360, 1500, 3600);
     const std::pair<QRadioButton*, std::pair<int16_t, QString>> choices[] = {
         {option1_, {1, kOk}}, {option2, {2, kNext}}, {option3, {3, kOk}}, {option4, {4, kNext}}};
     for (const auto& [button, choice] : choices) {
@@ -95,8 +105,8 @@ void RosterWizard::buildFirstPage() {
     }
 }
 
-QLineEdit* RosterWizard::numberBox(const QString& name, const QString& label, const QString& text, int left,
-                                   int top) {
+QLineEdit* RosterWizard::numberBox(const QString& name, const QString& label, const QString& text,
+                                   int left, int top) {
     auto* caption = new QLabel(label, autoFrame_);
     caption->setObjectName(QStringLiteral("Label") + name.mid(4));
     place(caption, left, top + 30, 1110, 330);
@@ -107,19 +117,24 @@ QLineEdit* RosterWizard::numberBox(const QString& name, const QString& label, co
 }
 
 void RosterWizard::buildNumberingPage() {
-    autoFrame_ = page(QStringLiteral("autoFrame"), QStringLiteral("自动填写学号、班级--请选择输入"));
-    text1_ = numberBox(QStringLiteral("Text1"), QStringLiteral("起始学号"), QStringLiteral("3010"), 150, 540);
-    text2_ = numberBox(QStringLiteral("Text2"), QStringLiteral("学生数"), QStringLiteral("50"), 2220, 540);
-    text3_ = numberBox(QStringLiteral("Text3"), QStringLiteral("班级名称"), QStringLiteral("三一"), 150, 1320);
-    text4_ = numberBox(QStringLiteral("Text4"), QStringLiteral("学号递增数"), QStringLiteral("1"), 2220, 1320);
+    autoFrame_ =
+        page(QStringLiteral("autoFrame"), QStringLiteral("自动填写学号、班级--请选择输入"));
+    text1_ = numberBox(QStringLiteral("Text1"), QStringLiteral("起始学号"), QStringLiteral("3010"),
+                       150, 540);
+    text2_ = numberBox(QStringLiteral("Text2"), QStringLiteral("学生数"), QStringLiteral("50"),
+                       2220, 540);
+    text3_ = numberBox(QStringLiteral("Text3"), QStringLiteral("班级名称"), QStringLiteral("三一"),
+                       150, 1320);
+    text4_ = numberBox(QStringLiteral("Text4"), QStringLiteral("学号递增数"), QStringLiteral("1"),
+                       2220, 1320);
 }
 
 void RosterWizard::buildNamesPage() {
     nameFrame_ = page(QStringLiteral("nameFrame"), QStringLiteral("请选择输入学生姓名的方法"));
-    QRadioButton* option5 =
-        option(nameFrame_, QStringLiteral("Option5"), QStringLiteral("手工录入"), kManualTip, 180, 360, 1440);
-    QRadioButton* option7 =
-        option(nameFrame_, QStringLiteral("Option7"), QStringLiteral("从Excel中复制"), kCopyTip, 1740, 360, 2400);
+    QRadioButton* option5 = option(nameFrame_, QStringLiteral("Option5"),
+                                   QStringLiteral("手工录入"), kManualTip, 180, 360, 1440);
+    QRadioButton* option7 = option(nameFrame_, QStringLiteral("Option7"),
+                                   QStringLiteral("从Excel中复制"), kCopyTip, 1740, 360, 2400);
     label5_ = new QLabel(nameFrame_);
     label5_->setObjectName(QStringLiteral("Label5"));
     label5_->setFont(songFont(9));
@@ -139,8 +154,9 @@ void RosterWizard::buildNamesPage() {
         if (!on) return;
         choose(22, kNext);
         image2_->show();
-        label5_->setText(QStringLiteral("请打开包含有本成绩册学生姓名的Excel文件,鼠标拖动选定姓名列中的学生姓名"
-                                        "(一次选定全部),然后在Excel窗口中复制,最后点击下一步"));
+        label5_->setText(
+            QStringLiteral("请打开包含有本成绩册学生姓名的Excel文件,鼠标拖动选定姓名列中的学生姓名"
+                           "(一次选定全部),然后在Excel窗口中复制,最后点击下一步"));
         clearClipboard();
     });
 }
@@ -159,7 +175,8 @@ void RosterWizard::buildThreeColumnPage() {
 }
 
 void RosterWizard::showOnly(QGroupBox* shown) {
-    for (QGroupBox* frame : {selFrame_, autoFrame_, nameFrame_, xbxFrame_}) frame->setVisible(frame == shown);
+    for (QGroupBox* frame : {selFrame_, autoFrame_, nameFrame_, xbxFrame_})
+        frame->setVisible(frame == shown);
 }
 
 void RosterWizard::choose(int16_t step, const QString& caption) {
@@ -184,8 +201,9 @@ void RosterWizard::next() {
         case 4:
             showOnly(xbxFrame_);
             command2_->setText(kNext);
-            label6_->setText(QStringLiteral("请打开包含有本成绩册所需学号、班级、姓名的Excel文件,鼠标拖动选定姓学号、"
-                                            "班级、姓名(一次选定全部),然后在Excel窗口中复制,最后点击下一步\""));
+            label6_->setText(QStringLiteral(
+                "请打开包含有本成绩册所需学号、班级、姓名的Excel文件,鼠标拖动选定姓学号、"
+                "班级、姓名(一次选定全部),然后在Excel窗口中复制,最后点击下一步\""));
             wizardStep_ = 41;
             clearClipboard();
             break;
@@ -215,8 +233,8 @@ void RosterWizard::fillNumbers() {
     RecordSet& records = window_.state().data1;
     const int classSize = records.fieldCount() > 2 ? records.field(2).textSize : 8;
     QString problem;
-    switch (readRosterNumbers(text1_->text(), text2_->text(), text3_->text(), text4_->text(), classSize, &numbers_,
-                              &problem)) {
+    switch (readRosterNumbers(text1_->text(), text2_->text(), text3_->text(), text4_->text(),
+                              classSize, &numbers_, &problem)) {
         case NumbersRead::Incomplete:
             window_.dialogs().message(this, QStringLiteral("请填完整数据"), kHint);
             showNumberingPage();
@@ -231,14 +249,16 @@ void RosterWizard::fillNumbers() {
     wizardStep_ = 22;
     QString why;
     if (!fillNumbersAndClass(records, numbers_, &why))
-        window_.dialogs().message(this, QStringLiteral("填写学号、班级时出错，没有填完：%1").arg(why), kAppTitle);
+        window_.dialogs().message(
+            this, QStringLiteral("填写学号、班级时出错，没有填完：%1").arg(why), kAppTitle);
     showOnly(nameFrame_);
     command2_->setEnabled(false);
 }
 
 void RosterWizard::checkNamesCopied() {
     if (clipboardText().isEmpty()) {
-        window_.dialogs().message(this, QStringLiteral("你还没有从Excel中复制姓名,请复制"), kAppTitle);
+        window_.dialogs().message(this, QStringLiteral("你还没有从Excel中复制姓名,请复制"),
+                                  kAppTitle);
         return;
     }
     command2_->setText(QStringLiteral("开始"));
@@ -253,9 +273,11 @@ void RosterWizard::pasteCopiedNames() {
     // silently, like any other failure of it.
     if (!records.eof()) {
         const QString number = records.textAt(records.position(), 1);
-        const Answer answer = window_.dialogs().message(
-            this, QStringLiteral("你想从学号是") + number + QStringLiteral("的开始往下粘贴来Excel自的学生姓名吗？"),
-            QStringLiteral("粘贴姓名"), Buttons::YesNo);
+        const Answer answer =
+            window_.dialogs().message(this,
+                                      QStringLiteral("你想从学号是") + number +
+                                          QStringLiteral("的开始往下粘贴来Excel自的学生姓名吗？"),
+                                      QStringLiteral("粘贴姓名"), Buttons::YesNo);
         if (answer != Answer::Yes || pasteNames(records, text)) {
             records.requery();
             window_.grid()->setAllColumnWidths(700);
@@ -282,18 +304,22 @@ void RosterWizard::pasteCopiedRoster() {
 }
 
 void RosterWizard::importFromBook() {
-    const QString path = window_.dialogs().openFileName(this, QStringLiteral("数据文件(*.vmb)|*.vmb"));
+    const QString path =
+        window_.dialogs().openFileName(this, QStringLiteral("数据文件(*.vmb)|*.vmb"));
     if (!path.isEmpty()) {
         const RosterImport import = importRoster(window_.state().data1, path);
         if (!import.problem.isEmpty())
             window_.dialogs().message(this, import.problem, kAppTitle);
         else if (import.sourceEmpty)
-            window_.dialogs().message(this, QStringLiteral("所选的成绩册中没有学生，没有导入任何学生。"), kAppTitle);
+            window_.dialogs().message(
+                this, QStringLiteral("所选的成绩册中没有学生，没有导入任何学生。"), kAppTitle);
     }
     close();
 }
 
-void RosterWizard::reject() { close(); }
+void RosterWizard::reject() {
+    close();
+}
 
 void RosterWizard::closeEvent(QCloseEvent* event) {
     // Closing unloads the wizard; the next book gets a fresh one.

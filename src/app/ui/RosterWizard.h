@@ -35,9 +35,10 @@ private:
     void buildNamesPage();
     void buildThreeColumnPage();
     QGroupBox* page(const QString& name, const QString& caption);
-    QRadioButton* option(QGroupBox* page, const QString& name, const QString& caption, const QString& tip,
-                         int left, int top, int width);
-    QLineEdit* numberBox(const QString& name, const QString& label, const QString& text, int left, int top);
+    QRadioButton* option(QGroupBox* page, const QString& name, const QString& caption,
+                         const QString& tip, int left, int top, int width);
+    QLineEdit* numberBox(const QString& name, const QString& label, const QString& text, int left,
+                         int top);
     void showOnly(QGroupBox* page);
     void choose(int16_t step, const QString& caption);
 

@@ -33,7 +33,8 @@ void SpreadsheetPicture::paintEvent(QPaintEvent*) {
     auto cell = [&](int row, int column) {  // row -1 and column -1 are the headers
         const double x = column < 0 ? 0 : numberWidth + column * columnWidth;
         const double y = row < 0 ? 0 : headerHeight + row * rowHeight;
-        return QRectF(x, y, column < 0 ? numberWidth : columnWidth, row < 0 ? headerHeight : rowHeight);
+        return QRectF(x, y, column < 0 ? numberWidth : columnWidth,
+                      row < 0 ? headerHeight : rowHeight);
     };
 
     p.fillRect(rect(), Qt::white);
@@ -53,9 +54,12 @@ void SpreadsheetPicture::paintEvent(QPaintEvent*) {
             p.setPen(gridLine);
             p.drawRect(box);
             QString text;
-            if (r < 0 && c >= 0) text = QString(QChar(u'A' + c));
-            else if (c < 0 && r >= 0) text = QString::number(r + 1);
-            else if (!header) text = QString::fromUtf16(kCells[r][c]);
+            if (r < 0 && c >= 0)
+                text = QString(QChar(u'A' + c));
+            else if (c < 0 && r >= 0)
+                text = QString::number(r + 1);
+            else if (!header)
+                text = QString::fromUtf16(kCells[r][c]);
             p.setPen(header ? QColor(90, 90, 90) : QColor(Qt::black));
             p.drawText(box, Qt::AlignCenter, text);
         }
@@ -70,7 +74,8 @@ void SpreadsheetPicture::paintEvent(QPaintEvent*) {
     p.drawRect(selection.adjusted(1, 1, -1, -1));
 
     // The copy command beneath it.
-    const QRectF badge(area.width() * 0.3, area.height() - badgeHeight + 2, area.width() * 0.7, badgeHeight - 3);
+    const QRectF badge(area.width() * 0.3, area.height() - badgeHeight + 2, area.width() * 0.7,
+                       badgeHeight - 3);
     p.setRenderHint(QPainter::Antialiasing, true);
     QPainterPath rounded;
     rounded.addRoundedRect(badge, 3, 3);

@@ -44,7 +44,8 @@ QHBoxLayout* wayRow(QRadioButton* option, QLabel* label) {
 SubjectsBookDialog::SubjectsBookDialog(MainWindow& window) : QDialog(&window), window_(window) {
     setObjectName(QStringLiteral("dorForm2"));
     setWindowTitle(QStringLiteral("新建各科成绩册"));
-    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFont(songFont(10.5));
 
     option1_ = new QRadioButton(this);
@@ -101,7 +102,8 @@ QGroupBox* SubjectsBookDialog::buildTemplateFrame() {
 }
 
 QGroupBox* SubjectsBookDialog::buildCustomFrame() {
-    auto* frame = new QGroupBox(QStringLiteral("自定义新建 在列表中选科目 （如无可输入）然后单击添加 "), this);
+    auto* frame = new QGroupBox(
+        QStringLiteral("自定义新建 在列表中选科目 （如无可输入）然后单击添加 "), this);
     frame->setObjectName(QStringLiteral("Frame1"));
     combo1_ = new QComboBox(frame);
     combo1_->setObjectName(QStringLiteral("Combo1"));
@@ -110,6 +112,7 @@ QGroupBox* SubjectsBookDialog::buildCustomFrame() {
     combo1_->addItems(subjectChoices());
     combo1_->setCurrentText(QStringLiteral("语文"));
     combo1_->setMaxVisibleItems(16);
+    combo1_->setMinimumContentsLength(6);
     QPushButton* command3 = button(frame, QStringLiteral("Command3"), QStringLiteral("添加(&A)"));
     QPushButton* command4 = button(frame, QStringLiteral("Command4"), QStringLiteral("删除(&D)"));
     list1_ = new QListWidget(frame);
@@ -133,7 +136,9 @@ void SubjectsBookDialog::chooseWay(bool templates) {
     label2_->setEnabled(!templates);
 }
 
-void SubjectsBookDialog::addSubject() { list1_->addItem(combo1_->currentText()); }
+void SubjectsBookDialog::addSubject() {
+    list1_->addItem(combo1_->currentText());
+}
 
 void SubjectsBookDialog::removeSubject() {
     const QList<QListWidgetItem*> selected = list1_->selectedItems();
@@ -155,8 +160,9 @@ void SubjectsBookDialog::create() {
     if (frame2_->isEnabled()) {
         const int chosen = combo2_->currentIndex();
         if (chosen < 0) {
-            window_.dialogs().message(this, QStringLiteral("请先在“通过选择新建”下面的列表中选择要新建的成绩册。"),
-                                      kAppTitle);
+            window_.dialogs().message(
+                this, QStringLiteral("请先在“通过选择新建”下面的列表中选择要新建的成绩册。"),
+                kAppTitle);
             return;
         }
         subjects = bookTemplates().at(chosen).subjects;
@@ -169,7 +175,9 @@ void SubjectsBookDialog::create() {
     if (createNewBook(window_, subjectsFields(subjects), NewBookKind::AllSubjects)) hide();
 }
 
-void SubjectsBookDialog::reject() { close(); }
+void SubjectsBookDialog::reject() {
+    close();
+}
 
 void SubjectsBookDialog::closeEvent(QCloseEvent* event) {
     // Closing unloads the dialog: the next 各科成绩册 starts with a fresh one.

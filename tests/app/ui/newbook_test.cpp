@@ -22,7 +22,9 @@ using namespace velmora::test;
 
 namespace {
 
-QStringList names(const char16_t* text) { return QString::fromUtf16(text).split(QLatin1Char('|')); }
+QStringList names(const char16_t* text) {
+    return QString::fromUtf16(text).split(QLatin1Char('|'));
+}
 
 QStringList fieldNames(const QString& path) {
     QString error;
@@ -125,9 +127,10 @@ TEST_F(NewBookTest, CancellingTheSaveDialogChangesNothing) {
 }
 
 TEST_F(NewBookTest, AnExistingFileIsOpenedOnlyWhenTheTeacherSaysYes) {
-    const QString existing = makeSubjectsBook(dir.path(QStringLiteral("三一班.vmb")), {QStringLiteral("语文")},
-                                              {{{QStringLiteral("学号"), QStringLiteral("1")}},
-                                               {{QStringLiteral("学号"), QStringLiteral("2")}}});
+    const QString existing =
+        makeSubjectsBook(dir.path(QStringLiteral("三一班.vmb")), {QStringLiteral("语文")},
+                         {{{QStringLiteral("学号"), QStringLiteral("1")}},
+                          {{QStringLiteral("学号"), QStringLiteral("2")}}});
     execSql(existing, QStringLiteral("UPDATE mtable SET mtext = 'secret', etext = 'y'"));
     QFile file(existing);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -212,9 +215,12 @@ TEST_F(NewBookTest, SubjectsDialogAsLoaded) {
     EXPECT_EQ(inDialog<QGroupBox>(u"Frame1")->title(),
               QStringLiteral("自定义新建 在列表中选科目 （如无可输入）然后单击添加 "));
     EXPECT_EQ(inDialog<QGroupBox>(u"Frame2")->title(), QStringLiteral("通过选择新建"));
-    const std::pair<const char16_t*, const char16_t*> buttons[] = {
-        {u"Command1", u"取消(&C)"}, {u"Command2", u"确定(&O)"}, {u"Command3", u"添加(&A)"}, {u"Command4", u"删除(&D)"}};
-    for (const auto& [name, caption] : buttons) EXPECT_EQ(inDialog<QPushButton>(name)->text(), QString::fromUtf16(caption));
+    const std::pair<const char16_t*, const char16_t*> buttons[] = {{u"Command1", u"取消(&C)"},
+                                                                   {u"Command2", u"确定(&O)"},
+                                                                   {u"Command3", u"添加(&A)"},
+                                                                   {u"Command4", u"删除(&D)"}};
+    for (const auto& [name, caption] : buttons)
+        EXPECT_EQ(inDialog<QPushButton>(name)->text(), QString::fromUtf16(caption));
 
     auto expectWay = [&](bool templates) {
         EXPECT_EQ(inDialog<QRadioButton>(u"Option1")->isChecked(), templates);
@@ -298,7 +304,9 @@ TEST_F(NewBookTest, TemplatesCreateTheirOwnSubjects) {
         inDialog<QComboBox>(u"Combo2")->setCurrentIndex(index);
         const QString name = QStringLiteral("模板%1").arg(index);
         createFromDialog(name);
-        EXPECT_EQ(fieldNames(dir.path(name + QStringLiteral(".vmb"))), withFixedColumns(names(subjects))) << index;
+        EXPECT_EQ(fieldNames(dir.path(name + QStringLiteral(".vmb"))),
+                  withFixedColumns(names(subjects)))
+            << index;
         if (index == 5) {  // the eight subjects at positions 4 to 11, the student number as text
             EXPECT_EQ(state->data1.fieldName(4), QStringLiteral("政治"));
             EXPECT_EQ(state->data1.fieldName(11), QStringLiteral("历史"));
@@ -312,10 +320,8 @@ TEST_F(NewBookTest, ListsThatCannotMakeABookAreRefusedBeforeTheSaveDialog) {
     QStringList tooMany;
     for (int i = 0; i < 24; ++i) tooMany << QStringLiteral("科%1").arg(i);
     const std::pair<QStringList, const char16_t*> cases[] = {
-        {tooMany, u"最多只能有23个科目"},
-        {names(u"语文||数学"), u"第2项是空的"},
-        {names(u"语文|数学|语文"), u"出现了两次"},
-        {names(u"数学|学号"), u"固定的列名"},
+        {tooMany, u"最多只能有23个科目"},          {names(u"语文||数学"), u"第2项是空的"},
+        {names(u"语文|数学|语文"), u"出现了两次"}, {names(u"数学|学号"), u"固定的列名"},
         {names(u"语文[1]"), u"不能用在列名中"},
     };
     for (const auto& [subjects, mentions] : cases) {
@@ -325,7 +331,8 @@ TEST_F(NewBookTest, ListsThatCannotMakeABookAreRefusedBeforeTheSaveDialog) {
         click(u"Command2");
         ASSERT_EQ(dialogs.prompts.size(), 1);
         EXPECT_EQ(dialogs.last().kind, QStringLiteral("message"));
-        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf16(mentions))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf16(mentions)))
+            << dialogs.last().text.toStdString();
         EXPECT_FALSE(QFile::exists(dir.path(QStringLiteral("坏.vmb"))));
         EXPECT_TRUE(subjectsDialog()->isVisible());
         click(u"Command1");

@@ -1,4 +1,6 @@
 #include <QClipboard>
+#include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
@@ -20,11 +22,16 @@ const QString kNumber = QStringLiteral("学号");
 const QString kClass = QStringLiteral("班级");
 const QString kName = QStringLiteral("姓名");
 const QString kFormal = QStringLiteral("正式否");
-const QString kThreeColumns = QStringLiteral("请先在Excel中复制学号、班级、姓名这三列（一次复制三列）");
+const QString kThreeColumns =
+    QStringLiteral("请先在Excel中复制学号、班级、姓名这三列（一次复制三列）");
 
-QStringList split(const char16_t* text) { return QString::fromUtf16(text).split(QLatin1Char('|')); }
+QStringList split(const char16_t* text) {
+    return QString::fromUtf16(text).split(QLatin1Char('|'));
+}
 
-QClipboard* clipboard() { return QGuiApplication::clipboard(); }
+QClipboard* clipboard() {
+    return QGuiApplication::clipboard();
+}
 
 class WizardTest : public MainWindowTest {
 protected:
@@ -49,7 +56,8 @@ protected:
     bool closed() const { return wizard() == nullptr; }
     QStringList column(const QString& name) const { return columnText(book, name); }
     // Through the numbering page to the names page.
-    void number(const QString& start, const QString& count, const QString& className, const QString& step) {
+    void number(const QString& start, const QString& count, const QString& className,
+                const QString& step) {
         pick(u"Option2");
         next();
         in<QLineEdit>(u"Text1")->setText(start);
@@ -93,7 +101,8 @@ TEST_F(WizardTest, StartsOnTheFirstPageWithManualEntryChosen) {
         {u"autoFrame", u"自动填写学号、班级--请选择输入"},
         {u"nameFrame", u"请选择输入学生姓名的方法"},
         {u"xbxFrame", u"从Excel复制学号、班级、姓名 "}};
-    for (const auto& [name, caption] : frames) EXPECT_EQ(in<QGroupBox>(name)->title(), QString::fromUtf16(caption));
+    for (const auto& [name, caption] : frames)
+        EXPECT_EQ(in<QGroupBox>(name)->title(), QString::fromUtf16(caption));
     struct Option {
         const char16_t* name;
         const char16_t* caption;
@@ -113,10 +122,13 @@ TEST_F(WizardTest, StartsOnTheFirstPageWithManualEntryChosen) {
     }
     const std::pair<const char16_t*, const char16_t*> boxes[] = {
         {u"Text1", u"3010"}, {u"Text2", u"50"}, {u"Text3", u"三一"}, {u"Text4", u"1"}};
-    for (const auto& [name, text] : boxes) EXPECT_EQ(in<QLineEdit>(name)->text(), QString::fromUtf16(text));
+    for (const auto& [name, text] : boxes)
+        EXPECT_EQ(in<QLineEdit>(name)->text(), QString::fromUtf16(text));
 
-    const std::tuple<const char16_t*, int, const char16_t*> choices[] = {
-        {u"Option2", 2, u"下一步"}, {u"Option3", 3, u"确 定"}, {u"Option4", 4, u"下一步"}, {u"Option1", 1, u"确 定"}};
+    const std::tuple<const char16_t*, int, const char16_t*> choices[] = {{u"Option2", 2, u"下一步"},
+                                                                         {u"Option3", 3, u"确 定"},
+                                                                         {u"Option4", 4, u"下一步"},
+                                                                         {u"Option1", 1, u"确 定"}};
     for (const auto& [name, step, caption] : choices) {
         pick(name);
         EXPECT_EQ(w->wizardStep(), step);
@@ -133,17 +145,22 @@ TEST_F(WizardTest, EveryPageShowsItsTextsWhole) {
         auto* frame = in<QGroupBox>(page);
         EXPECT_LE(frame->fontMetrics().horizontalAdvance(frame->title()) + 8, frame->width());
         for (auto* label : frame->findChildren<QLabel*>()) {
-            const int needed = label->wordWrap() ? label->heightForWidth(label->width()) : label->sizeHint().height();
+            const int needed = label->wordWrap() ? label->heightForWidth(label->width())
+                                                 : label->sizeHint().height();
             EXPECT_LE(needed, label->height()) << label->objectName().toStdString();
             if (!label->wordWrap()) {
-                EXPECT_LE(label->sizeHint().width(), label->width()) << label->objectName().toStdString();
+                EXPECT_LE(label->sizeHint().width(), label->width())
+                    << label->objectName().toStdString();
             }
         }
         for (auto* button : frame->findChildren<QRadioButton*>())
-            EXPECT_LE(button->sizeHint().width(), button->width()) << button->objectName().toStdString();
+            EXPECT_LE(button->sizeHint().width(), button->width())
+                << button->objectName().toStdString();
         for (auto* child : frame->findChildren<QWidget*>())
-            EXPECT_TRUE(frame->rect().contains(child->geometry())) << child->objectName().toStdString();
-        EXPECT_LE(command2()->fontMetrics().horizontalAdvance(command2()->text()) + 8, command2()->width());
+            EXPECT_TRUE(frame->rect().contains(child->geometry()))
+                << child->objectName().toStdString();
+        EXPECT_LE(command2()->fontMetrics().horizontalAdvance(command2()->text()) + 8,
+                  command2()->width());
     };
     check(u"selFrame");
     pick(u"Option2");
@@ -187,9 +204,11 @@ TEST_F(WizardTest, NumberingWithTheDefaultsThenPastedNames) {
     EXPECT_TRUE(command2()->isEnabled());
     EXPECT_EQ(command2()->text(), QStringLiteral("下一步"));
     EXPECT_TRUE(in<QWidget>(u"Image2")->isVisible());
-    EXPECT_EQ(in<QLabel>(u"Label5")->text(),
-              QStringLiteral("请打开包含有本成绩册学生姓名的Excel文件,鼠标拖动选定姓名列中的学生姓名(一次选定全部),"
-                             "然后在Excel窗口中复制,最后点击下一步"));
+    EXPECT_EQ(
+        in<QLabel>(u"Label5")->text(),
+        QStringLiteral(
+            "请打开包含有本成绩册学生姓名的Excel文件,鼠标拖动选定姓名列中的学生姓名(一次选定全部),"
+            "然后在Excel窗口中复制,最后点击下一步"));
     EXPECT_TRUE(clipboard()->text().isEmpty());
 
     next();  // nothing copied yet
@@ -206,7 +225,8 @@ TEST_F(WizardTest, NumberingWithTheDefaultsThenPastedNames) {
 
     dialogs.answer(Answer::Yes);
     next();
-    EXPECT_EQ(dialogs.last().text, QStringLiteral("你想从学号是3010的开始往下粘贴来Excel自的学生姓名吗？"));
+    EXPECT_EQ(dialogs.last().text,
+              QStringLiteral("你想从学号是3010的开始往下粘贴来Excel自的学生姓名吗？"));
     EXPECT_EQ(dialogs.last().title, QStringLiteral("粘贴姓名"));
     EXPECT_EQ(dialogs.last().buttons, Buttons::YesNo);
     EXPECT_EQ(dialogs.last().icon, Icon::None);
@@ -232,7 +252,8 @@ TEST_F(WizardTest, NumberingEdgeCases) {
     trigger(u"newdk");
     book = dir.path(QStringLiteral("空.vmb"));
     dialogs.clear();
-    number(QStringLiteral("3010"), QStringLiteral("0"), QStringLiteral("三一"), QStringLiteral("1"));
+    number(QStringLiteral("3010"), QStringLiteral("0"), QStringLiteral("三一"),
+           QStringLiteral("1"));
     EXPECT_TRUE(shown(u"nameFrame"));
     EXPECT_TRUE(column(kNumber).isEmpty());
     pasteNames(QStringLiteral("张三\r\n"), Answer::Yes);
@@ -242,7 +263,8 @@ TEST_F(WizardTest, NumberingEdgeCases) {
 }
 
 TEST_F(WizardTest, NamesTypedByHandOrNotPasted) {
-    number(QStringLiteral("3010"), QStringLiteral("2"), QStringLiteral("三一"), QStringLiteral("1"));
+    number(QStringLiteral("3010"), QStringLiteral("2"), QStringLiteral("三一"),
+           QStringLiteral("1"));
     pick(u"Option7");
     pick(u"Option5");
     EXPECT_EQ(wizard()->wizardStep(), 24);
@@ -256,7 +278,8 @@ TEST_F(WizardTest, NamesTypedByHandOrNotPasted) {
     dialogs.choose(dir.path(QStringLiteral("三二班")));
     trigger(u"newdk");
     book = dir.path(QStringLiteral("三二班.vmb"));
-    number(QStringLiteral("3010"), QStringLiteral("2"), QStringLiteral("三二"), QStringLiteral("1"));
+    number(QStringLiteral("3010"), QStringLiteral("2"), QStringLiteral("三二"),
+           QStringLiteral("1"));
     pasteNames(QStringLiteral("张三\r\n"), Answer::No);
     EXPECT_EQ(column(kName), split(u"|"));
     EXPECT_TRUE(clipboard()->text().isEmpty());  // cleared after No as well
@@ -286,7 +309,8 @@ TEST_F(WizardTest, NumberingPageRefusesWhatItCannotNumber) {
         in<QLineEdit>(u"Text4")->setText(QString::fromUtf16(c.step));
         next();
         ASSERT_EQ(dialogs.prompts.size(), 1);
-        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf16(c.message))) << dialogs.last().text.toStdString();
+        EXPECT_TRUE(dialogs.last().text.contains(QString::fromUtf16(c.message)))
+            << dialogs.last().text.toStdString();
         EXPECT_EQ(dialogs.last().title, QStringLiteral("提示"));
         EXPECT_EQ(wizard()->wizardStep(), 21);
         EXPECT_TRUE(shown(u"autoFrame"));
@@ -304,9 +328,11 @@ TEST_F(WizardTest, ThreeColumnCopy) {
     EXPECT_TRUE(shown(u"xbxFrame"));
     EXPECT_FALSE(shown(u"selFrame"));
     EXPECT_EQ(command2()->text(), QStringLiteral("下一步"));
-    EXPECT_EQ(in<QLabel>(u"Label6")->text(),
-              QStringLiteral("请打开包含有本成绩册所需学号、班级、姓名的Excel文件,鼠标拖动选定姓学号、班级、姓名"
-                             "(一次选定全部),然后在Excel窗口中复制,最后点击下一步\""));
+    EXPECT_EQ(
+        in<QLabel>(u"Label6")->text(),
+        QStringLiteral(
+            "请打开包含有本成绩册所需学号、班级、姓名的Excel文件,鼠标拖动选定姓学号、班级、姓名"
+            "(一次选定全部),然后在Excel窗口中复制,最后点击下一步\""));
     EXPECT_TRUE(clipboard()->text().isEmpty());
 
     clipboard()->setText(QStringLiteral("1\t2"));  // fewer than five characters
@@ -336,7 +362,8 @@ TEST_F(WizardTest, ThreeColumnCopyThatCannotBeUsed) {
         const char16_t* numbers;
     };
     const Case cases[] = {
-        {u"four columns stop at the first line", QStringLiteral("1\ta\tx\tq\n2\tb\ty\tq\n"), false, false, u""},
+        {u"four columns stop at the first line", QStringLiteral("1\ta\tx\tq\n2\tb\ty\tq\n"), false,
+         false, u""},
         {u"no line end, one tab", QStringLiteral("3010\t三一 张三"), true, false, u""},
         {u"no line end, two tabs", QStringLiteral("3010\t三一\t张三"), false, true, u""},
         {u"LF only", QStringLiteral("7\t三一\t王五\n"), false, true, u"7"},
@@ -355,16 +382,19 @@ TEST_F(WizardTest, ThreeColumnCopyThatCannotBeUsed) {
         next();
         EXPECT_EQ(dialogs.messageTexts(), c.message ? QStringList{kThreeColumns} : QStringList());
         EXPECT_EQ(clipboard()->text().isEmpty(), c.cleared);
-        EXPECT_EQ(column(kNumber), QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : split(c.numbers));
+        EXPECT_EQ(column(kNumber),
+                  QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : split(c.numbers));
         EXPECT_TRUE(closed());
     }
 }
 
 TEST_F(WizardTest, ImportFromAnotherBook) {
-    const QString source = makeSubjectsBook(
-        dir.path(QStringLiteral("旧班.vmb")), {QStringLiteral("语文")},
-        {{{kNumber, QStringLiteral("3010")}, {kName, QStringLiteral("张三")}, {kFormal, QStringLiteral("正式")}},
-         {{kNumber, QStringLiteral("3011")}, {kName, QStringLiteral("李四")}}});
+    const QString source =
+        makeSubjectsBook(dir.path(QStringLiteral("旧班.vmb")), {QStringLiteral("语文")},
+                         {{{kNumber, QStringLiteral("3010")},
+                           {kName, QStringLiteral("张三")},
+                           {kFormal, QStringLiteral("正式")}},
+                          {{kNumber, QStringLiteral("3011")}, {kName, QStringLiteral("李四")}}});
     pick(u"Option3");
     dialogs.choose(source);
     next();
@@ -382,7 +412,8 @@ TEST_F(WizardTest, ImportFromAnotherBook) {
     const QString notABook = dir.path(QStringLiteral("x.vmb"));
     execSql(notABook, QStringLiteral("CREATE TABLE other (a)"));
     for (const QString& chosen : {notABook, QString()}) {
-        dialogs.choose(dir.path(chosen.isEmpty() ? QStringLiteral("三二班") : QStringLiteral("三三班")));
+        dialogs.choose(
+            dir.path(chosen.isEmpty() ? QStringLiteral("三二班") : QStringLiteral("三三班")));
         trigger(u"newdk");
         dialogs.clear();
         pick(u"Option3");
@@ -395,4 +426,39 @@ TEST_F(WizardTest, ImportFromAnotherBook) {
         EXPECT_EQ(state->data1.recordCount(), 0);
         EXPECT_TRUE(closed());
     }
+}
+
+// Pictures of the new-book dialog and of every wizard page for a person to look
+// at: written only when VELMORA_SHOTS names a folder.
+TEST_F(WizardTest, Screenshots) {
+    const QString folder = qEnvironmentVariable("VELMORA_SHOTS");
+    if (folder.isEmpty()) GTEST_SKIP() << "set VELMORA_SHOTS to a folder to write the pictures";
+    QDir().mkpath(folder);
+    const auto shoot = [&](QWidget* w, const QString& name) {
+        EXPECT_TRUE(w->grab().save(QDir(folder).filePath(name)));
+    };
+    shoot(wizard(), QStringLiteral("form10-first.png"));
+    pick(u"Option2");
+    next();
+    shoot(wizard(), QStringLiteral("form10-numbering.png"));
+    next();
+    shoot(wizard(), QStringLiteral("form10-names.png"));
+    pick(u"Option7");
+    shoot(wizard(), QStringLiteral("form10-names-copy.png"));
+    wizard()->close();
+
+    dialogs.choose(dir.path(QStringLiteral("三二班")));
+    trigger(u"newdk");
+    pick(u"Option4");
+    next();
+    shoot(wizard(), QStringLiteral("form10-three-columns.png"));
+
+    trigger(u"newgk");
+    auto* dialog = find<QDialog>(u"dorForm2");
+    for (const char16_t* subject : {u"语文", u"数学", u"外语"}) {
+        dialog->findChild<QComboBox*>(QStringLiteral("Combo1"))
+            ->setCurrentText(QString::fromUtf16(subject));
+        dialog->findChild<QPushButton*>(QStringLiteral("Command3"))->click();
+    }
+    shoot(dialog, QStringLiteral("dorform2.png"));
 }
