@@ -104,10 +104,11 @@ bool RecordSet::requery(QString* error) {
         if (error) *error = select.error();
         return false;
     }
-    beginResetModel();
+    // Inside a batch the batch resets the model once when it ends.
+    if (batchDepth_ == 0) beginResetModel();
     rows_ = std::move(rows);
     position_ = rows_.empty() ? -1 : 0;
-    endResetModel();
+    if (batchDepth_ == 0) endResetModel();
     emit currentChanged(position_);
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QDate>
 #include <QString>
 #include <QStringList>
@@ -26,11 +27,30 @@ QString dateText(const QDate& date);
 // Width in report columns: 1 for a character GBK writes in one byte, 2 for two.
 // A character GBK cannot encode counts 1 (it is saved as "?").
 int displayWidth(const QString& text);
+// The text in GBK (code page 936), as report files are written; a character GBK
+// cannot encode becomes "?".
+QByteArray toGbk(const QString& text);
 
 // The 35 row labels of the single-subject report.
 const QStringList& singleRowLabels();
 // The 39 row labels of the class report.
 const QStringList& classRowLabels();
+
+// Every report cell takes 13 report columns; the layouts show columns 0-20 (column 21
+// never) and the single-subject layout rows 0-34.
+inline constexpr int kReportCellWidth = 13;
+inline constexpr int kShownReportColumns = 21;
+inline constexpr int kSingleReportRows = 35;
+
+// Blanks written after a cell of the given width in a column of room report columns.
+// A cell wider than its column is written whole and followed by one blank, so that
+// it never runs into the next cell; the later cells of its line shift right.
+int cellPadding(int width, int room);
+
+// The start of every report text: an empty line, the title (heading, the pass and
+// excellent marks) between indent and tail blanks, another empty line; CR LF ends.
+QString reportTitleLines(const QString& heading, const StatsSettings& settings, int indent,
+                         int tail);
 
 // The single-subject report text built from the report table (rows 0-34,
 // columns 0-20), CR LF line ends.

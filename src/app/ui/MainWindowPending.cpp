@@ -10,10 +10,6 @@ void MainWindow::newSubjectsBook() {}
 
 void MainWindow::exportToSpreadsheet() {}
 
-void MainWindow::showLogin() {}
-
-void MainWindow::showPasswordDialog() {}
-
 void MainWindow::singleSubjectAnalysis() {}
 
 void MainWindow::rankByTotals() {}

@@ -1,0 +1,76 @@
+#include "stats/Analysis.h"
+
+#include <QLocale>
+
+#include "gradebook/RecordSet.h"
+#include "reports/ReportTable.h"
+#include "stats/Settings.h"
+#include "stats/TextForms.h"
+
+namespace velmora {
+
+bool needsAppendQuestion(const ReportTable& table) {
+    return table.reportColumns != 0;
+}
+
+int chooseTargetColumn(ReportTable& table, bool appendAnswerYes) {
+    if (table.reportColumns == 0) return 0;
+    if (appendAnswerYes) return table.reportColumns;
+    table.clearReportTable();
+    return 0;
+}
+
+StatsMessage tableFullMessage() {
+    return {QStringLiteral("统计表的 %1 列都已填满，不能再并入新的统计。"
+                           "请再统计一次，并回答“否”开始新的统计表。")
+                .arg(ReportTable::kColumns),
+            kAppendQuestionTitle};
+}
+
+void fillBestStudents(ReportTable& table, int column, int firstRow,
+                      const std::vector<Candidate>& candidates) {
+    std::vector<bool> taken(candidates.size(), false);
+    for (int k = 0; k < 9; ++k) {
+        // Strictly greater keeps the earliest of equal marks.
+        int best = -1;
+        for (size_t i = 0; i < candidates.size(); ++i) {
+            if (taken[i] || !(candidates[i].mark > 0)) continue;
+            if (best < 0 || candidates[i].mark > candidates[size_t(best)].mark) best = int(i);
+        }
+        QString& cell = table.cell(firstRow + k, column);
+        if (best < 0) {
+            cell.clear();
+            continue;
+        }
+        taken[size_t(best)] = true;
+        const Candidate& c = candidates[size_t(best)];
+        cell = QLatin1Char(' ') + (c.name + spacedNumberText(c.mark, Precision::Single)).trimmed();
+    }
+}
+
+QString countCellText(int count, int of) {
+    return spacedNumberText(count, Precision::Double) + QStringLiteral(" (") +
+           percentText(double(count) / double(of)) + QLatin1Char(')');
+}
+
+MarkValue readMark(const QVariant& cell) {
+    if (!cell.isValid() || cell.isNull()) return {};
+    if (cell.typeId() == QMetaType::QString) {
+        // A text cell counts only when it holds a plain number.
+        bool ok = false;
+        const double v = QLocale::c().toDouble(cell.toString().trimmed(), &ok);
+        return ok ? MarkValue{MarkValue::Kind::Number, v}
+                  : MarkValue{MarkValue::Kind::NotANumber, 0};
+    }
+    bool ok = false;
+    const double v = cell.toDouble(&ok);
+    return ok ? MarkValue{MarkValue::Kind::Number, v} : MarkValue{MarkValue::Kind::NotANumber, 0};
+}
+
+bool inCountScope(const RecordSet& rs, int row, const StatsSettings& settings) {
+    if (settings.countScope != 8) return true;
+    const QVariant formal = rs.valueAt(row, rs.fieldCount() - 1);
+    return formal.isNull() || formal.toString() == QStringLiteral("正式");
+}
+
+}  // namespace velmora

@@ -1,0 +1,110 @@
+#include "stats/Ranking.h"
+
+#include "app/AppState.h"
+#include "gradebook/RecordSet.h"
+#include "stats/Settings.h"
+#include "stats/SubjectSettings.h"
+#include "stats/TextForms.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kHintTitle = QStringLiteral("提示");
+
+int totalField(const RecordSet& rs) {
+    return rs.fieldCount() - 4;
+}
+int rankField(const RecordSet& rs) {
+    return rs.fieldCount() - 3;
+}
+int failsField(const RecordSet& rs) {
+    return rs.fieldCount() - 2;
+}
+
+StatsMessage writeFailed(const QString& why) {
+    return {QStringLiteral("写入成绩册失败：") + why, kHintTitle};
+}
+
+StatsMessage precheck(const RecordSet& rs, const StatsSettings& settings) {
+    if (joinedSubjectNames(rs) != settings.subjectNames)
+        return {QStringLiteral("请先进行统计设置后再统计"), kHintTitle};
+    if (rs.fieldCount() < 8 || rs.fieldName(totalField(rs)) != QStringLiteral("总分"))
+        return {kNotSubjectsBookMessage, kAppTitle};
+    if (settings.totalSubjects.isEmpty())
+        return {QStringLiteral("没有选择合计总分的科目，请先在 设置\\统计设置 中选择后再统计"),
+                kHintTitle};
+    if (rs.readOnly())
+        return {QStringLiteral("此成绩册是只读文件，不能写入总分和名次！"), kHintTitle};
+    return {};
+}
+
+bool writeTotals(RecordSet& rs, const StatsSettings& settings, QString* error) {
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        float total = 0;
+        int fails = 0;
+        for (int p : settings.totalSubjects) {
+            const MarkValue v = readMark(rs.valueAt(row, settings.firstSubjectField + p));
+            if (!v.number() || v.value == -1) continue;
+            if (v.value < settings.passScore) ++fails;
+            total = float(double(total) + v.value);
+        }
+        if (!rs.setValueAt(row, totalField(rs), double(total), error) ||
+            !rs.setValueAt(row, failsField(rs), fails, error))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool needsPassMarkQuestion(const StatsSettings& settings) {
+    return settings.passScore != 60;
+}
+
+QString passMarkQuestionText(int16_t passScore) {
+    const QChar cr(13);
+    return QStringLiteral("你想将按 ") + spacedNumberText(passScore, Precision::Double) +
+           QStringLiteral("分来确定不及格的科目数吗？") + cr + QStringLiteral("是 请按确定") + cr +
+           QStringLiteral("不想 请按取消，并在菜单 设置/设置及格分数 ") + cr +
+           QStringLiteral("中重新设置及格分数,重新进行部分排名");
+}
+
+bool rankByTotal(RecordSet& rs, QString* error) {
+    rs.moveFirst();
+    rs.setSortedSource(rs.fieldName(totalField(rs)), true);
+    if (!rs.requery(error)) return false;
+    int rank = 1;
+    int previousRank = 0;
+    QVariant previousTotal;
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const QVariant total = rs.valueAt(row, totalField(rs));
+        if (row > 0 && total == previousTotal) rank = previousRank;
+        if (!rs.setValueAt(row, rankField(rs), rank, error)) return false;
+        previousTotal = total;
+        previousRank = rank;
+        ++rank;
+    }
+    rs.moveFirst();
+    return true;
+}
+
+RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
+    RankResult result;
+    result.message = precheck(rs, settings);
+    if (result.message.shown()) return result;
+
+    QString error;
+    RecordSet::Batch batch(rs);
+    rs.moveFirst();
+    if (!writeTotals(rs, settings, &error) || !rankByTotal(rs, &error)) {
+        rs.moveFirst();
+        result.status = RankResult::Status::Failed;
+        result.message = writeFailed(error);
+        return result;
+    }
+    result.status = RankResult::Status::Done;
+    return result;
+}
+
+}  // namespace velmora

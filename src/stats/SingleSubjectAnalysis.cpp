@@ -1,0 +1,148 @@
+#include "stats/SingleSubjectAnalysis.h"
+
+#include <array>
+#include <cmath>
+
+#include "gradebook/RecordSet.h"
+#include "reports/ReportTable.h"
+#include "stats/Settings.h"
+#include "stats/TextForms.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kFirstBandRow = 14;
+constexpr int kBandCount = 11;
+constexpr int kFirstBestRow = 25;
+
+// Everything one pass over the students gathers.
+struct MarkTally {
+    int counted = 0;
+    float sum = 0;
+    float sumOfSquares = 0;
+    int pass = 0;
+    int excellent = 0;
+    float highest = 0;
+    float lowest = 150;
+    std::array<int, kBandCount> bands{};
+    std::vector<Candidate> candidates;
+
+    void add(double m, const QString& name, const StatsSettings& settings) {
+        if (m > highest) highest = float(m);
+        if (m < lowest) lowest = float(m);
+        const int band = singleBandRow(m);
+        if (band >= 0) ++bands[size_t(band - kFirstBandRow)];
+        sumOfSquares = float(double(sumOfSquares) + m * m);
+        sum = float(double(sum) + m);
+        ++counted;
+        if (m >= settings.passScore) ++pass;
+        if (m >= settings.excellentScore) ++excellent;
+        candidates.push_back({float(m), name});
+    }
+
+    double standardDeviation() const {
+        const double s = sum;
+        const double s2 = sumOfSquares;
+        // Rounding in the single-precision sums can take equal marks just below 0.
+        const double variance = std::max(0.0, (s2 - s * s / counted) / counted);
+        return std::sqrt(variance);
+    }
+};
+
+// Reads the analysed column of every counted student; false when a cell holds
+// text that is no number.
+bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, int column, MarkTally* tally) {
+    const int nameField = rs.fieldIndex(QStringLiteral("姓名"));
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        if (!inCountScope(rs, row, settings)) continue;
+        const MarkValue m = readMark(rs.valueAt(row, column));
+        if (m.empty()) continue;
+        if (!m.number()) return false;
+        if (m.value == -1) continue;
+        tally->add(m.value, rs.textAt(row, nameField), settings);
+    }
+    return true;
+}
+
+void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate today,
+                  ReportTable& table, int target) {
+    auto cell = [&](int row) -> QString& { return table.cell(row, target); };
+    const double n = t.counted;
+    cell(0) = rs.fieldName(column).trimmed();
+    const QString className = rs.textAt(0, rs.fieldIndex(QStringLiteral("班级")));
+    if (!className.isEmpty()) cell(1) = className;
+    cell(2) = dateText(today);
+    cell(3) = spacedNumberText(t.counted, Precision::Double);
+    cell(4) = spacedNumberText(t.sum, Precision::Single);
+    cell(5) = spacedNumberText(t.sum / float(t.counted), Precision::Single).left(5);
+    cell(6) = spacedNumberText(t.pass, Precision::Double);
+    cell(7) = QLatin1Char(' ') + percentText(t.pass / n);
+    cell(8) = spacedNumberText(t.excellent, Precision::Double);
+    cell(9) = QLatin1Char(' ') + percentText(t.excellent / n);
+    cell(10) = spacedNumberText(t.highest, Precision::Single);
+    cell(11) = spacedNumberText(t.lowest, Precision::Single);
+    cell(12) = spacedNumberText(t.highest - t.lowest, Precision::Single);
+    cell(13) = spacedNumberText(t.standardDeviation(), Precision::Double).left(6);
+}
+
+}  // namespace
+
+int singleBandRow(double mark) {
+    static constexpr std::array<std::pair<double, double>, kBandCount> kBands{{
+        {130, 150},
+        {110, 129},
+        {100, 109},
+        {90, 99},
+        {80, 89},
+        {70, 79},
+        {60, 69},
+        {50, 59},
+        {40, 49},
+        {30, 39},
+        {0, 30},
+    }};
+    for (int i = 0; i < kBandCount; ++i)
+        if (mark >= kBands[size_t(i)].first && mark <= kBands[size_t(i)].second)
+            return kFirstBandRow + i;
+    return -1;
+}
+
+AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& settings,
+                                     int selectedColumnIndex, QDate today, ReportTable& table,
+                                     int target) {
+    AnalysisResult result;
+    if (target < 0 || target >= ReportTable::kColumns) {
+        result.status = AnalysisResult::Status::Refused;
+        result.message = tableFullMessage();
+        return result;
+    }
+    for (int row = kFirstBandRow; row < kFirstBandRow + kBandCount; ++row)
+        table.cell(row, target) = QStringLiteral(" 0");
+    if (!rs.isBound()) return result;
+    if (selectedColumnIndex < 4 || selectedColumnIndex > rs.fieldCount() - 1) {
+        result.status = AnalysisResult::Status::Refused;
+        result.message = {kNotAMarkColumnMessage, QStringLiteral("统计")};
+        return result;
+    }
+
+    rs.moveFirst();
+    MarkTally tally;
+    if (!tallyMarks(rs, settings, selectedColumnIndex, &tally) || tally.counted == 0) return result;
+
+    for (int i = 0; i < kBandCount; ++i)
+        table.cell(kFirstBandRow + i, target) =
+            countCellText(tally.bands[size_t(i)], tally.counted);
+    fillBestStudents(table, target, kFirstBestRow, tally.candidates);
+    writeSummary(rs, tally, selectedColumnIndex, today, table, target);
+
+    table.reportColumns = target + 1;
+    result.status = AnalysisResult::Status::Done;
+    result.titleIndent = 2 * table.reportColumns + 18;
+    result.titleTail = 10;
+    result.reportText =
+        singleReportText(table, settings, singleRowLabels(), result.titleIndent, result.titleTail);
+    return result;
+}
+
+}  // namespace velmora

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "stats/Analysis.h"
+
+namespace velmora {
+
+class RecordSet;
+struct StatsSettings;
+
+// Whether a column of the grade table holds a subject's marks: any column but
+// the identity and computed ones.
+bool isSubjectColumn(const QString& name);
+
+// The open book's subject column names in field order, joined with no separator:
+// what subjectNames holds when the settings were made for this book.
+QString joinedSubjectNames(const RecordSet& rs);
+
+// What filling the settings dialog found.
+struct SettingsFill {
+    enum class Kind {
+        SingleSubjectBook,  // the subject lists stay empty and disabled
+        NoBook,             // show message and close the dialog
+        Filled,             // subjects go into both lists, every item ticked
+    };
+    Kind kind = Kind::NoBook;
+    QStringList subjects;
+    StatsMessage message;
+};
+
+// Fills the dialog's lists from the open book. For an all-subjects book it also
+// sets firstSubjectField and subjectNames to that book's subject columns.
+SettingsFill fillStatsSettings(const RecordSet& rs, int16_t bookKind, StatsSettings& settings);
+
+// The positions of the ticked items, ascending.
+QList<int> tickedPositions(const QList<bool>& ticks);
+
+// Confirms the dialog: totalSubjects and passSubjects from the ticks, the marks
+// read from the two texts (the number they start with, 0 for none, halves to
+// even). A mark that does not fit a 16-bit setting is refused with the returned
+// message, and then nothing changes.
+StatsMessage confirmStatsSettings(const QList<bool>& totalTicks, const QList<bool>& passTicks,
+                                  const QString& passText, const QString& excellentText,
+                                  StatsSettings& settings);
+
+}  // namespace velmora
