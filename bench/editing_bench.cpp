@@ -20,8 +20,11 @@ QString makeBook(const QString& path, int n, bool reversed) {
     createBook(path, singleSubjectFields(), nullptr);
     auto db = Db::open(path, Db::Mode::ReadWrite, nullptr);
     db->exec(QStringLiteral("BEGIN"));
-    Stmt insert(*db, QStringLiteral("INSERT INTO \"地址薄\" (学号, 姓名, 平时1, 平时2, 平时3, 平时4, 平均, 中期, 期末) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+    Stmt insert(
+        *db,
+        QStringLiteral(
+            "INSERT INTO \"地址薄\" (学号, 姓名, 平时1, 平时2, 平时3, 平时4, 平均, 中期, 期末) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (int i = 0; i < n; ++i) {
         const int number = reversed ? n - i : i + 1;
         insert.reset();
@@ -41,7 +44,8 @@ void BM_ImportColumn(benchmark::State& state) {
     source.bind(makeBook(dir.filePath(QStringLiteral("s.vmb")), n, true), nullptr, true);
     target.bind(makeBook(dir.filePath(QStringLiteral("t.vmb")), n, false));
     for (auto _ : state) {
-        const ImportResult r = importColumn(target, QStringLiteral("中期"), ImportSource(source, QStringLiteral("期末")));
+        const ImportResult r = importColumn(target, QStringLiteral("中期"),
+                                            ImportSource(source, QStringLiteral("期末")));
         if (r.stored != n) state.SkipWithError("not every student was imported");
     }
 }
@@ -54,7 +58,8 @@ void BM_Averages(benchmark::State& state) {
     records.bind(makeBook(dir.filePath(QStringLiteral("a.vmb")), n, false));
     for (auto _ : state) {
         if (!computeRegularAverages(records).completed) state.SkipWithError("averages failed");
-        if (!computeOverallMarks(records, {30, 30, 40}).completed) state.SkipWithError("overall marks failed");
+        if (!computeOverallMarks(records, {30, 30, 40}).completed)
+            state.SkipWithError("overall marks failed");
     }
 }
 BENCHMARK(BM_Averages)->Arg(30000)->Unit(benchmark::kMillisecond);

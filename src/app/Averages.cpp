@@ -18,7 +18,9 @@ constexpr int kOverall = 11;
 constexpr int kName = 3;
 
 // An empty mark and -1 both mean the student has no such mark.
-bool present(const QVariant& mark) { return !mark.isNull() && mark.toLongLong() != -1; }
+bool present(const QVariant& mark) {
+    return !mark.isNull() && mark.toLongLong() != -1;
+}
 
 bool singleSubjectLayout(const RecordSet& records, PassResult* result) {
     if (records.fieldCount() > kOverall) return true;
@@ -58,8 +60,10 @@ PassResult pass(RecordSet& records, Step step) {
             if (!step(row, &result)) stoppedAt = row;
     }
     result.completed = stoppedAt < 0;
-    if (result.completed) records.moveFirst();
-    else records.moveTo(stoppedAt);
+    if (result.completed)
+        records.moveFirst();
+    else
+        records.moveTo(stoppedAt);
     return result;
 }
 
@@ -69,7 +73,9 @@ OverallWeights readWeights(const QString& regular, const QString& midTerm, const
     return {leadingNumber(regular), leadingNumber(midTerm), leadingNumber(final)};
 }
 
-bool weightsAddUp(const OverallWeights& w) { return (w.regular + w.midTerm) + w.final == 100.0; }
+bool weightsAddUp(const OverallWeights& w) {
+    return (w.regular + w.midTerm) + w.final == 100.0;
+}
 
 PassResult computeRegularAverages(RecordSet& records) {
     return pass(records, [&records](int row, PassResult* result) {

@@ -22,7 +22,7 @@ bool weightsAddUp(const OverallWeights& weights);
 struct PassResult {
     bool completed = false;  // false when a refused write ended the pass
     int written = 0;
-    QStringList lacking;     // names of the students without a needed mark, in order
+    QStringList lacking;  // names of the students without a needed mark, in order
     QString error;
 };
 

@@ -25,8 +25,10 @@ ImportSource::ImportSource(const RecordSet& source, const QString& column)
         const QString number = source.textAt(row, numberField);
         if (number.isEmpty()) continue;
         double value = 0;
-        if (!numberValue(number, &value)) firstBadRow_ = row;
-        else firstRow_.try_emplace(value, row);
+        if (!numberValue(number, &value))
+            firstBadRow_ = row;
+        else
+            firstRow_.try_emplace(value, row);
     }
 }
 
@@ -43,7 +45,8 @@ ImportSource::Lookup ImportSource::find(const QString& key) const {
     return {Outcome::Match, values_[row]};
 }
 
-ImportResult importColumn(RecordSet& target, const QString& targetColumn, const ImportSource& source) {
+ImportResult importColumn(RecordSet& target, const QString& targetColumn,
+                          const ImportSource& source) {
     ImportResult result;
     const int field = target.fieldIndex(targetColumn);
     const int numberField = target.fieldIndex(kNumberColumn);
@@ -67,8 +70,10 @@ ImportResult importColumn(RecordSet& target, const QString& targetColumn, const 
         }
     }
     result.completed = result.stoppedAt < 0;
-    if (result.completed) target.moveFirst();
-    else target.moveTo(result.stoppedAt);
+    if (result.completed)
+        target.moveFirst();
+    else
+        target.moveTo(result.stoppedAt);
     return result;
 }
 

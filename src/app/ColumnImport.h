@@ -49,6 +49,7 @@ struct ImportResult {
 // source number that is not a number, a value the target column refuses) ends
 // it at that student, who becomes current; the students done before stay done.
 // Otherwise the first student becomes current.
-ImportResult importColumn(RecordSet& target, const QString& targetColumn, const ImportSource& source);
+ImportResult importColumn(RecordSet& target, const QString& targetColumn,
+                          const ImportSource& source);
 
 }  // namespace velmora

@@ -44,7 +44,8 @@ StudentSearch findStudent(const RecordSet& records, const QString& typed) {
 
 QString nextStudentNumber(const QString& current) {
     const double next = leadingNumber(current) + 1.0;
-    if (std::fabs(next) < 9.0e15 && next == std::floor(next)) return decimalText(static_cast<long long>(next));
+    if (std::fabs(next) < 9.0e15 && next == std::floor(next))
+        return decimalText(static_cast<long long>(next));
     return QString::number(next, 'f', QLocale::FloatingPointShortest);
 }
 

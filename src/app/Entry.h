@@ -15,11 +15,11 @@ bool numberValue(const QString& text, double* value);
 // current order from the first.
 struct StudentSearch {
     enum class Outcome {
-        NotANumber,   // the typed text is not a number: nothing moves
-        Empty,        // no records: nothing moves
-        Found,        // row is the first record with that number
-        NotFound,     // the walk passed the last record
-        Stopped,      // row holds a student number that is not a number
+        NotANumber,  // the typed text is not a number: nothing moves
+        Empty,       // no records: nothing moves
+        Found,       // row is the first record with that number
+        NotFound,    // the walk passed the last record
+        Stopped,     // row holds a student number that is not a number
     };
     Outcome outcome = Outcome::NotANumber;
     int row = -1;

@@ -33,7 +33,8 @@ TEST(Averages, AValueTheColumnCannotHoldEndsThePassKeepingTheStudentsDone) {
 
     // A book of the other kind is left alone.
     RecordSet subjects;
-    ASSERT_TRUE(subjects.bind(makeSubjectsBook(dir.path(u"g.vmb"_s), {u"语文"_s}, {{{u"语文"_s, 5}}})));
+    ASSERT_TRUE(
+        subjects.bind(makeSubjectsBook(dir.path(u"g.vmb"_s), {u"语文"_s}, {{{u"语文"_s, 5}}})));
     EXPECT_FALSE(computeRegularAverages(subjects).completed);
     EXPECT_EQ(columnText(dir.path(u"g.vmb"_s), u"总分"_s), QStringList{QString()});
 }

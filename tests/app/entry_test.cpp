@@ -24,10 +24,11 @@ TEST(Entry, StudentNumbersReadAsWholeNumbersOnly) {
         double value;
     };
     const Case cases[] = {
-        {u"3010", true, 3010}, {u"03010", true, 3010}, {u" 3010 ", true, 3010}, {u"+3010", true, 3010},
-        {u"30.10", true, 30.1}, {u"-0", true, 0},     {u"", false, 0},         {u"  ", false, 0},
-        {u"abc", false, 0},    {u"30a", false, 0},     {u"3 010", false, 0},    {u"1,000", false, 0},
-        {u"nan", false, 0},    {u"inf", false, 0},
+        {u"3010", true, 3010},  {u"03010", true, 3010}, {u" 3010 ", true, 3010},
+        {u"+3010", true, 3010}, {u"30.10", true, 30.1}, {u"-0", true, 0},
+        {u"", false, 0},        {u"  ", false, 0},      {u"abc", false, 0},
+        {u"30a", false, 0},     {u"3 010", false, 0},   {u"1,000", false, 0},
+        {u"nan", false, 0},     {u"inf", false, 0},
     };
     for (const Case& c : cases) {
         const QString text = QString::fromUtf16(c.text);
@@ -41,20 +42,29 @@ TEST(Entry, StudentNumbersReadAsWholeNumbersOnly) {
 
 TEST(Entry, NextNumberIsTheLeadingNumberPlusOneInPlainDecimal) {
     const std::pair<const char16_t*, const char16_t*> cases[] = {
-        {u"3010", u"3011"}, {u"03010", u"3011"}, {u"9", u"10"},          {u" 5", u"6"},
-        {u"", u"1"},        {u"abc", u"1"},      {u"12x", u"13"},        {u"2.5", u"3.5"},
-        {u"-1", u"0"},      {u"1e3", u"1001"},   {u"201309001234", u"201309001235"},
+        {u"3010", u"3011"},
+        {u"03010", u"3011"},
+        {u"9", u"10"},
+        {u" 5", u"6"},
+        {u"", u"1"},
+        {u"abc", u"1"},
+        {u"12x", u"13"},
+        {u"2.5", u"3.5"},
+        {u"-1", u"0"},
+        {u"1e3", u"1001"},
+        {u"201309001234", u"201309001235"},
     };
     for (const auto& [in, out] : cases)
-        EXPECT_EQ(nextStudentNumber(QString::fromUtf16(in)), QString::fromUtf16(out)) << QString::fromUtf16(in).toStdString();
+        EXPECT_EQ(nextStudentNumber(QString::fromUtf16(in)), QString::fromUtf16(out))
+            << QString::fromUtf16(in).toStdString();
 }
 
 TEST(Entry, FindingWalksInOrderPassingEmptyNumbersAndStopsAtOneThatIsNotANumber) {
     TempFolder dir;
-    const QString path = makeSingleBook(dir.path(QStringLiteral("f.vmb")),
-                                        numbered({QVariant(), QStringLiteral("03010"), QStringLiteral("3010"),
-                                                  QStringLiteral("3011"), QStringLiteral("A1"),
-                                                  QStringLiteral("3012")}));
+    const QString path = makeSingleBook(
+        dir.path(QStringLiteral("f.vmb")),
+        numbered({QVariant(), QStringLiteral("03010"), QStringLiteral("3010"),
+                  QStringLiteral("3011"), QStringLiteral("A1"), QStringLiteral("3012")}));
     RecordSet records;
     ASSERT_TRUE(records.bind(path));
     using O = StudentSearch::Outcome;
@@ -64,8 +74,9 @@ TEST(Entry, FindingWalksInOrderPassingEmptyNumbersAndStopsAtOneThatIsNotANumber)
         int row;
     };
     const Case cases[] = {
-        {u"3010", O::Found, 1}, {u" 3010", O::Found, 1}, {u"03011", O::Found, 3}, {u"3012", O::Stopped, 4},
-        {u"999", O::Stopped, 4}, {u"abc", O::NotANumber, -1}, {u"", O::NotANumber, -1},
+        {u"3010", O::Found, 1},   {u" 3010", O::Found, 1}, {u"03011", O::Found, 3},
+        {u"3012", O::Stopped, 4}, {u"999", O::Stopped, 4}, {u"abc", O::NotANumber, -1},
+        {u"", O::NotANumber, -1},
     };
     for (const Case& c : cases) {
         const StudentSearch s = findStudent(records, QString::fromUtf16(c.typed));
@@ -73,7 +84,8 @@ TEST(Entry, FindingWalksInOrderPassingEmptyNumbersAndStopsAtOneThatIsNotANumber)
         EXPECT_EQ(s.row, c.row) << QString::fromUtf16(c.typed).toStdString();
     }
 
-    const QString plain = makeSingleBook(dir.path(QStringLiteral("p.vmb")), numbered({QStringLiteral("1")}));
+    const QString plain =
+        makeSingleBook(dir.path(QStringLiteral("p.vmb")), numbered({QStringLiteral("1")}));
     ASSERT_TRUE(records.bind(plain));
     EXPECT_EQ(findStudent(records, QStringLiteral("2")).outcome, O::NotFound);
     EXPECT_EQ(findStudent(records, QStringLiteral("2")).row, 1);  // past the last record

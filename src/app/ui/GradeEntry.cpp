@@ -27,17 +27,25 @@ bool isEnter(const QKeyEvent* key) {
 
 }  // namespace
 
-void MainWindow::startGradeEntry() { GradeEntry::of(*this).open(); }
+void MainWindow::startGradeEntry() {
+    GradeEntry::of(*this).open();
+}
 
-void MainWindow::closeGradeEntry() { GradeEntry::of(*this).close(); }
+void MainWindow::closeGradeEntry() {
+    GradeEntry::of(*this).close();
+}
 
 GradeEntry& GradeEntry::of(MainWindow& window) {
-    if (auto* entry = window.findChild<GradeEntry*>(QString(), Qt::FindDirectChildrenOnly)) return *entry;
+    if (auto* entry = window.findChild<GradeEntry*>(QString(), Qt::FindDirectChildrenOnly))
+        return *entry;
     return *new GradeEntry(window);
 }
 
 GradeEntry::GradeEntry(MainWindow& window)
-    : QObject(&window), window_(window), numberBox_(window.numberBox()), markBox_(window.markBox()) {
+    : QObject(&window),
+      window_(window),
+      numberBox_(window.numberBox()),
+      markBox_(window.markBox()) {
     numberBox_->installEventFilter(this);
     markBox_->installEventFilter(this);
 }
@@ -68,8 +76,10 @@ bool GradeEntry::eventFilter(QObject* watched, QEvent* event) {
     if (watched != numberBox_ && watched != markBox_) return false;
     const bool numberBox = watched == numberBox_;
     if (event->type() == QEvent::KeyPress && isEnter(static_cast<QKeyEvent*>(event))) {
-        if (numberBox) findStudent();
-        else storeMark();
+        if (numberBox)
+            findStudent();
+        else
+            storeMark();
         return true;
     }
     if (numberBox && event->type() == QEvent::MouseButtonRelease &&
@@ -103,7 +113,8 @@ void GradeEntry::storeMark() {
     if (!window_.markBinding().isBound()) {
         // After another book was opened the box belongs to no column: say so
         // rather than let the mark vanish.
-        window_.dialogs().message(&window_, QStringLiteral("请单击列头选择要录入的列！"), kAppTitle);
+        window_.dialogs().message(&window_, QStringLiteral("请单击列头选择要录入的列！"),
+                                  kAppTitle);
         return;
     }
     if (!window_.markBinding().store()) return;

@@ -30,21 +30,24 @@ void place(QWidget* w, const QString& name, int left, int top, int width, int he
     w->setObjectName(name);
     w->setGeometry(twips(left), twips(top), twips(width), twips(height));
     const QSize hint = w->sizeHint();
-    if (qobject_cast<QLabel*>(w) && hint.width() > w->width()) w->resize(hint.width(), std::max(hint.height(), w->height()));
+    if (qobject_cast<QLabel*>(w) && hint.width() > w->width())
+        w->resize(hint.width(), std::max(hint.height(), w->height()));
 }
 
 }  // namespace
 
 void MainWindow::importColumn() {
     if (!passEditGate()) return;
-    panel1()->setText(QStringLiteral("导入帮助：先点击列头，确定导入的目的列，再在后面打开的源成绩册中选定列。"));
+    panel1()->setText(
+        QStringLiteral("导入帮助：先点击列头，确定导入的目的列，再在后面打开的源成绩册中选定列。"));
     if (!state().columnChosenInThisBook) {
         dialogs().message(this, kChooseColumn, kChooseColumnTitle);
         return;
     }
-    const QString question = QStringLiteral("你想从其它成绩册将成绩导入到 ") + state().selectedColumn +
-                             QStringLiteral(" 列吗？");
-    if (dialogs().message(this, question, QStringLiteral("导入列"), Buttons::YesNo) != Answer::Yes) return;
+    const QString question = QStringLiteral("你想从其它成绩册将成绩导入到 ") +
+                             state().selectedColumn + QStringLiteral(" 列吗？");
+    if (dialogs().message(this, question, QStringLiteral("导入列"), Buttons::YesNo) != Answer::Yes)
+        return;
     const QString path = dialogs().openFileName(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb"));
     if (!path.endsWith(QStringLiteral("vmb"), Qt::CaseSensitive)) return;
 
@@ -53,8 +56,9 @@ void MainWindow::importColumn() {
     QString why;
     if (!form2->showBook(path, &why)) {
         delete form2;
-        dialogs().message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
-                          kAppTitle);
+        dialogs().message(
+            this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
+            kAppTitle);
     }
 }
 
@@ -108,7 +112,8 @@ void ImportColumnWindow::pickColumn(int column) {
     if (column < 0 || column >= data1_->fieldCount()) return;
     sourceColumnIndex_ = column;
     sourceColumn_ = data1_->fieldName(column);
-    label2_->setText(QStringLiteral("将 ") + sourceColumn_ + QStringLiteral(" 导入到 ") + main_.state().selectedColumn);
+    label2_->setText(QStringLiteral("将 ") + sourceColumn_ + QStringLiteral(" 导入到 ") +
+                     main_.state().selectedColumn);
     label2_->adjustSize();
     sourceBinding_->setField(sourceColumn_);
 }

@@ -19,18 +19,23 @@ void sortGrid(MainWindow& window, bool descending) {
 
 }  // namespace
 
-void MainWindow::sortAscending() { sortGrid(*this, false); }
+void MainWindow::sortAscending() {
+    sortGrid(*this, false);
+}
 
-void MainWindow::sortDescending() { sortGrid(*this, true); }
+void MainWindow::sortDescending() {
+    sortGrid(*this, true);
+}
 
 void MainWindow::removeStudent() {
     RecordSet& records = state().data1;
     if (records.eof()) return;  // nobody to remove
     const QString name = records.textAt(records.position(), kNameColumn);
-    if (dialogs().message(this, removalQuestion(name), QStringLiteral("删除学生"), Buttons::YesNo) != Answer::Yes)
+    if (dialogs().message(this, removalQuestion(name), QStringLiteral("删除学生"),
+                          Buttons::YesNo) != Answer::Yes)
         return;
-    if (dialogs().message(this, QStringLiteral("删除后不可恢复，你真的要删除吗？"), QStringLiteral("警告"),
-                          Buttons::YesNo, Icon::Exclamation) != Answer::Yes)
+    if (dialogs().message(this, QStringLiteral("删除后不可恢复，你真的要删除吗？"),
+                          QStringLiteral("警告"), Buttons::YesNo, Icon::Exclamation) != Answer::Yes)
         return;
     removeCurrentStudent(records);
 }

@@ -23,18 +23,20 @@ const QVariant e;  // empty
 }  // namespace
 
 TEST_F(MainWindowTest, RegularAveragesLeaveOutAbsentMarks) {
-    const QString path = makeSingleBook(dir.path(u"a.vmb"_s), {
-                                                                   marks(u"甲"_s, {85, 90, e, 78}),
-                                                                   marks(u"乙"_s, {85, 86}),
-                                                                   marks(u"丙"_s, {84, 85}),
-                                                                   marks(u"丁"_s, {90, -1, -1, 80}),
-                                                                   marks(u"戊"_s, {e, e, e, e, 77}),
-                                                                   marks(u"己"_s, {-1, -1, -1, -1, 66}),
-                                                               });
+    const QString path =
+        makeSingleBook(dir.path(u"a.vmb"_s), {
+                                                 marks(u"甲"_s, {85, 90, e, 78}),
+                                                 marks(u"乙"_s, {85, 86}),
+                                                 marks(u"丙"_s, {84, 85}),
+                                                 marks(u"丁"_s, {90, -1, -1, 80}),
+                                                 marks(u"戊"_s, {e, e, e, e, 77}),
+                                                 marks(u"己"_s, {-1, -1, -1, -1, 66}),
+                                             });
     open(path);
     state->data1.moveLast();
     trigger(u"pj");
-    EXPECT_EQ(columnText(path, u"平均"_s), (QStringList{u"84"_s, u"86"_s, u"84"_s, u"85"_s, u"77"_s, u"66"_s}));
+    EXPECT_EQ(columnText(path, u"平均"_s),
+              (QStringList{u"84"_s, u"86"_s, u"84"_s, u"85"_s, u"77"_s, u"66"_s}));
     EXPECT_EQ(state->data1.position(), 0);
     EXPECT_TRUE(dialogs.prompts.size() == 1);  // the open dialog only
 }
@@ -79,16 +81,17 @@ TEST_F(MainWindowTest, OverallMarksWeighTheirPartsByTheTypedPercentages) {
     dialogs.type(u"30"_s);
     trigger(u"zp");
     ASSERT_EQ(dialogs.prompts.size(), 4);
-    EXPECT_EQ(dialogs.last().text, u"平时平均、中期、期末三者百分率总和不等于100%,输入无效，请重新输入"_s);
+    EXPECT_EQ(dialogs.last().text,
+              u"平时平均、中期、期末三者百分率总和不等于100%,输入无效，请重新输入"_s);
     EXPECT_EQ(dialogs.last().title, u"总平百分率"_s);
     EXPECT_EQ(dialogs.last().buttons, Buttons::Ok);
 }
 
 TEST_F(MainWindowTest, StudentsLackingAMarkAreNamedAndKeepTheirOverallMark) {
-    const QString path = makeSingleBook(dir.path(u"m.vmb"_s), {marks(u"甲"_s, {e, e, e, e, 85, 80, -1, 7}),
-                                                               marks(u"乙"_s, {e, e, e, e, 85, 80, 90, 7}),
-                                                               marks(QString(), {e, e, e, e, e, 80, 90, 7}),
-                                                               marks(u"丁"_s, {e, e, e, e, 85, e, 90, 7})});
+    const QString path = makeSingleBook(
+        dir.path(u"m.vmb"_s),
+        {marks(u"甲"_s, {e, e, e, e, 85, 80, -1, 7}), marks(u"乙"_s, {e, e, e, e, 85, 80, 90, 7}),
+         marks(QString(), {e, e, e, e, e, 80, 90, 7}), marks(u"丁"_s, {e, e, e, e, 85, e, 90, 7})});
     open(path);
     dialogs.clear();
     trigger(u"zp");  // cancelled boxes: empty answers add up to 0

@@ -1,6 +1,6 @@
-#include <QMenu>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -23,10 +23,11 @@ protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         QApplication::setActiveWindow(window.get());
-        path = makeSingleBook(dir.path(u"三一班.vmb"_s),
-                              {student(QVariant(), u"空号"_s), student(u"03010"_s, u"甲"_s),
-                               student(u"3010"_s, u"乙"_s), student(u"3011"_s, u"丙"_s), student(u"9"_s, u"丁"_s),
-                               student(u"5"_s, u"戊"_s), student(u"3015"_s, u"己"_s)});
+        path = makeSingleBook(
+            dir.path(u"三一班.vmb"_s),
+            {student(QVariant(), u"空号"_s), student(u"03010"_s, u"甲"_s),
+             student(u"3010"_s, u"乙"_s), student(u"3011"_s, u"丙"_s), student(u"9"_s, u"丁"_s),
+             student(u"5"_s, u"戊"_s), student(u"3015"_s, u"己"_s)});
     }
     QLineEdit* number() const { return window->numberBox(); }
     QLineEdit* mark() const { return window->markBox(); }
@@ -54,9 +55,12 @@ TEST_F(GradeEntryTest, TheEntryPanelOpensBelowTheShrunkenGridAndCloses) {
     EXPECT_TRUE(window->entryFrame()->isVisible());
     EXPECT_TRUE(window->closeEntryButton()->isVisible());
     EXPECT_EQ(window->grid()->height(), twips(6090));
-    EXPECT_EQ(window->panel1()->text(), u"帮助：先点击列头，确定录入的列。录入方法：输入学号--回车，输入成绩--回车"_s);
-    EXPECT_EQ(window->entryFrame()->geometry(), QRect(twips(840), twips(6120), twips(4335), twips(975)));
-    EXPECT_EQ(window->closeEntryButton()->geometry(), QRect(twips(5280), twips(6480), twips(1095), twips(495)));
+    EXPECT_EQ(window->panel1()->text(),
+              u"帮助：先点击列头，确定录入的列。录入方法：输入学号--回车，输入成绩--回车"_s);
+    EXPECT_EQ(window->entryFrame()->geometry(),
+              QRect(twips(840), twips(6120), twips(4335), twips(975)));
+    EXPECT_EQ(window->closeEntryButton()->geometry(),
+              QRect(twips(5280), twips(6480), twips(1095), twips(495)));
     EXPECT_EQ(number()->geometry(), QRect(twips(1680), twips(480), twips(855), twips(375)));
     EXPECT_EQ(mark()->geometry(), QRect(twips(3000), twips(480), twips(855), twips(375)));
     EXPECT_TRUE(mark()->font().bold());
@@ -70,7 +74,7 @@ TEST_F(GradeEntryTest, TheEntryPanelOpensBelowTheShrunkenGridAndCloses) {
     EXPECT_FALSE(window->closeEntryButton()->isVisible());
     EXPECT_EQ(window->grid()->height(), twips(7245));
     EXPECT_EQ(window->panel2()->text(), u"状态：不可编辑"_s);
-    EXPECT_TRUE(window->editingOn());  // the switch itself is not touched
+    EXPECT_TRUE(window->editingOn());          // the switch itself is not touched
     EXPECT_TRUE(dialogs.prompts.size() == 1);  // the open dialog only
 }
 

@@ -1,6 +1,6 @@
-#include <QMenu>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QTest>
 
@@ -14,7 +14,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap student(const QVariant& number, const QVariant& mark, const QString& column = u"期末"_s) {
+QVariantMap student(const QVariant& number, const QVariant& mark,
+                    const QString& column = u"期末"_s) {
     return {{u"学号"_s, number}, {column, mark}};
 }
 
@@ -22,13 +23,15 @@ class ImportTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
-        target = makeSingleBook(dir.path(u"三一班.vmb"_s),
-                                {student(u"3010"_s, 1), student(u"3011"_s, 2), student(u"3012"_s, 3),
-                                 student(u"03013"_s, 4), student(QVariant(), 5)});
-        source = makeSubjectsBook(dir.path(u"各科.vmb"_s), {u"语文"_s},
-                                  {student(u"3012"_s, 70, u"语文"_s), student(u"3010"_s, 90, u"语文"_s),
-                                   student(QVariant(), 55, u"语文"_s), student(u"3010"_s, 11, u"语文"_s),
-                                   student(u"3013"_s, QVariant(), u"语文"_s)});
+        target =
+            makeSingleBook(dir.path(u"三一班.vmb"_s),
+                           {student(u"3010"_s, 1), student(u"3011"_s, 2), student(u"3012"_s, 3),
+                            student(u"03013"_s, 4), student(QVariant(), 5)});
+        source =
+            makeSubjectsBook(dir.path(u"各科.vmb"_s), {u"语文"_s},
+                             {student(u"3012"_s, 70, u"语文"_s), student(u"3010"_s, 90, u"语文"_s),
+                              student(QVariant(), 55, u"语文"_s), student(u"3010"_s, 11, u"语文"_s),
+                              student(u"3013"_s, QVariant(), u"语文"_s)});
     }
     // Starts the import into column c of the open book, answering Yes and choosing file.
     ImportColumnWindow* start(int c, const QString& file) {
@@ -64,7 +67,8 @@ TEST_F(ImportTest, APickedColumnGoesToTheChosenColumnByStudentNumber) {
     }();
     ImportColumnWindow* w = start(10, source);
     ASSERT_NE(w, nullptr);
-    EXPECT_EQ(window->panel1()->text(), u"导入帮助：先点击列头，确定导入的目的列，再在后面打开的源成绩册中选定列。"_s);
+    EXPECT_EQ(window->panel1()->text(),
+              u"导入帮助：先点击列头，确定导入的目的列，再在后面打开的源成绩册中选定列。"_s);
     ASSERT_EQ(dialogs.prompts.size(), 2);
     EXPECT_EQ(dialogs.prompts[0].text, u"你想从其它成绩册将成绩导入到 期末 列吗？"_s);
     EXPECT_EQ(dialogs.prompts[0].title, u"导入列"_s);
@@ -78,7 +82,8 @@ TEST_F(ImportTest, APickedColumnGoesToTheChosenColumnByStudentNumber) {
     EXPECT_EQ(w->grid()->caption(), source);
     EXPECT_EQ(w->grid()->view()->columnWidth(4), twips(700));
     EXPECT_EQ(w->grid()->view()->model()->rowCount(), 5);  // no row for typing a new student
-    EXPECT_FALSE(w->grid()->view()->model()->flags(w->grid()->view()->model()->index(0, 4)) & Qt::ItemIsEditable);
+    EXPECT_FALSE(w->grid()->view()->model()->flags(w->grid()->view()->model()->index(0, 4)) &
+                 Qt::ItemIsEditable);
 
     emit w->grid()->headerClicked(4);
     EXPECT_EQ(w->sourceColumn(), u"语文"_s);

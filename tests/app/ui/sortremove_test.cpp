@@ -24,8 +24,9 @@ QStringList shown(const RecordSet& records, int column) {
 }  // namespace
 
 TEST_F(MainWindowTest, SortingOrdersTheGridByTheChosenColumn) {
-    const QString path = makeSingleBook(dir.path(u"s.vmb"_s), {student(u"9"_s, 70), student(u"10"_s, QVariant()),
-                                                               student(u"3"_s, 90), student(u"11"_s, 70)});
+    const QString path =
+        makeSingleBook(dir.path(u"s.vmb"_s), {student(u"9"_s, 70), student(u"10"_s, QVariant()),
+                                              student(u"3"_s, 90), student(u"11"_s, 70)});
     open(path);
     // Before any header click the key column is used.
     trigger(u"px1");
@@ -42,11 +43,14 @@ TEST_F(MainWindowTest, SortingOrdersTheGridByTheChosenColumn) {
 
     clickHeader(10);
     trigger(u"pa2");
-    EXPECT_EQ(shown(state->data1, 1), (QStringList{u"10"_s, u"9"_s, u"11"_s, u"3"_s}));  // empty first, ties in key order
+    EXPECT_EQ(shown(state->data1, 1),
+              (QStringList{u"10"_s, u"9"_s, u"11"_s, u"3"_s}));  // empty first, ties in key order
     trigger(u"px1");
     EXPECT_EQ(state->data1.recordSourceText(), u"Select * From 地址薄 Order By [期末]desc"_s);
-    EXPECT_EQ(shown(state->data1, 1), (QStringList{u"3"_s, u"9"_s, u"11"_s, u"10"_s}));  // empty last
-    EXPECT_EQ(columnText(path, u"学号"_s), (QStringList{u"9"_s, u"10"_s, u"3"_s, u"11"_s}));  // the file is untouched
+    EXPECT_EQ(shown(state->data1, 1),
+              (QStringList{u"3"_s, u"9"_s, u"11"_s, u"10"_s}));  // empty last
+    EXPECT_EQ(columnText(path, u"学号"_s),
+              (QStringList{u"9"_s, u"10"_s, u"3"_s, u"11"_s}));  // the file is untouched
 
     clickHeader(0);
     trigger(u"pa2");
@@ -56,20 +60,23 @@ TEST_F(MainWindowTest, SortingOrdersTheGridByTheChosenColumn) {
 TEST_F(MainWindowTest, SortingByASubjectWhoseNameLooksLikeSql) {
     const QString subject = u"语\"文]A' desc, [学号"_s;
     const QString path = makeSubjectsBook(dir.path(u"g.vmb"_s), {subject, u"数学"_s},
-                                          {{{u"学号"_s, u"1"_s}, {subject, 60}}, {{u"学号"_s, u"2"_s}, {subject, 90}},
+                                          {{{u"学号"_s, u"1"_s}, {subject, 60}},
+                                           {{u"学号"_s, u"2"_s}, {subject, 90}},
                                            {{u"学号"_s, u"3"_s}, {subject, 75}}});
     open(path);
     clickHeader(4);
     trigger(u"pa2");
-    EXPECT_EQ(state->data1.recordSourceText(), u"Select * From 地址薄 Order By [语\"文]A' desc, [学号]asc"_s);
+    EXPECT_EQ(state->data1.recordSourceText(),
+              u"Select * From 地址薄 Order By [语\"文]A' desc, [学号]asc"_s);
     EXPECT_EQ(shown(state->data1, 1), (QStringList{u"1"_s, u"3"_s, u"2"_s}));
     trigger(u"px1");
     EXPECT_EQ(shown(state->data1, 1), (QStringList{u"2"_s, u"3"_s, u"1"_s}));
 }
 
 TEST_F(MainWindowTest, RemovingAStudentAsksTwiceAndMovesOn) {
-    const QString path = makeSingleBook(dir.path(u"r.vmb"_s), {student(u"1"_s, 1, u"甲"_s), student(u"2"_s, 2, u"乙"_s),
-                                                               student(u"3"_s, 3, u"丙"_s), student(u"4"_s, 4)});
+    const QString path = makeSingleBook(dir.path(u"r.vmb"_s),
+                                        {student(u"1"_s, 1, u"甲"_s), student(u"2"_s, 2, u"乙"_s),
+                                         student(u"3"_s, 3, u"丙"_s), student(u"4"_s, 4)});
     open(path);
     trigger(u"bianjichenji");
     RecordSet& records = state->data1;
