@@ -7,6 +7,11 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include <ostream>
+
+// Test failures print Qt strings as text, not as arrays of code units.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+
 namespace velmora::test {
 
 // A folder that lives as long as the test.

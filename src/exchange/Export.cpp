@@ -1,0 +1,116 @@
+#include "exchange/Export.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+
+#include "exchange/HandOver.h"
+#include "exchange/XlsFile.h"
+#include "exchange/XlsWorkbook.h"
+#include "gradebook/RecordSet.h"
+#include "gradebook/Schema.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kMaxSheetName = 31;
+
+QString native(const QString& path) {
+    return QDir::toNativeSeparators(path);
+}
+
+}  // namespace
+
+QString sheetNameForBook(const QString& bookPath) {
+    const qsizetype slash =
+        std::max(bookPath.lastIndexOf(QLatin1Char('/')), bookPath.lastIndexOf(QLatin1Char('\\')));
+    QString name = bookPath.mid(slash + 1);
+    name.chop(4);
+    for (QChar& c : name) {
+        if (QStringView(u":\\/?*[]").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('_');
+    }
+    if (name.size() > kMaxSheetName)
+        name.truncate(name.at(kMaxSheetName - 1).isHighSurrogate() ? kMaxSheetName - 1
+                                                                   : kMaxSheetName);
+    // Excel reserves a leading or trailing apostrophe for quoting sheet names.
+    if (name.startsWith(QLatin1Char('\''))) name[0] = QLatin1Char('_');
+    if (name.endsWith(QLatin1Char('\''))) name[name.size() - 1] = QLatin1Char('_');
+    return name.isEmpty() ? QStringLiteral("成绩册") : name;
+}
+
+bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArray* stream,
+                   QString* error) {
+    if (records.recordCount() + 1 > XlsWorkbook::kMaxRows) {
+        if (error)
+            *error = QStringLiteral(
+                         "成绩册有 %1 个学生，超过了 Excel 97-2003 工作表的 %2 行，无法导出。")
+                         .arg(records.recordCount())
+                         .arg(XlsWorkbook::kMaxRows - 1);
+        return false;
+    }
+    if (records.fieldCount() > XlsWorkbook::kMaxColumns) {
+        if (error)
+            *error =
+                QStringLiteral("成绩册有 %1 列，超过了 Excel 97-2003 工作表的 %2 列，无法导出。")
+                    .arg(records.fieldCount())
+                    .arg(XlsWorkbook::kMaxColumns);
+        return false;
+    }
+    XlsWorkbook book(sheetName);
+    for (int c = 0; c < records.fieldCount(); ++c) book.addText(0, c, records.fieldName(c), true);
+    for (int r = 0; r < records.recordCount(); ++r) {
+        for (int c = 0; c < records.fieldCount(); ++c) {
+            const QVariant value = records.valueAt(r, c);
+            if (value.isNull()) continue;
+            const int type = value.typeId();
+            if (type == QMetaType::LongLong || type == QMetaType::Int ||
+                type == QMetaType::Double) {
+                book.addNumber(r + 1, c, value.toDouble());
+            } else {
+                const QString text = value.toString();
+                if (!text.isEmpty()) book.addText(r + 1, c, text);
+            }
+        }
+    }
+    *stream = book.workbookStream();
+    return true;
+}
+
+bool exportHandOver(const QString& text, QString* error, QString* target) {
+    auto fail = [error](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    HandOver handOver;
+    QString why;
+    if (!parseHandOver(text, &handOver, &why)) return fail(why);
+    if (QFileInfo::exists(handOver.target) || QFileInfo(handOver.target).isSymLink())
+        return fail(QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。")
+                        .arg(native(handOver.target)));
+
+    const QString book = native(handOver.book);
+    if (!checkGradeBook(handOver.book, &why))
+        return fail(QStringLiteral("无法导出成绩册 %1：%2").arg(book, why));
+    RecordSet records;
+    if (!records.bind(handOver.book, &why, /*readOnly=*/true))
+        return fail(QStringLiteral("无法打开成绩册 %1：%2").arg(book, why));
+    if (!handOver.sortColumn.isEmpty()) {
+        if (records.fieldIndex(handOver.sortColumn) < 0)
+            return fail(QStringLiteral("成绩册 %1 中没有列“%2”，无法按它排序导出。")
+                            .arg(book, handOver.sortColumn));
+        records.setSortedSource(handOver.sortColumn, handOver.descending);
+        if (!records.requery(&why))
+            return fail(QStringLiteral("无法读取成绩册 %1：%2").arg(book, why));
+    }
+
+    QByteArray stream;
+    if (!buildWorkbook(records, sheetNameForBook(handOver.book), &stream, &why)) return fail(why);
+    records.unbind();
+    if (!writeXlsFile(handOver.target, stream, &why)) return fail(why);
+    if (target) *target = handOver.target;
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace velmora {
+
+// What a velmora-report command line asks for: the steps a teacher would take in
+// the windows, written down once.
+struct HeadlessOptions {
+    int passScore = 60;
+    int excellentScore = 80;
+    bool formalOnly = false;
+    std::optional<QDate> today;
+    QString sortColumn;
+    bool sortDescending = false;
+    std::optional<QStringList> totalSubjects;
+    std::optional<QStringList> passSubjects;
+    QString column;      // --column NAME
+    bool classReport = false;
+    bool rank = false;
+    QStringList groups;  // --group DIGITS, as 小计 group texts
+    bool totals = false;
+    QString output;      // -o FILE
+    QStringList books;
+};
+
+// Parses the arguments after the program name. False with *error for a command
+// line that does not fit the usage.
+bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* options, QString* error);
+QString headlessUsage();
+
+struct HeadlessResult {
+    bool ok = false;
+    QString text;   // the text the window would show
+    QString error;  // the message the window would show, with the book's path
+};
+
+// Opens each book as the main window does, sorts, ranks and analyses it as the
+// menus would, appends it to the report, then builds the subtotals and presses
+// 合计 as asked. Nothing is written to a book except by ranking.
+HeadlessResult runHeadlessReport(const HeadlessOptions& options);
+
+// The report text as 保存 writes it: GBK, then CR LF.
+QByteArray savedReportBytes(const QString& text);
+
+}  // namespace velmora

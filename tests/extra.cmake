@@ -1,0 +1,28 @@
+# The companion program, run for real and read back by an independent reader.
+find_package(PkgConfig REQUIRED)
+target_link_libraries(test_exchange PRIVATE PkgConfig::GSF)
+
+add_executable(tabwell_book exchange/tabwell_book.cpp)
+target_link_libraries(tabwell_book PRIVATE velmora_core)
+
+# xlrd comes from the system's packages; a python3 earlier on the PATH may lack it.
+find_program(_path_python python3 NO_CACHE)
+set(VELMORA_XLRD_PYTHON "")
+foreach(candidate ${_path_python} /usr/bin/python3)
+  if(EXISTS ${candidate})
+    execute_process(COMMAND ${candidate} -c "import xlrd" RESULT_VARIABLE _no_xlrd OUTPUT_QUIET ERROR_QUIET)
+    if(_no_xlrd EQUAL 0)
+      set(VELMORA_XLRD_PYTHON ${candidate})
+      break()
+    endif()
+  endif()
+endforeach()
+if(NOT VELMORA_XLRD_PYTHON)
+  message(WARNING "no python3 with xlrd (Debian package python3-xlrd): the tabwell_xlrd test will fail")
+  set(VELMORA_XLRD_PYTHON python3)
+endif()
+
+add_test(NAME tabwell_xlrd
+         COMMAND ${VELMORA_XLRD_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/exchange/tabwell_xlrd.py
+                 $<TARGET_FILE:tabwell> $<TARGET_FILE:tabwell_book> $<TARGET_FILE:velmora-sample>)
+set_tests_properties(tabwell_xlrd PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

@@ -1,0 +1,105 @@
+#include <gtest/gtest.h>
+
+#include "TestBooks.h"
+#include "reports/HeadlessReport.h"
+
+using namespace velmora;
+using namespace velmora::test;
+
+namespace {
+
+QList<QVariantMap> marks(const QString& cls, std::initializer_list<int> finals) {
+    QList<QVariantMap> rows;
+    int i = 0;
+    for (int m : finals)
+        rows << QVariantMap{{QStringLiteral("学号"), QString::number(3010 + i++)},
+                            {QStringLiteral("班级"), cls},
+                            {QStringLiteral("姓名"), QStringLiteral("学生%1").arg(i)},
+                            {QStringLiteral("期末"), m},
+                            {QStringLiteral("正式否"), QStringLiteral("正式")}};
+    return rows;
+}
+
+HeadlessResult run(const QStringList& args) {
+    HeadlessOptions options;
+    QString error;
+    EXPECT_TRUE(parseHeadlessArguments(args, &options, &error)) << error.toStdString();
+    return runHeadlessReport(options);
+}
+
+}  // namespace
+
+TEST(HeadlessReport, RefusesCommandLinesThatDoNotFit) {
+    const QList<QStringList> bad = {
+        {},
+        {QStringLiteral("a.vmb")},
+        {QStringLiteral("--column"), QStringLiteral("期末"), QStringLiteral("--class"), QStringLiteral("a.vmb")},
+        {QStringLiteral("--column"), QStringLiteral("期末")},
+        {QStringLiteral("--column"), QStringLiteral("期末"), QStringLiteral("--rank"), QStringLiteral("a.vmb")},
+        {QStringLiteral("--class"), QStringLiteral("--pass"), QStringLiteral("x"), QStringLiteral("a.vmb")},
+        {QStringLiteral("--class"), QStringLiteral("--today"), QStringLiteral("2026-13-01"), QStringLiteral("a.vmb")},
+        {QStringLiteral("--class"), QStringLiteral("--group"), QStringLiteral("10"), QStringLiteral("a.vmb")},
+        {QStringLiteral("--class"), QStringLiteral("--frobnicate"), QStringLiteral("a.vmb")},
+        {QStringLiteral("--class"), QStringLiteral("-o")},
+    };
+    for (const QStringList& args : bad) {
+        HeadlessOptions options;
+        EXPECT_FALSE(parseHeadlessArguments(args, &options, nullptr)) << args.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST(HeadlessReport, AppendsEachBookAndTotalsWithTheFixedDate) {
+    TempFolder dir;
+    const QString a = makeSingleBook(dir.path(QStringLiteral("一班.vmb")), marks(QStringLiteral("一班"), {85, 85, 86}));
+    const QString b = makeSingleBook(dir.path(QStringLiteral("二班.vmb")), marks(QStringLiteral("二班"), {70, 95}));
+    const HeadlessResult r = run({QStringLiteral("--today"), QStringLiteral("2007-05-07"), QStringLiteral("--column"),
+                                  QStringLiteral("期末"), QStringLiteral("--totals"), a, b});
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QStringList lines = r.text.split(QStringLiteral("\r\n"));
+    EXPECT_TRUE(lines[1].startsWith(QString(18, QLatin1Char(' ')) + QStringLiteral("学生成绩统计分析表(按 60分及格 80优秀统计)")));
+    EXPECT_EQ(lines[3], QStringLiteral("  名    称      期末         期末         合计"));
+    EXPECT_EQ(lines[5], QStringLiteral("  日    期     07/05/07     07/05/07     07/05/07"));
+    EXPECT_EQ(lines[6], QStringLiteral("  参考人数      3            2           5"));
+
+    // Without --totals the text is the second analysis's own, its title further in.
+    const HeadlessResult plain =
+        run({QStringLiteral("--today"), QStringLiteral("2007-05-07"), QStringLiteral("--column"), QStringLiteral("期末"), a, b});
+    ASSERT_TRUE(plain.ok);
+    EXPECT_TRUE(plain.text.split(QStringLiteral("\r\n"))[1].startsWith(QString(22, QLatin1Char(' ')) + QStringLiteral("学")));
+}
+
+TEST(HeadlessReport, GroupsBecomeSubtotalColumns) {
+    TempFolder dir;
+    QStringList books;
+    for (const QString& cls : {QStringLiteral("一班"), QStringLiteral("二班"), QStringLiteral("三班")})
+        books << makeSingleBook(dir.path(cls + QStringLiteral(".vmb")), marks(cls, {60, 90}));
+    const HeadlessResult r = run(QStringList{QStringLiteral("--column"), QStringLiteral("期末"), QStringLiteral("--group"),
+                                             QStringLiteral("13"), QStringLiteral("--group"), QStringLiteral("2")} +
+                                 books);
+    ASSERT_TRUE(r.ok) << r.error.toStdString();
+    const QStringList lines = r.text.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[3], QStringLiteral("  名    称      小计         小计"));
+    EXPECT_EQ(lines[4], QStringLiteral("  班    级      (13)         (2)"));
+    EXPECT_EQ(lines[6], QStringLiteral("  参考人数     4            2"));
+}
+
+TEST(HeadlessReport, ARefusalNamesTheBook) {
+    TempFolder dir;
+    const QString book = makeSingleBook(dir.path(QStringLiteral("x.vmb")), marks(QStringLiteral("一班"), {80}));
+    HeadlessResult r = run({QStringLiteral("--column"), QStringLiteral("学号"), book});
+    EXPECT_FALSE(r.ok);
+    EXPECT_EQ(r.error, book + QStringLiteral(": 请选定是成绩的列进行统计"));
+    r = run({QStringLiteral("--column"), QStringLiteral("没有"), book});
+    EXPECT_TRUE(r.error.startsWith(book));
+    r = run({QStringLiteral("--class"), book});  // a single-subject book is no class book
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.startsWith(book));
+    r = run({QStringLiteral("--column"), QStringLiteral("期末"), dir.path(QStringLiteral("missing.vmb"))});
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.error.contains(QStringLiteral("missing.vmb")));
+}
+
+TEST(HeadlessReport, SavedBytesAreGbkWithAnExtraLineEnd) {
+    const QByteArray bytes = savedReportBytes(QStringLiteral("\r\n学生 85\r\n"));
+    EXPECT_EQ(bytes, QByteArray("\r\n\xd1\xa7\xc9\xfa 85\r\n\r\n"));
+}
