@@ -4,6 +4,7 @@
 
 #include <QTemporaryDir>
 
+#include "BenchBooks.h"
 #include "app/Averages.h"
 #include "app/ColumnImport.h"
 #include "gradebook/RecordSet.h"
@@ -49,7 +50,30 @@ void BM_ImportColumn(benchmark::State& state) {
         if (r.stored != n) state.SkipWithError("not every student was imported");
     }
 }
-BENCHMARK(BM_ImportColumn)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportColumn)->Arg(velmora::bench::benchStudents())->Unit(benchmark::kMillisecond);
+
+// The same import as one SQL statement: the source attached, each number's first
+// record taken, and the target updated through a join.
+void BM_ImportColumnSql(benchmark::State& state) {
+    QTemporaryDir dir;
+    const int n = int(state.range(0));
+    const QString sourcePath = makeBook(dir.filePath(QStringLiteral("s.vmb")), n, true);
+    auto db = Db::open(makeBook(dir.filePath(QStringLiteral("t.vmb")), n, false), Db::Mode::ReadWrite, nullptr);
+    Stmt attach(*db, QStringLiteral("ATTACH DATABASE ? AS src"));
+    attach.bindText(1, sourcePath);
+    attach.run();
+    for (auto _ : state) {
+        db->exec(QStringLiteral(
+            "BEGIN;"
+            "CREATE TEMP TABLE firsts AS SELECT CAST(学号 AS REAL) AS k, 期末 AS v FROM src.地址薄 "
+            "  WHERE rowid IN (SELECT min(rowid) FROM src.地址薄 WHERE 学号 IS NOT NULL GROUP BY CAST(学号 AS REAL));"
+            "CREATE INDEX temp.firsts_k ON firsts(k);"
+            "UPDATE main.地址薄 SET 中期 = firsts.v FROM firsts WHERE firsts.k = CAST(main.地址薄.学号 AS REAL);"
+            "DROP TABLE temp.firsts;"
+            "COMMIT;"));
+    }
+}
+BENCHMARK(BM_ImportColumnSql)->Arg(velmora::bench::benchStudents())->Unit(benchmark::kMillisecond);
 
 void BM_Averages(benchmark::State& state) {
     QTemporaryDir dir;
@@ -62,6 +86,6 @@ void BM_Averages(benchmark::State& state) {
             state.SkipWithError("overall marks failed");
     }
 }
-BENCHMARK(BM_Averages)->Arg(30000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Averages)->Arg(velmora::bench::benchStudents())->Unit(benchmark::kMillisecond);
 
 }  // namespace
