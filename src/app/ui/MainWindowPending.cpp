@@ -4,22 +4,6 @@
 
 namespace velmora {
 
-void MainWindow::startGradeEntry() {}
-
-void MainWindow::closeGradeEntry() {}
-
-void MainWindow::importColumn() {}
-
-void MainWindow::removeStudent() {}
-
-void MainWindow::sortAscending() {}
-
-void MainWindow::sortDescending() {}
-
-void MainWindow::computeAverages() {}
-
-void MainWindow::computeOverallMarks() {}
-
 void MainWindow::singleSubjectAnalysis() {}
 
 void MainWindow::rankByTotals() {}
