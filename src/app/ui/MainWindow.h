@@ -17,6 +17,7 @@ class UserDialogs;
 class Launcher;
 class DataGrid;
 class BoundBox;
+class ReportWindows;
 
 // The main window `form1`: menus, the grid over the open book, the entry panel,
 // the status bar. It is a dispatcher: each menu item's work lives in its own
@@ -28,6 +29,8 @@ public:
     ~MainWindow() override;
 
     AppState& state() { return state_; }
+    // The report windows Form3 and xjForm (made on first use).
+    ReportWindows& reports();
     UserDialogs& dialogs() { return dialogs_; }
     Launcher& launcher() { return launcher_; }
     DataGrid* grid() const { return grid_; }

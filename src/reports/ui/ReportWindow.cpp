@@ -1,0 +1,203 @@
+#include "reports/ui/ReportWindow.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QToolBar>
+
+#include "app/AppState.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/UserDialogs.h"
+#include "reports/Totals.h"
+#include "reports/ui/ReportPictures.h"
+#include "stats/TextForms.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kClientWidth = 10950;
+constexpr int kClientHeight = 8070;
+constexpr int kToolbarHeight = 855;
+constexpr int kTextTop = 840;
+constexpr int kTextWidth = 10935;
+constexpr int kTextHeight = 7215;
+constexpr int kTotalsTitleBlanks = 18;
+
+const QString kSaveFilter = QStringLiteral("文本文件(*.txt)|*.txt|word文件(*.doc)|*.doc");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// The text box shows lines; the report's own line ends are CR LF.
+QString shownText(const QString& text) {
+    return QString(text).replace(kCrLf, QStringLiteral("\n"));
+}
+
+bool writeReportFile(const QString& path, const QByteArray& bytes) {
+    // Written aside and renamed over the target only when complete, so a failed save
+    // leaves an existing document as it was.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+}  // namespace
+
+ReportWindow::ReportWindow(ReportWindowKind kind, AppState& state, UserDialogs& dialogs,
+                           QWidget* owner)
+    : QWidget(owner), kind_(kind), state_(state), dialogs_(dialogs) {
+    const bool statistics = kind == ReportWindowKind::Statistics;
+    setObjectName(statistics ? QStringLiteral("Form3") : QStringLiteral("xjForm"));
+    setWindowTitle(statistics ? QStringLiteral("成绩统计") : QStringLiteral("成绩统计--分组小计"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setAttribute(Qt::WA_DeleteOnClose);
+    setFixedSize(twips(kClientWidth), twips(kClientHeight));
+
+    buildToolbar();
+
+    text1_ = new QPlainTextEdit(this);
+    text1_->setObjectName(QStringLiteral("Text1"));
+    text1_->setGeometry(0, twips(kTextTop), twips(kTextWidth), twips(kTextHeight));
+    text1_->setReadOnly(true);
+    text1_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    text1_->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text1_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text1_->setFont(reportFont(12));
+    text1_->raise();
+
+    if (!statistics && owner) {
+        const QPoint centre = owner->window()->frameGeometry().center();
+        move(centre - QPoint(width() / 2, height() / 2));
+    }
+}
+
+void ReportWindow::buildToolbar() {
+    toolbar_ = new QToolBar(this);
+    toolbar_->setObjectName(QStringLiteral("Toolbar1"));
+    toolbar_->setGeometry(0, 0, twips(kClientWidth), twips(kToolbarHeight));
+    toolbar_->setMovable(false);
+    toolbar_->setFloatable(false);
+    toolbar_->setIconSize(QSize(32, 32));
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+
+    connect(addButton(QStringLiteral("保存"), kSaveKey, QStringLiteral("将显示结果以文本保存")),
+            &QAction::triggered, this, &ReportWindow::save);
+    connect(addButton(QStringLiteral("合计"), kTotalKey, QStringLiteral("将几次的统计进行合计")),
+            &QAction::triggered, this, &ReportWindow::total);
+    connect(addButton(QStringLiteral("退出"), kExitKey, QStringLiteral("退出")),
+            &QAction::triggered, this, &ReportWindow::exitWindow);
+    connect(addButton(QStringLiteral("清除"), kClearKey, QStringLiteral("将显示的内容清除")),
+            &QAction::triggered, this, &ReportWindow::clearReport);
+    if (kind_ == ReportWindowKind::Statistics) {
+        toolbar_->addSeparator();
+        connect(addButton(QStringLiteral("小计"), kSubtotalKey,
+                          QStringLiteral("选几列进行合计，可合计多组")),
+                &QAction::triggered, this, &ReportWindow::subtotalRequested);
+    }
+
+    auto* spacer = new QWidget(toolbar_);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    toolbar_->addWidget(spacer);
+    toolbar_->addWidget(new ToolbarPicture(toolbar_));
+}
+
+QAction* ReportWindow::addButton(const QString& caption, const QString& key,
+                                 const QString& tooltip) {
+    QAction* action = toolbar_->addAction(reportButtonIcon(key), caption);
+    action->setObjectName(key);
+    action->setToolTip(tooltip);
+    buttons_.insert(key, action);
+    return action;
+}
+
+void ReportWindow::present() {
+    show();
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+}
+
+void ReportWindow::setText(const QString& text) {
+    text_ = text;
+    text1_->setPlainText(shownText(text));
+}
+
+void ReportWindow::showReport(const QString& text) {
+    present();
+    setText(text);
+}
+
+void ReportWindow::setButtonEnabled(const QString& key, bool enabled) {
+    if (QAction* action = button(key)) action->setEnabled(enabled);
+}
+
+bool ReportWindow::buttonEnabled(const QString& key) const {
+    const QAction* action = button(key);
+    return action && action->isEnabled();
+}
+
+void ReportWindow::save() {
+    const QString path = dialogs_.saveFileName(this, kSaveFilter, 2, true, lastSaveName_);
+    if (path.isEmpty()) return;
+    lastSaveName_ = path;
+    if (!writeReportFile(path, toGbk(text_ + kCrLf))) {
+        dialogs_.message(this, QStringLiteral("存盘失败"), kAppTitle);
+    }
+}
+
+QString ReportWindow::totalsText(bool singleSubject) const {
+    if (singleSubject) {
+        return singleReportText(state_.report, state_.settings, singleRowLabels(),
+                                kTotalsTitleBlanks, kTotalsTitleBlanks);
+    }
+    if (kind_ == ReportWindowKind::Statistics)
+        return classReportText(state_.report, state_.settings);
+    return classTotalsSubtotalText(state_.report, state_.settings);
+}
+
+void ReportWindow::total() {
+    const bool mergeBest = kind_ == ReportWindowKind::Statistics;
+    const TotalsResult result = totalReport(state_.report, state_.clock.today(), mergeBest);
+    if (!result.message.isEmpty()) {
+        dialogs_.message(this, result.message, kAppTitle);
+        return;
+    }
+    if (!result.written) return;
+    showReport(totalsText(result.singleSubject));
+    setButtonEnabled(kTotalKey, false);
+}
+
+void ReportWindow::exitWindow() {
+    setText(QString());
+    close();
+}
+
+void ReportWindow::clearReport() {
+    const Answer answer = dialogs_.message(this, QStringLiteral("您要清除显示的内容吗？"),
+                                           QStringLiteral("清除"), Buttons::YesNo, Icon::None);
+    if (answer != Answer::Yes) return;
+    setText(QString());
+    state_.report.clearReportTable();
+}
+
+void ReportWindow::closeEvent(QCloseEvent* event) {
+    event->accept();
+    state_.report.clearReportTable();
+    emit closed();
+}
+
+void ReportWindow::paintEvent(QPaintEvent* event) {
+    if (kind_ == ReportWindowKind::Subtotals)
+        paintSubtotalBackground(this);
+    else
+        QWidget::paintEvent(event);
+}
+
+}  // namespace velmora
