@@ -24,12 +24,4 @@ void MainWindow::computeAverages() {}
 
 void MainWindow::computeOverallMarks() {}
 
-void MainWindow::singleSubjectAnalysis() {}
-
-void MainWindow::rankByTotals() {}
-
-void MainWindow::classAnalysis() {}
-
-void MainWindow::showStatsSettings() {}
-
 }  // namespace velmora
