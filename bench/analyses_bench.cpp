@@ -1,6 +1,7 @@
 #include <benchmark/benchmark.h>
 #include <QTemporaryDir>
 
+#include "BenchBooks.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -15,7 +16,7 @@ using namespace velmora;
 
 namespace {
 
-constexpr int kStudents = 30000;
+const int kStudents = velmora::bench::benchStudents();
 const QStringList kSubjects{QStringLiteral("语文"), QStringLiteral("数学"), QStringLiteral("外语"),
                             QStringLiteral("物理"), QStringLiteral("化学"), QStringLiteral("生物")};
 
@@ -87,4 +88,3 @@ BENCHMARK(classColumn)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();

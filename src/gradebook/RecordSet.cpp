@@ -14,20 +14,14 @@ RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 RecordSet::~RecordSet() = default;
 
 bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
-    beginResetModel();
-    updates_.clear();
-    db_.reset();
-    rows_.clear();
-    fields_.clear();
-    fieldIndex_.clear();
-    position_ = -1;
-    sortColumn_.clear();
+    unbind();
     path_ = path;
-    endResetModel();
 
     QString why;
     const QFileInfo info(path);
-    const bool writable = !readOnly && info.isWritable();
+    // A file marked read-only stays read-only even for a user (root) whom the
+    // system would let write it.
+    const bool writable = !readOnly && info.isWritable() && (info.permissions() & QFileDevice::WriteOwner);
     auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
     if (!db || !readFields(*db, kGradeTable, &fields_, &why)) {
         if (error) *error = why;

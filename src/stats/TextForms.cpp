@@ -83,8 +83,18 @@ QString dateText(const QDate& date) {
                              date.day());
 }
 
+// The nine best-student labels both reports end with: 成绩优异的学生名单 down
+// the left edge, each character followed by four hyphens and its rank.
+static QStringList bestStudentLabels() {
+    QStringList labels;
+    const QString characters = QStringLiteral("成绩优异的学生名单");
+    for (int k = 0; k < 9; ++k)
+        labels << QStringLiteral("   ") + characters.at(k) + QStringLiteral("----") + QString::number(k + 1);
+    return labels;
+}
+
 const QStringList& singleRowLabels() {
-    static const QStringList labels = {
+    static const QStringList labels = QStringList{
         QStringLiteral("  名    称 "),
         QStringLiteral("  班    级 "),
         QStringLiteral("  日    期"),
@@ -110,22 +120,12 @@ const QStringList& singleRowLabels() {
         QStringLiteral("   40---49"),
         QStringLiteral("   30---39"),
         QStringLiteral("    0---29"),
-        QStringLiteral("   成----1"),
-        QStringLiteral("   绩----2"),
-        QStringLiteral("   优----3"),
-        QStringLiteral("   异----4"),
-        QStringLiteral("   的----5"),
-        QStringLiteral("   学----6"),
-        QStringLiteral("   生----7"),
-        QStringLiteral("   名----8"),
-        QStringLiteral("   单----9"),
-        QString(),
-    };
+    } + bestStudentLabels() + QStringList{QString()};
     return labels;
 }
 
 const QStringList& classRowLabels() {
-    static const QStringList labels = {
+    static const QStringList labels = QStringList{
         QStringLiteral(" 班      级 "),
         QStringLiteral(" 日      期 "),
         QStringLiteral(" 参 考 人数"),
@@ -155,17 +155,7 @@ const QStringList& classRowLabels() {
         QStringLiteral(" 200----249"),
         QStringLiteral(" 150----199"),
         QStringLiteral(" 100----149"),
-        QStringLiteral("   成----1"),
-        QStringLiteral("   绩----2"),
-        QStringLiteral("   优----3"),
-        QStringLiteral("   异----4"),
-        QStringLiteral("   的----5"),
-        QStringLiteral("   学----6"),
-        QStringLiteral("   生----7"),
-        QStringLiteral("   名----8"),
-        QStringLiteral("   单----9"),
-        QString(),
-    };
+    } + bestStudentLabels() + QStringList{QString()};
     return labels;
 }
 

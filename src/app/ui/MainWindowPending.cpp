@@ -8,20 +8,4 @@ void MainWindow::newSingleBook() {}
 
 void MainWindow::newSubjectsBook() {}
 
-void MainWindow::startGradeEntry() {}
-
-void MainWindow::closeGradeEntry() {}
-
-void MainWindow::importColumn() {}
-
-void MainWindow::removeStudent() {}
-
-void MainWindow::sortAscending() {}
-
-void MainWindow::sortDescending() {}
-
-void MainWindow::computeAverages() {}
-
-void MainWindow::computeOverallMarks() {}
-
 }  // namespace velmora

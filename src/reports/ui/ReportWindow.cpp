@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/UserDialogs.h"
+#include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "reports/ui/ReportPictures.h"
 #include "stats/TextForms.h"
@@ -23,7 +24,6 @@ constexpr int kToolbarHeight = 855;
 constexpr int kTextTop = 840;
 constexpr int kTextWidth = 10935;
 constexpr int kTextHeight = 7215;
-constexpr int kTotalsTitleBlanks = 18;
 
 const QString kSaveFilter = QStringLiteral("文本文件(*.txt)|*.txt|word文件(*.doc)|*.doc");
 const QString kCrLf = QStringLiteral("\r\n");
@@ -153,13 +153,8 @@ void ReportWindow::save() {
 }
 
 QString ReportWindow::totalsText(bool singleSubject) const {
-    if (singleSubject) {
-        return singleReportText(state_.report, state_.settings, singleRowLabels(),
-                                kTotalsTitleBlanks, kTotalsTitleBlanks);
-    }
-    if (kind_ == ReportWindowKind::Statistics)
-        return classReportText(state_.report, state_.settings);
-    return classTotalsSubtotalText(state_.report, state_.settings);
+    return totalsReportText(state_.report, state_.settings, singleSubject,
+                            kind_ != ReportWindowKind::Statistics);
 }
 
 void ReportWindow::total() {

@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/UserDialogs.h"
+#include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "reports/ui/ReportWindows.h"
 #include "stats/TextForms.h"
@@ -19,7 +20,6 @@ namespace {
 
 constexpr int kWidth = 5235;
 constexpr int kHeight = 3600;
-constexpr int kTitleBlanks = 18;
 constexpr int kColumnRole = Qt::UserRole;
 
 void place(QWidget* w, const QString& name, int left, int top, int width, int height) {
@@ -129,8 +129,7 @@ void SubtotalDialog::confirm() {
         return;
     }
     if (!result.written) return;
-    windows_.showSubtotals(singleReportText(state_.report, state_.settings, singleRowLabels(),
-                                            kTitleBlanks, kTitleBlanks));
+    windows_.showSubtotals(subtotalReportText(state_.report, state_.settings));
     close();
 }
 

@@ -176,7 +176,6 @@ TEST_F(MainWindowTest, ABookWithoutMtableOpensAndAReadOnlyBookSaysSoOnce) {
 
     const QString locked = makeSingleBook(dir.path(QStringLiteral("只读.vmb")), students(1));
     QFile::setPermissions(locked, QFile::ReadOwner | QFile::ReadUser);
-    if (QFileInfo(locked).isWritable()) GTEST_SKIP() << "running as a user who can write read-only files";
     open(locked);
     EXPECT_EQ(window->grid()->caption(), QStringLiteral("只读  [共1人]"));
     EXPECT_EQ(dialogs.messageTexts().size(), 1);

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora::bench {
+
+// Students per benchmark book: VELMORA_BENCH_STUDENTS, 30,000 when unset. The
+// test suite runs the benchmarks once on a small book by setting it.
+int benchStudents();
+
+// A book of benchStudents() students made once per run in a temporary folder:
+// all-subjects with nine subjects, or single-subject. Marks, names and classes
+// come from a fixed pattern.
+QString benchBook(bool allSubjects);
+// A second copy of the all-subjects book with the numbers in reverse order and
+// other marks: the source of a column import.
+QString benchSourceBook();
+
+}  // namespace velmora::bench

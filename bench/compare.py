@@ -1,0 +1,150 @@
+"""Times Velmora's operations beside SQLite doing the same work (see compare.sh)."""
+import json
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+BIN = os.path.abspath(sys.argv[1])
+SIZES = [1000, 30000]
+SUBJECTS = ["语文", "数学", "外语", "政治", "历史", "地理", "物理", "化学", "生物"]
+
+
+def tool(name):
+    return os.path.join(BIN, name)
+
+
+def run(cmd, env=None, stdin=None):
+    subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                   env=env, input=stdin)
+
+
+def timed(cmd, runs, env=None, stdin=None, before=None):
+    times = []
+    for _ in range(runs):
+        if before:
+            before()
+        start = time.perf_counter()
+        run(cmd, env=env, stdin=stdin)
+        times.append(time.perf_counter() - start)
+    return statistics.median(times)
+
+
+def sample(folder, kind, n):
+    path = os.path.join(folder, f"{kind}-{n}.vmb")
+    if not os.path.exists(path):
+        run([tool("velmora-sample"), "--kind", kind, "--students", str(n), path])
+    return path
+
+
+def sqlite_single(book):
+    sql = ("SELECT count(期末), sum(期末), sum(期末*期末), min(期末), max(期末) FROM 地址薄 "
+           "WHERE 期末 IS NOT NULL AND 期末 <> -1;")
+    return ["sqlite3", book, sql]
+
+
+def sqlite_class_script():
+    mark = lambda s: f"coalesce(nullif({s}, -1), 0)"
+    fail = lambda s: f"coalesce({s} < 60 AND {s} <> -1, 0)"
+    total = " + ".join(mark(s) for s in SUBJECTS)
+    fails = " + ".join(fail(s) for s in SUBJECTS)
+    passed = " AND ".join(f"{s} >= 60" for s in SUBJECTS)
+    excellent = " AND ".join(f"{s} >= 80" for s in SUBJECTS)
+    bands = ", ".join(f"sum(总分 BETWEEN {lo} AND {lo + 49})" for lo in range(100, 800, 50))
+    counts = ", ".join(f"sum(不及科目 = {k})" for k in range(1, 7))
+    return (
+        "BEGIN;"
+        f"UPDATE 地址薄 SET 总分 = {total}, 不及科目 = {fails};"
+        "UPDATE 地址薄 SET 名次 = r.rk FROM (SELECT Au_ID AS id, dense_rank() OVER (ORDER BY 总分 DESC) AS rk "
+        "FROM 地址薄) AS r WHERE r.id = 地址薄.Au_ID;"
+        "COMMIT;"
+        f"SELECT count(总分), max(总分), min(总分), sum({passed}), sum({excellent}), {counts}, "
+        f"sum(总分 > 800), {bands} FROM 地址薄 WHERE 总分 IS NOT NULL;"
+        "SELECT 姓名, 总分 FROM 地址薄 ORDER BY 总分 DESC LIMIT 9;"
+    ).encode()
+
+
+def in_process(n):
+    env = dict(os.environ, VELMORA_BENCH_STUDENTS=str(n))
+    out = subprocess.run([tool("velmora_bench"), "--benchmark_format=json",
+                          "--benchmark_filter=openBook|ImportColumn|Roster|Paste"],
+                         check=True, capture_output=True, env=env).stdout
+    result = {}
+    for b in json.loads(out)["benchmarks"]:
+        name = b["name"].split("/")[0]
+        unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
+        result[name] = b["real_time"] * unit
+    return result
+
+
+def fmt(seconds):
+    return f"{seconds * 1000:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
+
+
+def main():
+    folder = tempfile.mkdtemp(prefix="velmora-bench-")
+    rows = []
+
+    def compare(op, n, ours, theirs, target):
+        ratio = ours / theirs if theirs else float("inf")
+        met = "yes" if ratio <= target else "no"
+        rows.append((op, f"{n:,}", fmt(ours), fmt(theirs), f"{ratio:.2f}x", f"≤ {target}x", met))
+
+    def absolute(op, n, ours, limit, unit="s"):
+        met = "yes" if ours <= limit else "no"
+        shown = fmt(ours) if unit == "s" else f"{ours:.1f} MB"
+        bound = (f"< {limit} s" if unit == "s" else f"< {limit} MB")
+        rows.append((op, f"{n:,}", shown, "", "", bound, met))
+
+    try:
+        for n in SIZES:
+            runs = 5 if n >= 30000 else 10
+            single = sample(folder, "single", n)
+            classbook = sample(folder, "all", n)
+            compare("single-subject report (process)", n,
+                    timed([tool("velmora-report"), "--column", "期末", single], runs),
+                    timed(sqlite_single(single), runs), 2)
+            compare("class report with ranking (process)", n,
+                    timed([tool("velmora-report"), "--class", "--rank", classbook], runs),
+                    timed(["sqlite3", classbook], runs, stdin=sqlite_class_script()), 3)
+            inproc = in_process(n)
+            if "openBookInProcess" in inproc:
+                compare("opening (record set loaded, counted)", n, inproc["openBookInProcess"],
+                        inproc["openBookSqliteStep"], 2)
+            if "BM_ImportColumn" in inproc:
+                compare(f"column import {n:,} x {n:,}", n, inproc["BM_ImportColumn"],
+                        inproc["BM_ImportColumnSql"], 3)
+            paste = [k for k in inproc if "Paste" in k or "Roster" in k]
+            ours = [k for k in paste if "Sql" not in k and "Insert" not in k]
+            theirs = [k for k in paste if k not in ours]
+            if ours and theirs:
+                compare(f"roster paste of {n:,} lines", n, inproc[ours[0]], inproc[theirs[0]], 3)
+            target = os.path.join(folder, f"export-{n}.xls")
+            hand_over = f"{target}|{classbook}#地址薄"
+            absolute("spreadsheet export (tabwell)", n,
+                     timed([tool("tabwell"), hand_over], 3,
+                           before=lambda: os.path.exists(target) and os.remove(target)), 3)
+            if n >= 30000:
+                out = subprocess.run(["/usr/bin/time", "-f", "%M", tool("velmora-report"), "--class", "--rank",
+                                      classbook], check=True, capture_output=True)
+                peak_mb = int(out.stderr.decode().strip().splitlines()[-1]) / 1024
+                absolute("peak memory of the class report", n, peak_mb, 64, unit="MB")
+        small = sample(folder, "all", 50)
+        shot = os.path.join(folder, "start.png")
+        env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
+        absolute("start-up to the window shown (offscreen)", 50,
+                 timed([tool("velmora"), "--screenshot", shot, small], 5, env=env), 1)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+    print("| operation | students | ours | SQLite | ratio | target | met |")
+    print("|---|---|---|---|---|---|---|")
+    for r in rows:
+        print("| " + " | ".join(r) + " |")
+
+
+if __name__ == "__main__":
+    main()

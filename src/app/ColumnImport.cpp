@@ -1,0 +1,80 @@
+#include "app/ColumnImport.h"
+
+#include <QVariant>
+
+#include "app/Entry.h"
+#include "gradebook/RecordSet.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kNumberColumn = QStringLiteral("学号");
+
+}  // namespace
+
+ImportSource::ImportSource(const RecordSet& source, const QString& column)
+    : column_(source.fieldIndex(column)) {
+    const int numberField = source.fieldIndex(kNumberColumn);
+    const int rows = source.recordCount();
+    values_.reserve(rows);
+    firstRow_.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        values_ << source.textAt(row, column_);
+        if (firstBadRow_ != kNever) continue;  // no walk ever gets past that record
+        const QString number = source.textAt(row, numberField);
+        if (number.isEmpty()) continue;
+        double value = 0;
+        if (!numberValue(number, &value))
+            firstBadRow_ = row;
+        else
+            firstRow_.try_emplace(value, row);
+    }
+}
+
+ImportSource::Lookup ImportSource::find(const QString& key) const {
+    using Outcome = Lookup::Outcome;
+    int row = kNever;
+    double value = 0;
+    if (numberValue(key, &value)) {
+        const auto it = firstRow_.find(value);
+        if (it != firstRow_.end()) row = it->second;
+    }
+    if (firstBadRow_ < row) return {Outcome::Failure, {}};
+    if (row == kNever) return {Outcome::NoMatch, {}};
+    return {Outcome::Match, values_[row]};
+}
+
+ImportResult importColumn(RecordSet& target, const QString& targetColumn,
+                          const ImportSource& source) {
+    ImportResult result;
+    const int field = target.fieldIndex(targetColumn);
+    const int numberField = target.fieldIndex(kNumberColumn);
+    if (field < 0 || numberField < 0 || !source.hasColumn()) {
+        result.error = QStringLiteral("没有这一列");
+        return result;
+    }
+    {
+        RecordSet::Batch batch(target);
+        for (int row = 0; row < target.recordCount() && result.stoppedAt < 0; ++row) {
+            const auto found = source.find(target.textAt(row, numberField).trimmed());
+            if (found.outcome == ImportSource::Lookup::Outcome::NoMatch) continue;
+            if (found.outcome == ImportSource::Lookup::Outcome::Failure) {
+                result.error = QStringLiteral("源成绩册的学号不是数字");
+                result.stoppedAt = row;
+            } else if (target.setValueAt(row, field, found.value, &result.error)) {
+                ++result.stored;
+            } else {
+                result.stoppedAt = row;
+            }
+        }
+    }
+    result.completed = result.stoppedAt < 0;
+    if (result.completed)
+        target.moveFirst();
+    else
+        target.moveTo(result.stoppedAt);
+    return result;
+}
+
+}  // namespace velmora

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QObject>
+
+class QLineEdit;
+
+namespace velmora {
+
+class MainWindow;
+
+// Keyboard grade entry on the main window's entry panel: Enter in the number box
+// finds the student, Enter in the mark box stores the mark and proposes the next
+// number, a click in the number box re-binds the mark box to the chosen column.
+class GradeEntry : public QObject {
+    Q_OBJECT
+public:
+    // The window's controller, made on first use.
+    static GradeEntry& of(MainWindow& window);
+
+    void open();
+    void close();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit GradeEntry(MainWindow& window);
+    void findStudent();
+    void storeMark();
+    void rebindMark();
+
+    MainWindow& window_;
+    QLineEdit* numberBox_;
+    QLineEdit* markBox_;
+};
+
+}  // namespace velmora

@@ -1,0 +1,43 @@
+// 排序（升）, 排序（降） and 删除学生 of the main window.
+#include "app/AppState.h"
+#include "app/SortRemove.h"
+#include "app/ui/DataGrid.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/UserDialogs.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kNameColumn = 3;
+
+void sortGrid(MainWindow& window, bool descending) {
+    AppState& state = window.state();
+    if (!sortByColumn(state.data1, state.selectedColumnIndex, descending)) return;
+    window.grid()->setAllColumnWidths(700);
+}
+
+}  // namespace
+
+void MainWindow::sortAscending() {
+    sortGrid(*this, false);
+}
+
+void MainWindow::sortDescending() {
+    sortGrid(*this, true);
+}
+
+void MainWindow::removeStudent() {
+    RecordSet& records = state().data1;
+    if (records.eof()) return;  // nobody to remove
+    const QString name = records.textAt(records.position(), kNameColumn);
+    if (dialogs().message(this, removalQuestion(name), QStringLiteral("删除学生"),
+                          Buttons::YesNo) != Answer::Yes)
+        return;
+    if (dialogs().message(this, QStringLiteral("删除后不可恢复，你真的要删除吗？"),
+                          QStringLiteral("警告"), Buttons::YesNo, Icon::Exclamation) != Answer::Yes)
+        return;
+    removeCurrentStudent(records);
+}
+
+}  // namespace velmora
