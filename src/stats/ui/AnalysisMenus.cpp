@@ -1,0 +1,76 @@
+// The 统计 menu items that turn the open book into report columns or totals.
+#include "app/AppState.h"
+#include "app/ui/DataGrid.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/UserDialogs.h"
+#include "reports/ui/ReportWindows.h"
+#include "stats/ClassAnalysis.h"
+#include "stats/Ranking.h"
+#include "stats/SingleSubjectAnalysis.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kRankedColumnWidth = 700;
+
+void showMessage(MainWindow& window, const StatsMessage& message) {
+    window.dialogs().message(&window, message.text,
+                             message.title.isEmpty() ? kAppTitle : message.title);
+}
+
+// The report column the next analysis writes: beside the earlier ones when the
+// teacher answers Yes, column 0 of an emptied table when No.
+int askTargetColumn(MainWindow& window) {
+    ReportTable& table = window.state().report;
+    bool append = false;
+    if (needsAppendQuestion(table))
+        append = window.dialogs().message(&window, kAppendQuestionText, kAppendQuestionTitle,
+                                          Buttons::YesNo, Icon::Information) == Answer::Yes;
+    return chooseTargetColumn(table, append);
+}
+
+void showAnalysisResult(MainWindow& window, const AnalysisResult& result) {
+    if (result.message.shown())
+        showMessage(window, result.message);
+    else if (result.done())
+        window.reports().showAnalysis(result.reportText);
+}
+
+}  // namespace
+
+void MainWindow::singleSubjectAnalysis() {
+    const int target = askTargetColumn(*this);
+    const AnalysisResult result =
+        velmora::singleSubjectAnalysis(state_.data1, state_.settings, state_.selectedColumnIndex,
+                                       state_.clock.today(), state_.report, target);
+    showAnalysisResult(*this, result);
+}
+
+void MainWindow::rankByTotals() {
+    const StatsSettings& settings = state_.settings;
+    if (needsPassMarkQuestion(settings) &&
+        dialogs_.message(this, passMarkQuestionText(settings.passScore), kPassMarkQuestionTitle,
+                         Buttons::OkCancel) != Answer::Ok)
+        return;
+    const RankResult result = totalAndRank(state_.data1, settings);
+    if (result.message.shown()) showMessage(*this, result.message);
+    // A run that got as far as the sort shows the book re-read; give it the
+    // ranking's widths whatever happened after.
+    if (result.status != RankResult::Status::Refused) grid_->setAllColumnWidths(kRankedColumnWidth);
+}
+
+void MainWindow::classAnalysis() {
+    // Checked before the question, so that a refused analysis never empties the table.
+    if (const StatsMessage refused = classAnalysisPrecheck(state_.data1, state_.settings);
+        refused.shown()) {
+        showMessage(*this, refused);
+        return;
+    }
+    const int target = askTargetColumn(*this);
+    const AnalysisResult result = velmora::classAnalysis(
+        state_.data1, state_.settings, state_.clock.today(), state_.report, target);
+    showAnalysisResult(*this, result);
+}
+
+}  // namespace velmora

@@ -1,0 +1,206 @@
+#include "stats/ui/StatsSettingsDialog.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProxyStyle>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "app/AppState.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/UserDialogs.h"
+#include "stats/SubjectSettings.h"
+
+namespace velmora {
+
+namespace {
+
+constexpr int kWidth = 4950;
+constexpr int kHeight = 3555;
+constexpr int kListColumns = 3;
+
+void place(QWidget* w, const QString& name, int left, int top, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
+
+QList<bool> ticks(const QListWidget* list) {
+    QList<bool> out;
+    for (int i = 0; i < list->count(); ++i) out << (list->item(i)->checkState() == Qt::Checked);
+    return out;
+}
+
+void addTickedItem(QListWidget* list, const QString& subject) {
+    auto* item = new QListWidgetItem(subject, list);
+    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
+    item->setCheckState(Qt::Checked);
+    // A long subject name is cut by its column; the whole name is a hover away.
+    item->setToolTip(subject);
+}
+
+// A column of a three-column list is a third of 2055 twips: the usual item margins
+// would leave no room for a two-character subject beside its tick box.
+class CompactItemStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_FocusFrameHMargin) return 0;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+}  // namespace
+
+StatsSettingsDialog::StatsSettingsDialog(AppState& state, UserDialogs& dialogs, QWidget* owner)
+    : QDialog(owner), state_(state), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("cjszForm"));
+    setWindowTitle(QStringLiteral("统计设置"));
+    setModal(false);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(twips(kWidth), twips(kHeight));
+    setFont(songFont(9));
+    build();
+}
+
+void StatsSettingsDialog::build() {
+    frame1_ = new QGroupBox(QStringLiteral("选择 合计总分的科目"), this);
+    place(frame1_, QStringLiteral("Frame1"), 120, 240, 2295, 1935);
+    list1_ = makeSubjectList(frame1_);
+    list1_->setObjectName(QStringLiteral("List1"));
+    frame2_ = new QGroupBox(QStringLiteral("选择 合格包含的科目"), this);
+    place(frame2_, QStringLiteral("Frame2"), 2520, 240, 2295, 1935);
+    list2_ = makeSubjectList(frame2_);
+    list2_->setObjectName(QStringLiteral("List2"));
+
+    place(new QLabel(QStringLiteral("及格分数："), this), QStringLiteral("Label1"), 360, 2400, 975,
+          255);
+    text1_ = new QLineEdit(QStringLiteral("60"), this);
+    place(text1_, QStringLiteral("Text1"), 1440, 2400, 495, 270);
+    place(new QLabel(QStringLiteral("优秀分数："), this), QStringLiteral("Label2"), 360, 2760, 1095,
+          255);
+    text2_ = new QLineEdit(QStringLiteral("80"), this);
+    place(text2_, QStringLiteral("Text2"), 1440, 2760, 495, 270);
+    for (QLineEdit* box : {text1_, text2_}) box->setTextMargins(0, 0, 0, 0);
+
+    option1_ = new QRadioButton(QStringLiteral("统计全部学生"), this);
+    place(option1_, QStringLiteral("Option1"), 2880, 2400, 1455, 255);
+    option1_->setChecked(true);
+    option2_ = new QRadioButton(QStringLiteral("只统计正式学生"), this);
+    // A little wider than the old form had it: the text with this platform's
+    // indicator needs the room, and the dialog has it to spare.
+    place(option2_, QStringLiteral("Option2"), 2880, 2640, 1695, 375);
+    // The scope changes at the click itself, not at 确定 (and a fresh load's
+    // selected Option1 changes nothing).
+    connect(option1_, &QRadioButton::clicked, this, [this] { state_.settings.countScope = 1; });
+    connect(option2_, &QRadioButton::clicked, this, [this] { state_.settings.countScope = 8; });
+
+    command2_ = new QPushButton(QStringLiteral("取 消"), this);
+    place(command2_, QStringLiteral("Command2"), 2760, 3120, 855, 375);
+    command1_ = new QPushButton(QStringLiteral("确 定"), this);
+    place(command1_, QStringLiteral("Command1"), 3960, 3120, 855, 375);
+    QPalette grey = command1_->palette();
+    grey.setColor(QPalette::Button, QColor(192, 192, 192));
+    command1_->setPalette(grey);
+    command1_->setAutoFillBackground(true);
+    for (QPushButton* b : {command1_, command2_}) b->setAutoDefault(false);
+    connect(command1_, &QPushButton::clicked, this, &StatsSettingsDialog::confirm);
+    connect(command2_, &QPushButton::clicked, this, &StatsSettingsDialog::unload);
+}
+
+QListWidget* StatsSettingsDialog::makeSubjectList(QGroupBox* frame) {
+    auto* list = new QListWidget(frame);
+    auto* style = new CompactItemStyle;
+    style->setParent(list);
+    list->setStyle(style);
+    list->setGeometry(twips(120), twips(240), twips(2055), twips(1530));
+    // Three columns side by side, filled top to bottom and then to the right, as a
+    // multi-column list box does; more subjects than fit scroll sideways.
+    list->setViewMode(QListView::ListMode);
+    list->setFlow(QListView::TopToBottom);
+    list->setWrapping(true);
+    list->setResizeMode(QListView::Adjust);
+    list->setUniformItemSizes(true);
+    list->setSelectionMode(QAbstractItemView::NoSelection);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int columnWidth = (list->width() - 2 * list->frameWidth()) / kListColumns;
+    const int rowHeight = qMax(list->fontMetrics().height(), 13) + 3;
+    list->setGridSize(QSize(columnWidth, rowHeight));
+    return list;
+}
+
+bool StatsSettingsDialog::fill() {
+    list1_->clear();
+    list2_->clear();
+    const SettingsFill filled = fillStatsSettings(state_.data1, state_.bookKind, state_.settings);
+    switch (filled.kind) {
+        case SettingsFill::Kind::SingleSubjectBook:
+            frame1_->setEnabled(false);
+            frame2_->setEnabled(false);
+            return true;
+        case SettingsFill::Kind::NoBook:
+            dialogs_.message(parentWidget(), filled.message.text, filled.message.title);
+            return false;
+        case SettingsFill::Kind::Filled:
+            for (const QString& subject : filled.subjects) {
+                addTickedItem(list1_, subject);
+                addTickedItem(list2_, subject);
+            }
+            return true;
+    }
+    return true;
+}
+
+void StatsSettingsDialog::centreOn(const QWidget* owner) {
+    const QPoint centre = owner->frameGeometry().center();
+    move(centre - QPoint(width() / 2, height() / 2));
+}
+
+void StatsSettingsDialog::confirm() {
+    const StatsMessage refused = confirmStatsSettings(ticks(list1_), ticks(list2_), text1_->text(),
+                                                      text2_->text(), state_.settings);
+    if (refused.shown()) {
+        dialogs_.message(this, refused.text, refused.title);
+        return;
+    }
+    hide();
+}
+
+void StatsSettingsDialog::unload() {
+    unloaded_ = true;
+    hide();
+    deleteLater();
+}
+
+void StatsSettingsDialog::reject() {
+    unload();
+}
+
+StatsSettingsDialog* loadedStatsSettings(const MainWindow& window) {
+    for (auto* dialog :
+         window.findChildren<StatsSettingsDialog*>(QString(), Qt::FindDirectChildrenOnly))
+        if (!dialog->unloaded()) return dialog;
+    return nullptr;
+}
+
+void MainWindow::showStatsSettings() {
+    StatsSettingsDialog* dialog = loadedStatsSettings(*this);
+    if (!dialog) {
+        dialog = new StatsSettingsDialog(state_, dialogs_, this);
+        if (!dialog->fill()) {
+            delete dialog;
+            return;
+        }
+        dialog->centreOn(this);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}
+
+}  // namespace velmora
