@@ -26,3 +26,8 @@ add_test(NAME tabwell_xlrd
          COMMAND ${VELMORA_XLRD_PYTHON} ${CMAKE_CURRENT_SOURCE_DIR}/exchange/tabwell_xlrd.py
                  $<TARGET_FILE:tabwell> $<TARGET_FILE:tabwell_book> $<TARGET_FILE:velmora-sample>)
 set_tests_properties(tabwell_xlrd PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+add_test(NAME velmora_report_exits
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/reports/report_exits.sh
+                 $<TARGET_FILE:velmora-report> $<TARGET_FILE:velmora-sample>)
+set_tests_properties(velmora_report_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
