@@ -70,7 +70,7 @@ def sqlite_class_script():
 def in_process(n):
     env = dict(os.environ, VELMORA_BENCH_STUDENTS=str(n))
     out = subprocess.run([tool("velmora_bench"), "--benchmark_format=json",
-                          "--benchmark_filter=openBook|ImportColumn|Roster|Paste"],
+                          "--benchmark_filter=openBook|ImportColumn|PasteRoster"],
                          check=True, capture_output=True, env=env).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
@@ -117,11 +117,9 @@ def main():
             if "BM_ImportColumn" in inproc:
                 compare(f"column import {n:,} x {n:,}", n, inproc["BM_ImportColumn"],
                         inproc["BM_ImportColumnSql"], 3)
-            paste = [k for k in inproc if "Paste" in k or "Roster" in k]
-            ours = [k for k in paste if "Sql" not in k and "Insert" not in k]
-            theirs = [k for k in paste if k not in ours]
-            if ours and theirs:
-                compare(f"roster paste of {n:,} lines", n, inproc[ours[0]], inproc[theirs[0]], 3)
+            if "BM_PasteRoster" in inproc:
+                compare(f"roster paste of {n:,} lines", n, inproc["BM_PasteRoster"],
+                        inproc["BM_PasteRosterSqlInserts"], 3)
             target = os.path.join(folder, f"export-{n}.xls")
             hand_over = f"{target}|{classbook}#地址薄"
             absolute("spreadsheet export (tabwell)", n,

@@ -9,6 +9,7 @@
 #include "app/Roster.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
 
 using namespace velmora;
 
@@ -92,8 +93,29 @@ void BM_ImportRoster(benchmark::State& state) {
     }
 }
 
+// The same roster written by SQLite alone: one INSERT per line in one transaction.
+void BM_PasteRosterSqlInserts(benchmark::State& state) {
+    QTemporaryDir dir;
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto db = Db::open(newBook(dir, n++), Db::Mode::ReadWrite, nullptr);
+        state.ResumeTiming();
+        Transaction tx(*db);
+        Stmt insert(*db, QStringLiteral("INSERT INTO 地址薄 (学号, 班级, 姓名) VALUES (?, ?, ?)"));
+        for (int i = 0; i < bench::benchStudents(); ++i) {
+            insert.reset();
+            insert.bindText(1, QString::number(3010 + i));
+            insert.bindText(2, QStringLiteral("三一"));
+            insert.bindText(3, QStringLiteral("学生%1").arg(i));
+            insert.run();
+        }
+    }
+}
+
 }  // namespace
 
+BENCHMARK(BM_PasteRosterSqlInserts)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FillNumbers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteNames)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PasteRoster)->Unit(benchmark::kMillisecond);
