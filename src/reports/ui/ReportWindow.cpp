@@ -9,6 +9,7 @@
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/UserDialogs.h"
+#include "reports/HeadlessReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "reports/ui/ReportPictures.h"
@@ -147,7 +148,7 @@ void ReportWindow::save() {
     const QString path = dialogs_.saveFileName(this, kSaveFilter, 2, true, lastSaveName_);
     if (path.isEmpty()) return;
     lastSaveName_ = path;
-    if (!writeReportFile(path, toGbk(text_ + kCrLf))) {
+    if (!writeReportFile(path, savedReportBytes(text_))) {
         dialogs_.message(this, QStringLiteral("存盘失败"), kAppTitle);
     }
 }
