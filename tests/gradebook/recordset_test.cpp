@@ -161,3 +161,16 @@ TEST(RecordSet, ABatchKeepsWhatWasWrittenBeforeAFailure) {
     EXPECT_EQ(columnText(path, QStringLiteral("学号")).size(), 100);
     EXPECT_EQ(rs.recordCount(), 100);
 }
+
+TEST(RecordSet, TwoProgramsCanHoldTheSameBook) {
+    TempFolder dir;
+    const QString path = makeSingleBook(dir.path(QStringLiteral("同一本.vmb")), {student(QStringLiteral("1"))});
+    RecordSet first, second;
+    ASSERT_TRUE(first.bind(path));
+    ASSERT_TRUE(second.bind(path));
+    QString why;
+    EXPECT_TRUE(first.setValue(first.fieldIndex(QStringLiteral("期末")), 70, &why)) << why.toStdString();
+    EXPECT_TRUE(second.setValue(second.fieldIndex(QStringLiteral("中期")), 80, &why)) << why.toStdString();
+    EXPECT_TRUE(second.requery());
+    EXPECT_EQ(second.value(QStringLiteral("期末")).toInt(), 70);
+}
