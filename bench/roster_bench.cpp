@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QTemporaryDir>
+#include <memory>
 
 #include "BenchBooks.h"
 #include "app/Roster.h"
@@ -20,6 +21,15 @@ QString newBook(const QTemporaryDir& dir, int n) {
     createBook(path, singleSubjectFields(), nullptr);
     return path;
 }
+
+std::unique_ptr<RecordSet> emptyBookAt(const QString& path) {
+    auto records = std::make_unique<RecordSet>();
+    records->bind(path);
+    return records;
+}
+
+// A new, empty book bound to a record set, made outside the timed part.
+std::unique_ptr<RecordSet> emptyBook(const QTemporaryDir& dir, int n) { return emptyBookAt(newBook(dir, n)); }
 
 QString namesText() {
     QString text;
@@ -39,10 +49,9 @@ void BM_FillNumbers(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RecordSet records;
-        records.bind(newBook(dir, n++));
+        const auto records = emptyBook(dir, n++);
         state.ResumeTiming();
-        fillNumbersAndClass(records,
+        fillNumbersAndClass(*records,
                             RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
     }
 }
@@ -53,12 +62,11 @@ void BM_PasteNames(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RecordSet records;
-        records.bind(newBook(dir, n++));
-        fillNumbersAndClass(records,
+        const auto records = emptyBook(dir, n++);
+        fillNumbersAndClass(*records,
                             RosterNumbers{3010, bench::benchStudents(), QStringLiteral("三一"), 1});
         state.ResumeTiming();
-        pasteNames(records, text);
+        pasteNames(*records, text);
     }
 }
 
@@ -68,28 +76,22 @@ void BM_PasteRoster(benchmark::State& state) {
     int n = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        RecordSet records;
-        records.bind(newBook(dir, n++));
+        const auto records = emptyBook(dir, n++);
         state.ResumeTiming();
-        pasteRoster(records, text);
+        pasteRoster(*records, text);
     }
 }
 
 void BM_ImportRoster(benchmark::State& state) {
     QTemporaryDir dir;
     const QString source = newBook(dir, 0);
-    {
-        RecordSet records;
-        records.bind(source);
-        pasteRoster(records, rosterText());
-    }
+    pasteRoster(*emptyBookAt(source), rosterText());
     int n = 1;
     for (auto _ : state) {
         state.PauseTiming();
-        RecordSet records;
-        records.bind(newBook(dir, n++));
+        const auto records = emptyBook(dir, n++);
         state.ResumeTiming();
-        importRoster(records, source);
+        importRoster(*records, source);
     }
 }
 

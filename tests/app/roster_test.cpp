@@ -14,9 +14,6 @@ const QString kClass = QStringLiteral("班级");
 const QString kName = QStringLiteral("姓名");
 const QString kFormal = QStringLiteral("正式否");
 
-QStringList split(const char16_t* text) {
-    return QString::fromUtf16(text).split(QLatin1Char('|'));
-}
 
 // A new book bound to a record set, the way the wizard finds it.
 class Roster : public ::testing::Test {
@@ -114,7 +111,7 @@ TEST_F(Roster, NumberingAppendsFormalStudentsInStepsAndMakesTheFirstCurrent) {
     fill(7, 2, QStringLiteral("z"), 0);
     fill(9, 0, QStringLiteral("none"), 1);
     fill(9, -4, QStringLiteral("none"), 1);
-    EXPECT_EQ(column(kNumber), split(u"1|3|5|-5|-8|7|7"));
+    EXPECT_EQ(column(kNumber), bars(u"1|3|5|-5|-8|7|7"));
 }
 
 TEST_F(Roster, NamesGoToConsecutiveStudentsFromTheCurrentOne) {
@@ -139,7 +136,7 @@ TEST_F(Roster, NamesGoToConsecutiveStudentsFromTheCurrentOne) {
         fill(1, 3, QStringLiteral("三一"), 1);
         records.moveTo(c.from);
         EXPECT_TRUE(pasteNames(records, c.text));
-        EXPECT_EQ(column(kName), split(c.names));
+        EXPECT_EQ(column(kName), bars(c.names));
     }
 }
 
@@ -148,7 +145,7 @@ TEST_F(Roster, NamesPasteStopsAtTheFirstRefusalAndKeepsWhatWasWritten) {
     QString error;
     EXPECT_FALSE(
         pasteNames(records, QStringLiteral("张三\r\n一二三四五六七八九\r\n李四\r\n"), &error));
-    EXPECT_EQ(column(kName), split(u"张三||"));
+    EXPECT_EQ(column(kName), bars(u"张三||"));
     EXPECT_EQ(records.position(), 1);
     EXPECT_TRUE(error.contains(QStringLiteral("最多只能填写8个字"))) << error.toStdString();
 
@@ -205,10 +202,10 @@ TEST_F(Roster, ThreeColumnLinesAppendStudents) {
         const RosterPaste paste = pasteRoster(records, c.text);
         const QStringList numbers = column(kNumber);
         EXPECT_EQ(numbers,
-                  QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : split(c.numbers));
+                  QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : bars(c.numbers));
         if (!numbers.isEmpty()) {
-            EXPECT_EQ(column(kClass), split(c.classes));
-            EXPECT_EQ(column(kName), split(c.names));
+            EXPECT_EQ(column(kClass), bars(c.classes));
+            EXPECT_EQ(column(kName), bars(c.names));
             EXPECT_EQ(column(kFormal), QStringList(numbers.size(), QString()));
         }
         EXPECT_EQ(paste.appended, numbers.size());
@@ -232,10 +229,10 @@ TEST_F(Roster, ImportCopiesNumberClassNameAndFormalFlagByPosition) {
     const RosterImport import = importRoster(records, source);
     EXPECT_TRUE(import.problem.isEmpty()) << import.problem.toStdString();
     EXPECT_EQ(import.appended, 3);
-    EXPECT_EQ(column(kNumber), split(u"1|03010|3011|"));
-    EXPECT_EQ(column(kClass), split(u"老|三一||三一"));
-    EXPECT_EQ(column(kName), split(u"|张三|李四|"));
-    EXPECT_EQ(column(kFormal), split(u"正式|正式||否"));
+    EXPECT_EQ(column(kNumber), bars(u"1|03010|3011|"));
+    EXPECT_EQ(column(kClass), bars(u"老|三一||三一"));
+    EXPECT_EQ(column(kName), bars(u"|张三|李四|"));
+    EXPECT_EQ(column(kFormal), bars(u"正式|正式||否"));
     EXPECT_TRUE(column(QStringLiteral("平时1")).join(QString()).isEmpty());
     EXPECT_EQ(records.position(), 0);
 
@@ -272,5 +269,5 @@ TEST_F(Roster, ImportReportsBadSourcesAndKeepsTheStudentsBeforeARefusal) {
     EXPECT_TRUE(import.problem.contains(QStringLiteral("第2个学生")))
         << import.problem.toStdString();
     EXPECT_TRUE(import.problem.contains(QStringLiteral("最多只能填写8个字")));
-    EXPECT_EQ(column(kNumber), split(u"1"));
+    EXPECT_EQ(column(kNumber), bars(u"1"));
 }

@@ -1,16 +1,10 @@
 #include <gtest/gtest.h>
 
+#include "TestBooks.h"
 #include "gradebook/NewBook.h"
 
 using namespace velmora;
-
-namespace {
-
-QStringList names(const char16_t* text) {
-    return QString::fromUtf16(text).split(QLatin1Char('|'));
-}
-
-}  // namespace
+using namespace velmora::test;
 
 TEST(NewBook, FinalNameAndCaptionFollowTheTypedName) {
     struct Case {
@@ -38,10 +32,10 @@ TEST(NewBook, ChoicesAndTemplates) {
     const QList<BookTemplate>& t = bookTemplates();
     ASSERT_EQ(t.size(), 7);
     EXPECT_EQ(t[5].caption, QStringLiteral("初三各科成绩册"));
-    EXPECT_EQ(t[5].subjects, names(u"政治|语文|代数|几何|物理|化学|外语|历史"));
+    EXPECT_EQ(t[5].subjects, bars(u"政治|语文|代数|几何|物理|化学|外语|历史"));
     EXPECT_EQ(t[0].subjects, t[1].subjects);
-    EXPECT_EQ(t[2].subjects, names(u"语文|数学|外语|物理|化学|生物|政治|历史|地理"));
-    EXPECT_EQ(t[6].subjects, names(u"语文|数学|英语|科学|思品|音乐|体育|美术"));
+    EXPECT_EQ(t[2].subjects, bars(u"语文|数学|外语|物理|化学|生物|政治|历史|地理"));
+    EXPECT_EQ(t[6].subjects, bars(u"语文|数学|英语|科学|思品|音乐|体育|美术"));
     for (const BookTemplate& b : t)
         EXPECT_TRUE(checkSubjectList(b.subjects).isEmpty()) << b.caption.toStdString();
 }
@@ -55,25 +49,25 @@ TEST(NewBook, SubjectListsThatCannotMakeABookAreNamed) {
     };
     const Case cases[] = {
         {{}, u""},
-        {names(u"语文|数学|外语"), u""},
+        {bars(u"语文|数学|外语"), u""},
         {tooMany.mid(0, 23), u""},
         {tooMany, u"最多只能有23个科目"},
-        {names(u"语文||数学"), u"第2项是空的"},
-        {names(u"语文| |数学"), u"第2项是空的"},
-        {names(u"语文|数学|语文"), u"第1项和第3项"},
-        {names(u"English|english"), u"出现了两次"},
-        {names(u"语文|总分"), u"“总分”是成绩册固定的列名"},
-        {names(u"考号"), u"固定的列名"},
-        {names(u"au_id"), u"固定的列名"},
-        {names(u"语文[A]"), u"“[”"},
-        {names(u"语文]"), u"“]”"},
-        {names(u"语.文"), u"“.”"},
+        {bars(u"语文||数学"), u"第2项是空的"},
+        {bars(u"语文| |数学"), u"第2项是空的"},
+        {bars(u"语文|数学|语文"), u"第1项和第3项"},
+        {bars(u"English|english"), u"出现了两次"},
+        {bars(u"语文|总分"), u"“总分”是成绩册固定的列名"},
+        {bars(u"考号"), u"固定的列名"},
+        {bars(u"au_id"), u"固定的列名"},
+        {bars(u"语文[A]"), u"“[”"},
+        {bars(u"语文]"), u"“]”"},
+        {bars(u"语.文"), u"“.”"},
         {{QStringLiteral("语\t文")}, u"控制字符"},
         {{QStringLiteral("语文\n")}, u"控制字符"},
-        {names(u" 语文"), u"空格"},
+        {bars(u" 语文"), u"空格"},
         {{QString(65, QLatin1Char('x'))}, u"最多只能有64个字"},
-        {names(u"平时1|语文"), u"单科成绩册"},
-        {names(u"语文|平时1"), u""},
+        {bars(u"平时1|语文"), u"单科成绩册"},
+        {bars(u"语文|平时1"), u""},
     };
     for (const Case& c : cases) {
         const QString problem = checkSubjectList(c.subjects);

@@ -2,6 +2,19 @@
 
 namespace velmora::test {
 
+namespace {
+
+// The next scripted item, or `otherwise` when the script has run out.
+template <typename T>
+T takeNext(std::deque<T>& script, T otherwise) {
+    if (script.empty()) return otherwise;
+    T next = std::move(script.front());
+    script.pop_front();
+    return next;
+}
+
+}  // namespace
+
 QStringList ScriptedDialogs::messageTexts() const {
     QStringList out;
     for (const Prompt& p : prompts)
@@ -16,46 +29,24 @@ Answer ScriptedDialogs::message(QWidget*, const QString& text, const QString& ti
         hooks_.pop_front();
         hook();
     }
-    if (!answers_.empty()) {
-        const Answer a = answers_.front();
-        answers_.pop_front();
-        return a;
-    }
-    switch (buttons) {
-        case Buttons::Ok:
-            return Answer::Ok;
-        case Buttons::OkCancel:
-            return Answer::Cancel;
-        case Buttons::YesNo:
-            return Answer::No;
-    }
-    return Answer::Ok;
+    return takeNext(answers_, unansweredAnswer(buttons));
 }
 
 QString ScriptedDialogs::inputBox(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) {
     prompts.append(Prompt{QStringLiteral("input"), prompt, title, Buttons::OkCancel, Icon::None, defaultText, 0, false});
-    if (inputs_.empty()) return QString();
-    const QString text = inputs_.front();
-    inputs_.pop_front();
-    return text;
+    return takeNext(inputs_, QString());
 }
 
 QString ScriptedDialogs::openFileName(QWidget*, const QString& filter) {
     prompts.append(Prompt{QStringLiteral("open"), filter, {}, Buttons::Ok, Icon::None, {}, 0, false});
-    if (files_.empty()) return QString();
-    const QString name = files_.front();
-    files_.pop_front();
-    return name;
+    return takeNext(files_, QString());
 }
 
 QString ScriptedDialogs::saveFileName(QWidget*, const QString& filter, int filterIndex, bool confirmOverwrite,
                                       const QString& initialName) {
     prompts.append(Prompt{QStringLiteral("save"), filter, {}, Buttons::Ok, Icon::None, initialName, filterIndex,
                           confirmOverwrite});
-    if (files_.empty()) return QString();
-    const QString name = files_.front();
-    files_.pop_front();
-    return name;
+    return takeNext(files_, QString());
 }
 
 std::optional<FontChoice> ScriptedDialogs::chooseFont(QWidget*, const FontChoice&) {

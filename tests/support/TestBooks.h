@@ -34,6 +34,9 @@ void appendRows(const QString& path, const QList<QVariantMap>& rows);
 // A whole column of a book's grade table, in table order, as text (empty for empty).
 QStringList columnText(const QString& path, const QString& column);
 
+// "张三|李四|" as a list of texts, for writing expected columns compactly.
+inline QStringList bars(const char16_t* text) { return QString::fromUtf16(text).split(QLatin1Char('|')); }
+
 // Runs one SQL statement against a book (for setting up odd fixtures).
 void execSql(const QString& path, const QString& sql);
 

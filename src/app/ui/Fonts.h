@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QWidget>
 
 namespace velmora {
 
@@ -14,5 +15,11 @@ QFont zhongSongFont(double pointSize, bool bold = false); // 华文中宋
 QFont reportFont(double pointSize);
 
 inline int twips(int value) { return (value + 7) / 15; }
+
+// Names a control and puts it where the window layout gives it, in twips.
+inline void placeTwips(QWidget* w, const QString& name, int left, int top, int width, int height) {
+    w->setObjectName(name);
+    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+}
 
 }  // namespace velmora

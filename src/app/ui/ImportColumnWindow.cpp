@@ -27,8 +27,7 @@ constexpr int kGridTop = 645;
 // Places a control in twips; a label whose text needs more room than the form
 // gives it grows rather than cut its text.
 void place(QWidget* w, const QString& name, int left, int top, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
+    placeTwips(w, name, left, top, width, height);
     const QSize hint = w->sizeHint();
     if (qobject_cast<QLabel*>(w) && hint.width() > w->width())
         w->resize(hint.width(), std::max(hint.height(), w->height()));

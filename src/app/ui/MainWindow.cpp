@@ -191,10 +191,7 @@ void MainWindow::buildEntryPanel() {
     frame1_ = new QGroupBox(client);
     frame1_->setObjectName(QStringLiteral("Frame1"));
     frame1_->setGeometry(twips(840), twips(6120), twips(4335), twips(975));
-    auto place = [](QWidget* w, const QString& name, int left, int top, int width, int height) {
-        w->setObjectName(name);
-        w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-    };
+    constexpr auto place = placeTwips;
     const QFont labelFont = zhongSongFont(15, true);
     const QFont boxFont = songFont(14.25, true);
     label1_ = new QLabel(QStringLiteral("姓  名"), frame1_);

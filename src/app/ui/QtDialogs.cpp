@@ -147,15 +147,7 @@ std::optional<FontChoice> QtDialogs::chooseFont(QWidget* parent, const FontChoic
 
 Answer ConsoleDialogs::message(QWidget*, const QString& text, const QString& title, Buttons buttons, Icon) {
     std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
-    switch (buttons) {
-        case Buttons::Ok:
-            return Answer::Ok;
-        case Buttons::OkCancel:
-            return Answer::Cancel;
-        case Buttons::YesNo:
-            return Answer::No;
-    }
-    return Answer::Ok;
+    return unansweredAnswer(buttons);
 }
 
 }  // namespace velmora

@@ -41,6 +41,19 @@ public:
     virtual std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& current) = 0;
 };
 
+// What a question answered by nobody gives: OK, Cancel or No.
+inline Answer unansweredAnswer(Buttons buttons) {
+    switch (buttons) {
+        case Buttons::OkCancel:
+            return Answer::Cancel;
+        case Buttons::YesNo:
+            return Answer::No;
+        case Buttons::Ok:
+            break;
+    }
+    return Answer::Ok;
+}
+
 // "成绩册文件(*.vmb)|*.vmb|所有文件(*.*)|*.*" as Qt's file dialogs take it.
 QString qtFileFilter(const QString& filter);
 

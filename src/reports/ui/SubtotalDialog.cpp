@@ -22,10 +22,7 @@ constexpr int kWidth = 5235;
 constexpr int kHeight = 3600;
 constexpr int kColumnRole = Qt::UserRole;
 
-void place(QWidget* w, const QString& name, int left, int top, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
+constexpr auto place = placeTwips;
 
 QPushButton* button(QWidget* parent, const QString& name, const QString& caption, int left, int top,
                     int width) {

@@ -22,10 +22,7 @@ constexpr int kWidth = 4950;
 constexpr int kHeight = 3555;
 constexpr int kListColumns = 3;
 
-void place(QWidget* w, const QString& name, int left, int top, int width, int height) {
-    w->setObjectName(name);
-    w->setGeometry(twips(left), twips(top), twips(width), twips(height));
-}
+constexpr auto place = placeTwips;
 
 QList<bool> ticks(const QListWidget* list) {
     QList<bool> out;

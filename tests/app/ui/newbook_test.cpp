@@ -22,9 +22,6 @@ using namespace velmora::test;
 
 namespace {
 
-QStringList names(const char16_t* text) {
-    return QString::fromUtf16(text).split(QLatin1Char('|'));
-}
 
 QStringList fieldNames(const QString& path) {
     QString error;
@@ -37,7 +34,7 @@ QStringList fieldNames(const QString& path) {
 }
 
 QStringList withFixedColumns(const QStringList& subjects) {
-    return names(u"Au_ID|学号|班级|姓名") + subjects + names(u"总分|名次|不及科目|正式否");
+    return bars(u"Au_ID|学号|班级|姓名") + subjects + bars(u"总分|名次|不及科目|正式否");
 }
 
 class NewBookTest : public MainWindowTest {
@@ -231,24 +228,24 @@ TEST_F(NewBookTest, SubjectsDialogAsLoaded) {
         EXPECT_EQ(inDialog<QLabel>(u"Label2")->isEnabled(), !templates);
     };
     expectWay(false);
-    addSubjects(names(u"语文|数学"));
+    addSubjects(bars(u"语文|数学"));
     combo1->lineEdit()->selectAll();
     QTest::keyClicks(combo1->lineEdit(), QStringLiteral("PE"));  // a subject that is not offered
     click(u"Command3");
-    EXPECT_EQ(listed(), names(u"语文|数学|PE"));
+    EXPECT_EQ(listed(), bars(u"语文|数学|PE"));
     inDialog<QRadioButton>(u"Option1")->click();
     expectWay(true);
     inDialog<QRadioButton>(u"Option2")->click();
     expectWay(false);
-    EXPECT_EQ(listed(), names(u"语文|数学|PE"));
+    EXPECT_EQ(listed(), bars(u"语文|数学|PE"));
 
     click(u"Command4");  // nothing chosen: nothing removed
     EXPECT_EQ(listed().size(), 3);
     inDialog<QListWidget>(u"List1")->setCurrentRow(1);
     click(u"Command4");
-    EXPECT_EQ(listed(), names(u"语文|PE"));
+    EXPECT_EQ(listed(), bars(u"语文|PE"));
     click(u"Command4");
-    EXPECT_EQ(listed(), names(u"语文|PE"));
+    EXPECT_EQ(listed(), bars(u"语文|PE"));
 
     // 取消 unloads: the next showing starts afresh.
     click(u"Command1");
@@ -259,17 +256,17 @@ TEST_F(NewBookTest, SubjectsDialogAsLoaded) {
 
 TEST_F(NewBookTest, CustomSubjectsBecomeColumnsAndTheDialogKeepsThem) {
     trigger(u"newgk");
-    addSubjects(names(u"语文|数学|外语"));
+    addSubjects(bars(u"语文|数学|外语"));
     createFromDialog(QStringLiteral("三一班.vmb"));
     const QString path = dir.path(QStringLiteral("三一班.vmb"));
-    EXPECT_EQ(fieldNames(path), withFixedColumns(names(u"语文|数学|外语")));
+    EXPECT_EQ(fieldNames(path), withFixedColumns(bars(u"语文|数学|外语")));
     expectNewBookShown(path, QStringLiteral("三一班.vmb"), 6);
     EXPECT_EQ(state->data1.fieldName(4), QStringLiteral("语文"));
     EXPECT_FALSE(subjectsDialog()->isVisible());
 
     trigger(u"newgk");
     EXPECT_TRUE(subjectsDialog()->isVisible());
-    EXPECT_EQ(listed(), names(u"语文|数学|外语"));
+    EXPECT_EQ(listed(), bars(u"语文|数学|外语"));
 
     // An empty list makes a book with the eight fixed columns only.
     while (!listed().isEmpty()) {
@@ -305,7 +302,7 @@ TEST_F(NewBookTest, TemplatesCreateTheirOwnSubjects) {
         const QString name = QStringLiteral("模板%1").arg(index);
         createFromDialog(name);
         EXPECT_EQ(fieldNames(dir.path(name + QStringLiteral(".vmb"))),
-                  withFixedColumns(names(subjects)))
+                  withFixedColumns(bars(subjects)))
             << index;
         if (index == 5) {  // the eight subjects at positions 4 to 11, the student number as text
             EXPECT_EQ(state->data1.fieldName(4), QStringLiteral("政治"));
@@ -320,9 +317,9 @@ TEST_F(NewBookTest, ListsThatCannotMakeABookAreRefusedBeforeTheSaveDialog) {
     QStringList tooMany;
     for (int i = 0; i < 24; ++i) tooMany << QStringLiteral("科%1").arg(i);
     const std::pair<QStringList, const char16_t*> cases[] = {
-        {tooMany, u"最多只能有23个科目"},          {names(u"语文||数学"), u"第2项是空的"},
-        {names(u"语文|数学|语文"), u"出现了两次"}, {names(u"数学|学号"), u"固定的列名"},
-        {names(u"语文[1]"), u"不能用在列名中"},
+        {tooMany, u"最多只能有23个科目"},          {bars(u"语文||数学"), u"第2项是空的"},
+        {bars(u"语文|数学|语文"), u"出现了两次"}, {bars(u"数学|学号"), u"固定的列名"},
+        {bars(u"语文[1]"), u"不能用在列名中"},
     };
     for (const auto& [subjects, mentions] : cases) {
         trigger(u"newgk");
@@ -341,12 +338,12 @@ TEST_F(NewBookTest, ListsThatCannotMakeABookAreRefusedBeforeTheSaveDialog) {
 
 TEST_F(NewBookTest, CancellingTheSubjectsSaveDialogKeepsTheDialogAndTheProgram) {
     trigger(u"newgk");
-    addSubjects(names(u"语文|数学"));
+    addSubjects(bars(u"语文|数学"));
     click(u"Command2");  // the save dialog is cancelled
     EXPECT_EQ(dialogs.last().kind, QStringLiteral("save"));
     EXPECT_TRUE(window->isVisible());
     EXPECT_TRUE(subjectsDialog()->isVisible());
-    EXPECT_EQ(listed(), names(u"语文|数学"));
+    EXPECT_EQ(listed(), bars(u"语文|数学"));
     EXPECT_FALSE(state->data1.isBound());
     EXPECT_TRUE(QDir(dir.root()).entryList(QDir::Files).isEmpty());
 

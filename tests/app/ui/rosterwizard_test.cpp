@@ -25,9 +25,6 @@ const QString kFormal = QStringLiteral("正式否");
 const QString kThreeColumns =
     QStringLiteral("请先在Excel中复制学号、班级、姓名这三列（一次复制三列）");
 
-QStringList split(const char16_t* text) {
-    return QString::fromUtf16(text).split(QLatin1Char('|'));
-}
 
 QClipboard* clipboard() {
     return QGuiApplication::clipboard();
@@ -231,7 +228,7 @@ TEST_F(WizardTest, NumberingWithTheDefaultsThenPastedNames) {
     EXPECT_EQ(dialogs.last().buttons, Buttons::YesNo);
     EXPECT_EQ(dialogs.last().icon, Icon::None);
     const QStringList names = column(kName);
-    EXPECT_EQ(names.mid(0, 3), split(u"张三|李四|"));
+    EXPECT_EQ(names.mid(0, 3), bars(u"张三|李四|"));
     EXPECT_EQ(window->grid()->columnWidthTwips(5), twips(700) * 15);
     EXPECT_TRUE(clipboard()->text().isEmpty());
     EXPECT_EQ(state->data1.position(), 0);  // re-queried
@@ -240,9 +237,9 @@ TEST_F(WizardTest, NumberingWithTheDefaultsThenPastedNames) {
 
 TEST_F(WizardTest, NumberingEdgeCases) {
     number(QStringLiteral("1"), QStringLiteral("3"), QStringLiteral("三一"), QStringLiteral("2"));
-    EXPECT_EQ(column(kNumber), split(u"1|3|5"));
+    EXPECT_EQ(column(kNumber), bars(u"1|3|5"));
     pasteNames(QStringLiteral("a\r\nb\r\nc\r\nd\r\n"), Answer::Yes);  // more names than students
-    EXPECT_EQ(column(kName), split(u"a|b|c"));
+    EXPECT_EQ(column(kName), bars(u"a|b|c"));
     EXPECT_TRUE(clipboard()->text().isEmpty());
     EXPECT_TRUE(closed());
 
@@ -281,7 +278,7 @@ TEST_F(WizardTest, NamesTypedByHandOrNotPasted) {
     number(QStringLiteral("3010"), QStringLiteral("2"), QStringLiteral("三二"),
            QStringLiteral("1"));
     pasteNames(QStringLiteral("张三\r\n"), Answer::No);
-    EXPECT_EQ(column(kName), split(u"|"));
+    EXPECT_EQ(column(kName), bars(u"|"));
     EXPECT_TRUE(clipboard()->text().isEmpty());  // cleared after No as well
     EXPECT_TRUE(closed());
 }
@@ -344,10 +341,10 @@ TEST_F(WizardTest, ThreeColumnCopy) {
 
     clipboard()->setText(QStringLiteral("03010\t三一\t张三\r\n3011\t三一\t李四\r\n"));
     next();
-    EXPECT_EQ(column(kNumber), split(u"3010|3011"));
-    EXPECT_EQ(column(kClass), split(u"三一|三一"));
-    EXPECT_EQ(column(kName), split(u"张三|李四"));
-    EXPECT_EQ(column(kFormal), split(u"|"));
+    EXPECT_EQ(column(kNumber), bars(u"3010|3011"));
+    EXPECT_EQ(column(kClass), bars(u"三一|三一"));
+    EXPECT_EQ(column(kName), bars(u"张三|李四"));
+    EXPECT_EQ(column(kFormal), bars(u"|"));
     EXPECT_EQ(state->data1.recordCount(), 2);  // shown at the end of the grid without a re-query
     EXPECT_TRUE(clipboard()->text().isEmpty());
     EXPECT_TRUE(closed());
@@ -383,7 +380,7 @@ TEST_F(WizardTest, ThreeColumnCopyThatCannotBeUsed) {
         EXPECT_EQ(dialogs.messageTexts(), c.message ? QStringList{kThreeColumns} : QStringList());
         EXPECT_EQ(clipboard()->text().isEmpty(), c.cleared);
         EXPECT_EQ(column(kNumber),
-                  QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : split(c.numbers));
+                  QString::fromUtf16(c.numbers).isEmpty() ? QStringList() : bars(c.numbers));
         EXPECT_TRUE(closed());
     }
 }
@@ -401,10 +398,10 @@ TEST_F(WizardTest, ImportFromAnotherBook) {
     ASSERT_EQ(dialogs.prompts.size(), 1);
     EXPECT_EQ(dialogs.last().kind, QStringLiteral("open"));
     EXPECT_EQ(dialogs.last().text, QStringLiteral("数据文件(*.vmb)|*.vmb"));
-    EXPECT_EQ(column(kNumber), split(u"3010|3011"));
-    EXPECT_EQ(column(kClass), split(u"|"));
-    EXPECT_EQ(column(kName), split(u"张三|李四"));
-    EXPECT_EQ(column(kFormal), split(u"正式|"));
+    EXPECT_EQ(column(kNumber), bars(u"3010|3011"));
+    EXPECT_EQ(column(kClass), bars(u"|"));
+    EXPECT_EQ(column(kName), bars(u"张三|李四"));
+    EXPECT_EQ(column(kFormal), bars(u"正式|"));
     EXPECT_EQ(state->data1.position(), 0);
     EXPECT_TRUE(closed());
 
