@@ -14,16 +14,26 @@ RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 RecordSet::~RecordSet() = default;
 
 bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
-    unbind();
-    path_ = path;
-
     QString why;
     const QFileInfo info(path);
     // A file marked read-only stays read-only even for a user (root) whom the
     // system would let write it.
     const bool writable = !readOnly && info.isWritable() && (info.permissions() & QFileDevice::WriteOwner);
     auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
-    if (!db || !readFields(*db, kGradeTable, &fields_, &why)) {
+    if (!db) {
+        unbind();
+        path_ = path;
+        if (error) *error = why;
+        return false;
+    }
+    return bind(std::move(db), path, error);
+}
+
+bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error) {
+    unbind();
+    path_ = path;
+    QString why;
+    if (!readFields(*db, kGradeTable, &fields_, &why)) {
         if (error) *error = why;
         fields_.clear();
         return false;

@@ -31,6 +31,9 @@ public:
     // written (readOnly() then says so) or when readOnly is asked for. On failure
     // the record set is unbound.
     bool bind(const QString& path, QString* error = nullptr, bool readOnly = false);
+    // Binds to a book already open (for example one read into memory); path is
+    // what the record set reports as its book.
+    bool bind(std::unique_ptr<Db> db, const QString& path, QString* error = nullptr);
     void unbind();
     bool isBound() const { return db_ != nullptr; }
     QString path() const { return path_; }

@@ -172,12 +172,29 @@ bool checkGradeBook(const QString& path, QString* error) {
     QString why;
     auto db = Db::open(path, Db::Mode::ReadOnly, &why);
     if (!db) return fail(QStringLiteral("文件无法打开：%1").arg(why));
+    return checkGradeTable(*db, error);
+}
+
+bool checkGradeTable(const Db& db, QString* error) {
+    auto fail = [&](const QString& why) {
+        if (error) *error = why;
+        return false;
+    };
+    QString why;
     QList<FieldDef> fields;
-    if (!readFields(*db, kGradeTable, &fields, &why)) return fail(QStringLiteral("文件中没有成绩表“地址薄”，不是成绩册文件。"));
+    if (!readFields(db, kGradeTable, &fields, &why)) return fail(QStringLiteral("文件中没有成绩表“地址薄”，不是成绩册文件。"));
     if (fields.size() < 5) return fail(QStringLiteral("成绩表“地址薄”的列不完整，不是成绩册文件。"));
-    Stmt probe(*db, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(kGradeTable)));
+    Stmt probe(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(kGradeTable)));
     if (!probe.next()) return fail(QStringLiteral("成绩表“地址薄”无法读取：%1").arg(probe.error()));
     return true;
+}
+
+QString jetColumnsTableSql() {
+    return QStringLiteral(
+               "CREATE TABLE %1 (table_name TEXT NOT NULL, position INTEGER NOT NULL, column_name TEXT NOT NULL, "
+               "jet_type TEXT NOT NULL, jet_size INTEGER NOT NULL, auto_number INTEGER NOT NULL, "
+               "PRIMARY KEY (table_name, position)) STRICT")
+        .arg(quoteIdentifier(kJetColumnsTable));
 }
 
 }  // namespace velmora

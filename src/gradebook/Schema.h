@@ -11,6 +11,10 @@ class Db;
 inline const QString kGradeTable = QStringLiteral("地址薄");
 inline const QString kProtectionTable = QStringLiteral("mtable");
 inline const QString kNoPassword = QStringLiteral("nomima");
+// In a book converted from a Jet file: each column's Jet type and size, as the
+// Jet file declared them (table, position, column, type name, size, auto-number).
+inline const QString kJetColumnsTable = QStringLiteral("velmora_jet_columns");
+QString jetColumnsTableSql();
 
 // One column of a grade book table. Integer columns are 32-bit; text columns have
 // a declared size in characters. The file itself refuses what a column cannot hold.
@@ -45,5 +49,7 @@ bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QSt
 // a SQLite database, with a readable 地址薄 of at least five columns. On failure
 // *error is a sentence for the teacher saying why.
 bool checkGradeBook(const QString& path, QString* error);
+// The part of that check that looks inside an open book.
+bool checkGradeTable(const Db& db, QString* error);
 
 }  // namespace velmora

@@ -38,6 +38,18 @@ std::unique_ptr<Db> Db::open(const QString& path, Mode mode, QString* error) {
     return std::unique_ptr<Db>(new Db(db, mode == Mode::ReadOnly));
 }
 
+std::unique_ptr<Db> Db::openMemory(QString* error) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        if (error) *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("内存不足");
+        sqlite3_close(db);
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<Db>(new Db(db, false));
+}
+
 Db::~Db() { sqlite3_close_v2(db_); }
 
 bool Db::exec(const QString& sql, QString* error) {
@@ -84,6 +96,9 @@ void Stmt::bind(int i, const QVariant& value) {
         case QMetaType::Float:
             if (stmt_) sqlite3_bind_double(stmt_, i, value.toDouble());
             return;
+        case QMetaType::QByteArray:
+            bindBlob(i, value.toByteArray());
+            return;
         default:
             bindText(i, value.toString());
     }
@@ -93,6 +108,10 @@ void Stmt::bindText(int i, const QString& text) {
     if (stmt_)
         sqlite3_bind_text16(stmt_, i, text.utf16(), int(text.size() * sizeof(char16_t)),
                             SQLITE_TRANSIENT);
+}
+
+void Stmt::bindBlob(int i, const QByteArray& bytes) {
+    if (stmt_) sqlite3_bind_blob64(stmt_, i, bytes.constData(), sqlite3_uint64(bytes.size()), SQLITE_TRANSIENT);
 }
 
 void Stmt::bindInt(int i, long long value) {
@@ -141,6 +160,9 @@ QVariant Stmt::value(int i) const {
             return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
         case SQLITE_FLOAT:
             return QVariant(sqlite3_column_double(stmt_, i));
+        case SQLITE_BLOB:
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
+                                       sqlite3_column_bytes(stmt_, i)));
         default:
             return QVariant(text(i));
     }

@@ -19,6 +19,8 @@ public:
     // Opens an existing file (ReadWrite, ReadOnly) or makes a new one (Create, which
     // fails when the file exists). On failure returns null and says why in *error.
     static std::unique_ptr<Db> open(const QString& path, Mode mode, QString* error);
+    // A database that lives in memory only, as long as the object.
+    static std::unique_ptr<Db> openMemory(QString* error);
     ~Db();
     Db(const Db&) = delete;
     Db& operator=(const Db&) = delete;
@@ -46,9 +48,10 @@ public:
     QString error() const { return error_; }
 
     // Binds 1-based parameter i: a null QVariant binds NULL, integers and doubles
-    // bind as numbers, everything else as text.
+    // bind as numbers, byte arrays as blobs, everything else as text.
     void bind(int i, const QVariant& value);
     void bindText(int i, const QString& text);
+    void bindBlob(int i, const QByteArray& bytes);
     void bindInt(int i, long long value);
     void bindNull(int i);
 
