@@ -12,6 +12,10 @@
 
 #include "legacy/JetBook.h"
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
 using namespace velmora;
 
 namespace {
@@ -19,6 +23,17 @@ namespace {
 void printLine(FILE* to, const QString& line) {
     std::fputs((line + QLatin1Char('\n')).toUtf8().constData(), to);
     std::fflush(to);
+}
+
+// libmdb reports some of what it meets in a damaged file on standard output;
+// the lines of this program stay the only thing there, the rest goes to stderr.
+FILE* reportStream() {
+#ifdef Q_OS_UNIX
+    const int fd = dup(STDOUT_FILENO);
+    if (fd >= 0 && dup2(STDERR_FILENO, STDOUT_FILENO) >= 0)
+        if (FILE* report = fdopen(fd, "w")) return report;
+#endif
+    return stdout;
 }
 
 // A folder is converted file by file, skipping what is no Jet file and the
@@ -62,6 +77,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
+    FILE* report = reportStream();
     bool anyFailed = false;
     for (const QString& argument : arguments) {
         const QStringList files = QFileInfo(argument).isDir() ? filesOfFolder(argument) : QStringList{argument};
@@ -71,20 +87,20 @@ int main(int argc, char** argv) {
                 QFile f(file);
                 const bool velmoraBook = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
                 if (velmoraBook) {
-                    printLine(stdout, QStringLiteral("跳过：%1：已经是 Velmora 成绩册").arg(shown));
+                    printLine(report, QStringLiteral("跳过：%1：已经是 Velmora 成绩册").arg(shown));
                     continue;
                 }
             }
             JetConversion done;
             QString why;
             if (convertJetFile(file, &done, &why)) {
-                printLine(stdout, QStringLiteral("已转换：%1（%2 个表，%3 行）；原文件保存为 %4")
+                printLine(report, QStringLiteral("已转换：%1（%2 个表，%3 行）；原文件保存为 %4")
                                       .arg(shown)
                                       .arg(done.tables)
                                       .arg(done.rows)
                                       .arg(QDir::toNativeSeparators(done.keptOriginal)));
             } else {
-                printLine(stdout, QStringLiteral("失败：%1：%2").arg(shown, why));
+                printLine(report, QStringLiteral("失败：%1：%2").arg(shown, why));
                 anyFailed = true;
             }
         }

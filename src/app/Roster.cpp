@@ -10,6 +10,7 @@
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
+#include "legacy/JetBook.h"
 
 namespace velmora {
 
@@ -60,7 +61,7 @@ struct SourceStudent {
 };
 
 bool readSourceStudents(const QString& path, std::vector<SourceStudent>* students, QString* error) {
-    auto db = Db::open(path, Db::Mode::ReadOnly, error);
+    auto db = openBookForReading(path, error);
     if (!db) return false;
     QList<FieldDef> fields;
     if (!readFields(*db, kGradeTable, &fields, error)) return false;
@@ -228,7 +229,7 @@ RosterImport importRoster(RecordSet& records, const QString& sourcePath) {
     std::vector<SourceStudent> students;
     // The whole source is read before anything is written, so the book may even
     // be imported into itself without reading its own new students back.
-    if (!checkGradeBook(sourcePath, &why) || !readSourceStudents(sourcePath, &students, &why)) {
+    if (!readSourceStudents(sourcePath, &students, &why)) {
         result.problem = QStringLiteral("不能从“%1”导入学生：%2").arg(shown, why);
         return result;
     }

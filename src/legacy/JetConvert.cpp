@@ -39,13 +39,16 @@ bool copyDatabase(Db& from, const QString& path, QString* error) {
 }
 
 // Books written before the password digest keep the password itself; the new
-// book holds only its digest.
+// book holds only its digest. Rewriting the record leaves the old value in a
+// free page, so the file is rebuilt without free pages afterwards.
 bool digestPlainPassword(const QString& path, QString* error) {
     ProtectionRecord record;
     if (!readProtectionRecord(path, &record)) return true;  // no mtable record: nothing to protect
     const QString stored = record.mtext.trimmed();
     if (!isPlainPassword(stored)) return true;
-    return writeProtection(path, stored, record.etext, record.otext, error);
+    if (!writeProtection(path, stored, record.etext, record.otext, error)) return false;
+    auto db = Db::open(path, Db::Mode::ReadWrite, error);
+    return db && db->exec(QStringLiteral("VACUUM"), error);
 }
 
 long long countRows(Db& db, int* tables) {

@@ -221,6 +221,10 @@ bool Reader::readTable(MdbTableDef* table, QList<JetColumn>* columns, std::vecto
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         JetColumn c{name(col->name), col->col_type, col->col_size, col->is_long_auto != 0};
         if (c.type == MDB_TEXT && !jet3_) c.size /= 2;  // Jet 4 sizes count bytes of UCS-2
+        if (c.name.isEmpty()) {
+            *error = QStringLiteral("第 %1 列的定义无法读取：文件不完整或已损坏。").arg(i + 1);
+            return false;
+        }
         if (jetTypeName(c.type).isEmpty()) {
             *error = QStringLiteral("“%1”列的类型（代码 %2）无法识别。").arg(c.name).arg(c.type);
             return false;
@@ -379,7 +383,7 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
         std::vector<QVariantList> rows;
         if (!table || !reader.readTable(table.get(), &columns, &rows, &why) ||
             !writeTable(*db, tableName, columns, rows, &why))
-            return fail(QStringLiteral("表“%1”：%2").arg(tableName, why.isEmpty() ? QStringLiteral("无法读取。") : why));
+            return fail(QStringLiteral("表“%1”：%2").arg(tableName, why.isEmpty() ? QStringLiteral("无法读取：文件不完整或已损坏。") : why));
         ++tables;
     }
     if (tables == 0) return fail(QStringLiteral("旧格式文件中读不出任何表，可能已损坏。"));

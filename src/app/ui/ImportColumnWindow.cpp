@@ -15,6 +15,8 @@
 #include "app/ui/UserDialogs.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
+#include "legacy/JetBook.h"
 
 namespace velmora {
 
@@ -94,7 +96,8 @@ ImportColumnWindow::ImportColumnWindow(MainWindow& main) : QWidget(&main, Qt::Wi
 
 bool ImportColumnWindow::showBook(const QString& path, QString* error) {
     // The other book is only read: nothing here may change it.
-    if (!checkGradeBook(path, error) || !data1_->bind(path, error, true)) return false;
+    auto db = openBookForReading(path, error);
+    if (!db || !data1_->bind(std::move(db), path, error)) return false;
     grid_->setAllowUpdate(false);
     show();
     grid_->setCaption(path);

@@ -22,9 +22,11 @@
 #include "app/ui/DataGrid.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Launcher.h"
+#include "app/ui/LegacyBook.h"
 #include "app/ui/StartPicture.h"
 #include "app/ui/UserDialogs.h"
 #include "gradebook/Schema.h"
+#include "legacy/JetBook.h"
 
 namespace velmora {
 
@@ -248,6 +250,7 @@ void MainWindow::openFromDialog() {
 
 bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     QString why;
+    if (jetFormat(path) != JetFormat::NotJet && !convertBeforeOpening(this, dialogs_, path)) return false;
     // A file that is not a grade book is never presented as open: the book that
     // was open stays exactly as it was.
     if (!checkGradeBook(path, &why)) {
