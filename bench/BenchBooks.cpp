@@ -1,8 +1,11 @@
 #include "BenchBooks.h"
 
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <cstdlib>
 
+#include "app/AppState.h"
+#include "app/OpenBook.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -69,6 +72,14 @@ QString benchBook(bool allSubjects) {
 QString benchSourceBook() {
     static const QString source = makeBook(QStringLiteral("source.vmb"), true, true);
     return source;
+}
+
+void timeOpening(benchmark::State& state, const QString& path) {
+    for (auto _ : state) {
+        AppState app;
+        openBook(app, path, nullptr);
+        benchmark::DoNotOptimize(app.studentCount);
+    }
 }
 
 }  // namespace velmora::bench

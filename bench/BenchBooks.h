@@ -2,6 +2,10 @@
 
 #include <QString>
 
+namespace benchmark {
+class State;
+}
+
 namespace velmora::bench {
 
 // Students per benchmark book: VELMORA_BENCH_STUDENTS, 30,000 when unset. The
@@ -15,5 +19,8 @@ QString benchBook(bool allSubjects);
 // A second copy of the all-subjects book with the numbers in reverse order and
 // other marks: the source of a column import.
 QString benchSourceBook();
+
+// Times opening the book at path as the main window opens it (record set loaded, counted).
+void timeOpening(benchmark::State& state, const QString& path);
 
 }  // namespace velmora::bench

@@ -67,16 +67,18 @@ def sqlite_class_script():
     ).encode()
 
 
-def in_process(n):
+def in_process(n, pattern="openBook|ImportColumn|PasteRoster", counters=None):
     env = dict(os.environ, VELMORA_BENCH_STUDENTS=str(n))
     out = subprocess.run([tool("velmora_bench"), "--benchmark_format=json",
-                          "--benchmark_filter=openBook|ImportColumn|PasteRoster"],
+                          f"--benchmark_filter={pattern}"],
                          check=True, capture_output=True, env=env).stdout
     result = {}
     for b in json.loads(out)["benchmarks"]:
         name = b["name"].split("/")[0]
         unit = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}[b["time_unit"]]
         result[name] = b["real_time"] * unit
+        if counters is not None and "rows" in b:
+            counters[name] = int(b["rows"])
     return result
 
 
@@ -130,6 +132,17 @@ def main():
                                       classbook], check=True, capture_output=True)
                 peak_mb = int(out.stderr.decode().strip().splitlines()[-1]) / 1024
                 absolute("peak memory of the class report", n, peak_mb, 64, unit="MB")
+        rows_of = {}
+        jet = in_process(200, "Jet", rows_of)
+        for name, seconds in jet.items():
+            if name.startswith("convertJet_"):
+                rows = rows_of.get(name, 0)
+                per_row = f"; {seconds / rows * 1000:.2f} ms per row" if rows else ""
+                absolute(f"conversion of {name[len('convertJet_'):]}.mdb ({rows} rows{per_row})",
+                         rows, seconds, 0.2)
+        if "openConvertedJetBook" in jet:
+            compare("opening a converted Jet book (beside a native one)", 2, jet["openConvertedJetBook"],
+                    jet["openNativeJetSizedBook"], 1.5)
         small = sample(folder, "all", 50)
         shot = os.path.join(folder, "start.png")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")

@@ -3,8 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include "BenchBooks.h"
-#include "app/AppState.h"
-#include "app/OpenBook.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -13,14 +11,7 @@ using namespace velmora::bench;
 
 namespace {
 
-void openBookInProcess(benchmark::State& state) {
-    const QString path = benchBook(true);
-    for (auto _ : state) {
-        AppState app;
-        openBook(app, path, nullptr);
-        benchmark::DoNotOptimize(app.studentCount);
-    }
-}
+void openBookInProcess(benchmark::State& state) { timeOpening(state, benchBook(true)); }
 BENCHMARK(openBookInProcess)->Unit(benchmark::kMillisecond);
 
 void openBookSqliteStep(benchmark::State& state) {
