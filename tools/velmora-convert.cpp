@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QRegularExpression>
 #include <cstdio>
 
 #include "legacy/JetBook.h"
@@ -39,10 +38,9 @@ FILE* reportStream() {
 // A folder is converted file by file, skipping what is no Jet file and the
 // originals kept by an earlier conversion.
 QStringList filesOfFolder(const QString& folder) {
-    static const QRegularExpression kept(QStringLiteral("\\.旧格式(\\(\\d+\\))?(\\.[^.]*)?$"));
     QStringList files;
     for (const QFileInfo& info : QDir(folder).entryInfoList(QDir::Files | QDir::Hidden, QDir::Name))
-        if (!kept.match(info.fileName()).hasMatch() && jetFormat(info.filePath()) != JetFormat::NotJet)
+        if (!isKeptOriginal(info.fileName()) && jetFormat(info.filePath()) != JetFormat::NotJet)
             files << info.filePath();
     return files;
 }

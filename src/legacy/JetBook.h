@@ -35,6 +35,8 @@ std::unique_ptr<Db> openBookForReading(const QString& path, QString* error);
 // 三一班.vmb gives 三一班.旧格式.vmb, or 三一班.旧格式(2).vmb and so on when
 // that name is taken.
 QString keptOriginalPath(const QString& path);
+// Whether a file name is one keptOriginalPath gives.
+bool isKeptOriginal(const QString& fileName);
 
 struct JetConversion {
     QString keptOriginal;  // where the Jet file now is

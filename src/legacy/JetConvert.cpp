@@ -1,6 +1,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 #include <sqlite3.h>
 
@@ -13,6 +14,8 @@
 namespace velmora {
 
 namespace {
+
+const QString kKeptMark = QStringLiteral(".旧格式");
 
 // Root may write into any folder; a folder marked read-only is still left alone.
 bool folderMarkedReadOnly(const QString& folder) {
@@ -84,9 +87,14 @@ QString keptOriginalPath(const QString& path) {
     const QString base = info.fileName().left(info.fileName().size() - suffix.size());
     for (int n = 1;; ++n) {
         const QString number = n == 1 ? QString() : QStringLiteral("(%1)").arg(n);
-        const QString candidate = info.dir().filePath(base + QStringLiteral(".旧格式") + number + suffix);
+        const QString candidate = info.dir().filePath(base + kKeptMark + number + suffix);
         if (!QFileInfo::exists(candidate) && !QFileInfo(candidate).isSymLink()) return candidate;
     }
+}
+
+bool isKeptOriginal(const QString& fileName) {
+    static const QRegularExpression kept(QRegularExpression::escape(kKeptMark) + QStringLiteral("(\\(\\d+\\))?(\\.[^.]*)?$"));
+    return kept.match(fileName).hasMatch();
 }
 
 bool convertJetFile(const QString& path, JetConversion* result, QString* error, std::unique_ptr<Db> read) {

@@ -142,7 +142,7 @@ class Reader {
 public:
     explicit Reader(MdbHandle* mdb) : mdb_(mdb), jet3_(IS_JET3(mdb)) {}
 
-    QString name(const char* libmdbText) const {
+    QString fromLibmdb(const char* libmdbText) const {
         // For Jet 3 libmdb was told the bytes are Latin-1, so each character
         // stands for one byte of the name as stored.
         if (!jet3_) return QString::fromUtf8(libmdbText);
@@ -195,7 +195,7 @@ QVariant Reader::value(MdbColumn* col, const MdbField& f, const JetColumn& c, QS
                              .arg(kBindSize);
                 return QVariant();
             }
-            return name(memo.get());
+            return fromLibmdb(memo.get());
         }
         case MDB_OLE: {
             size_t size = 0;
@@ -219,7 +219,7 @@ bool Reader::readTable(MdbTableDef* table, QList<JetColumn>* columns, std::vecto
     std::vector<std::vector<char>> oleBuffers;
     for (int i = 0; i < count; ++i) {
         auto* col = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        JetColumn c{name(col->name), col->col_type, col->col_size, col->is_long_auto != 0};
+        JetColumn c{fromLibmdb(col->name), col->col_type, col->col_size, col->is_long_auto != 0};
         if (c.type == MDB_TEXT && !jet3_) c.size /= 2;  // Jet 4 sizes count bytes of UCS-2
         if (c.name.isEmpty()) {
             *error = QStringLiteral("第 %1 列的定义无法读取：文件不完整或已损坏。").arg(i + 1);
@@ -377,7 +377,7 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
     for (guint i = 0; i < mdb->num_catalog; ++i) {
         auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
         if (entry->object_type != MDB_TABLE || !mdb_is_user_table(entry)) continue;
-        const QString tableName = reader.name(entry->object_name);
+        const QString tableName = reader.fromLibmdb(entry->object_name);
         std::unique_ptr<MdbTableDef, TableFreer> table(mdb_read_table(entry));
         QList<JetColumn> columns;
         std::vector<QVariantList> rows;

@@ -149,6 +149,36 @@ TEST(JetText, BytesThatAreNoGbkReadAsCodePage1252) {
     EXPECT_EQ(columnText(book, QStringLiteral("A")), QStringList({QStringLiteral("a"), QStringLiteral("Caféÿx€")}));
 }
 
+// Null and empty text are told apart by the row's null mask, which mdb-export's
+// bound strings cannot show; the two rows below are the generic fixture's first
+// row of Table1 ("a", "b", ...) with its column B made null or empty.
+TEST(JetText, NullAndEmptyTextStayApart) {
+    constexpr qsizetype kRow = 65496;  // page 31, row 0, 40 bytes
+    const struct {
+        const char* name;
+        qsizetype at;
+        char from, to;
+        const char* expected;
+    } cases[] = {
+        {"null.vmb", kRow + 38, '\xff', '\xfd', "NULL"},  // the null mask loses B's bit
+        {"empty.vmb", kRow + 34, '\x22', '\x21', "''"},   // B's text ends where it starts
+    };
+    TempFolder dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = fileBytes(jetFixture("jet3-generic.mdb"));
+        ASSERT_EQ(bytes[c.at], c.from);
+        bytes[c.at] = c.to;
+        const QString book = dir.path(QString::fromUtf8(c.name));
+        writeBytes(book, bytes);
+        ASSERT_EQ(convert({book}).exitCode, 0);
+        auto db = Db::open(book, Db::Mode::ReadOnly, nullptr);
+        Stmt select(*db, QStringLiteral("SELECT quote(B) FROM Table1 WHERE A = 'a'"));
+        ASSERT_TRUE(select.next());
+        EXPECT_EQ(select.text(0), QString::fromUtf8(c.expected));
+    }
+}
+
 TEST(Convert, RefusesWhatCannotBeConvertedAndLeavesItAlone) {
     TempFolder dir;
     const QByteArray generic = fileBytes(jetFixture("jet3-generic.mdb"));

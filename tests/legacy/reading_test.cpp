@@ -27,8 +27,24 @@ TEST(JetFormat, ToldByTheHeaderAlone) {
     EXPECT_EQ(jetFormat(dir.path(QStringLiteral("missing.vmb"))), JetFormat::NotJet);
 }
 
-// Null stays apart from empty text and from 0, a key stays the key, and the copy
-// served for reading refuses writes.
+TEST(KeptOriginal, NamesThatSaySoAndNeverReplace) {
+    TempFolder dir;
+    const struct {
+        const char16_t* book;
+        const char16_t* kept;
+    } cases[] = {{u"三一班.vmb", u"三一班.旧格式.vmb"}, {u"a.b.vmb", u"a.b.旧格式.vmb"}, {u"book", u"book.旧格式"}};
+    for (const auto& c : cases) {
+        const QString kept = keptOriginalPath(dir.path(QString::fromUtf16(c.book)));
+        EXPECT_EQ(kept, dir.path(QString::fromUtf16(c.kept)));
+        EXPECT_TRUE(isKeptOriginal(QFileInfo(kept).fileName()));
+        EXPECT_FALSE(isKeptOriginal(QString::fromUtf16(c.book)));
+    }
+    writeBytes(dir.path(QStringLiteral("三一班.旧格式.vmb")), "x");
+    EXPECT_EQ(keptOriginalPath(dir.path(QStringLiteral("三一班.vmb"))), dir.path(QStringLiteral("三一班.旧格式(2).vmb")));
+    EXPECT_TRUE(isKeptOriginal(QStringLiteral("三一班.旧格式(2).vmb")));
+}
+
+// Types and keys as stored, and the copy served for reading refuses writes.
 TEST(JetReading, ValuesAndKeysAsStored) {
     QString why;
     auto db = readJetDatabase(jetFixture("jet4-unicode.mdb"), &why);
