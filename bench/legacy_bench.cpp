@@ -60,7 +60,8 @@ void openNativeJetSizedBook(benchmark::State& state) {
     const QString path = dir.filePath(QStringLiteral("native.vmb"));
     createBook(path, subjectsFields({QStringLiteral("C"), QStringLiteral("D")}), nullptr);
     auto native = Db::open(path, Db::Mode::ReadWrite, nullptr);
-    native->exec(QStringLiteral("INSERT INTO 地址薄 (学号, 姓名) VALUES ('b', '张三'), ('hijklmnop', '李四')"));
+    native->exec(QStringLiteral(
+        "INSERT INTO 地址薄 (学号, 姓名) VALUES ('b', '张三'), ('hijklmnop', '李四')"));
     // The fixture's other tables come along, so that both books have as much schema to read.
     auto converted = Db::open(convertedBook(dir), Db::Mode::ReadOnly, nullptr);
     Stmt others(*converted, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND "

@@ -59,7 +59,8 @@ int main(int argc, char** argv) {
         "原文件改名保存在旁边（例如 三一班.旧格式.vmb），不会删除。"));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("要转换的成绩册文件，或包含成绩册的文件夹"),
+    parser.addPositionalArgument(QStringLiteral("BOOK"),
+                                 QStringLiteral("要转换的成绩册文件，或包含成绩册的文件夹"),
                                  QStringLiteral("BOOK..."));
     if (!parser.parse(QCoreApplication::arguments())) {
         printLine(stderr, parser.errorText());
@@ -78,12 +79,14 @@ int main(int argc, char** argv) {
     FILE* report = reportStream();
     bool anyFailed = false;
     for (const QString& argument : arguments) {
-        const QStringList files = QFileInfo(argument).isDir() ? filesOfFolder(argument) : QStringList{argument};
+        const QStringList files =
+            QFileInfo(argument).isDir() ? filesOfFolder(argument) : QStringList{argument};
         for (const QString& file : files) {
             const QString shown = QDir::toNativeSeparators(file);
             if (jetFormat(file) == JetFormat::NotJet && QFileInfo(file).isFile()) {
                 QFile f(file);
-                const bool velmoraBook = f.open(QIODevice::ReadOnly) && f.read(16) == QByteArray("SQLite format 3\0", 16);
+                const bool velmoraBook = f.open(QIODevice::ReadOnly) &&
+                                         f.read(16) == QByteArray("SQLite format 3\0", 16);
                 if (velmoraBook) {
                     printLine(report, QStringLiteral("跳过：%1：已经是 Velmora 成绩册").arg(shown));
                     continue;

@@ -7,8 +7,6 @@
 
 namespace velmora {
 
-
-
 // Books written before Velmora kept its books in SQLite are Jet databases: Jet 3
 // (the Jet 3.5 engine) or Jet 4. Newer Access files share the signature but are
 // not such books.

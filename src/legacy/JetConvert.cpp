@@ -1,9 +1,9 @@
+#include <sqlite3.h>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryFile>
-#include <sqlite3.h>
 
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
@@ -20,7 +20,8 @@ const QString kKeptMark = QStringLiteral(".旧格式");
 // Root may write into any folder; a folder marked read-only is still left alone.
 bool folderMarkedReadOnly(const QString& folder) {
     const QFileInfo info(folder);
-    const auto writeBits = QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
+    const auto writeBits =
+        QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther;
     return !info.isWritable() || !(info.permissions() & writeBits);
 }
 
@@ -57,10 +58,12 @@ bool digestPlainPassword(const QString& path, QString* error) {
 long long countRows(Db& db, int* tables) {
     long long rows = 0;
     *tables = 0;
-    Stmt list(db, QStringLiteral("SELECT DISTINCT table_name FROM %1").arg(quoteIdentifier(kJetColumnsTable)));
+    Stmt list(db, QStringLiteral("SELECT DISTINCT table_name FROM %1")
+                      .arg(quoteIdentifier(kJetColumnsTable)));
     while (list.next()) {
         ++*tables;
-        Stmt count(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(list.text(0))));
+        Stmt count(db,
+                   QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(list.text(0))));
         if (count.next()) rows += count.integer(0);
     }
     return rows;
@@ -93,11 +96,13 @@ QString keptOriginalPath(const QString& path) {
 }
 
 bool isKeptOriginal(const QString& fileName) {
-    static const QRegularExpression kept(QRegularExpression::escape(kKeptMark) + QStringLiteral("(\\(\\d+\\))?(\\.[^.]*)?$"));
+    static const QRegularExpression kept(QRegularExpression::escape(kKeptMark) +
+                                         QStringLiteral("(\\(\\d+\\))?(\\.[^.]*)?$"));
     return kept.match(fileName).hasMatch();
 }
 
-bool convertJetFile(const QString& path, JetConversion* result, QString* error, std::unique_ptr<Db> read) {
+bool convertJetFile(const QString& path, JetConversion* result, QString* error,
+                    std::unique_ptr<Db> read) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
@@ -107,11 +112,14 @@ bool convertJetFile(const QString& path, JetConversion* result, QString* error, 
     if (!read) read = readJetDatabase(path, error);
     if (!read) return false;
     if (folderMarkedReadOnly(folder))
-        return fail(QStringLiteral("文件夹“%1”是只读的，转换后的成绩册无法保存在那里。请把成绩册复制到可以写入的文件夹再打开。")
+        return fail(QStringLiteral("文件夹“%"
+                                   "1”是只读的，转换后的成绩册无法保存在那里。请把成绩册复制到可以"
+                                   "写入的文件夹再打开。")
                         .arg(QDir::toNativeSeparators(folder)));
     QTemporaryFile temp(folder + QStringLiteral("/.velmora-convert-XXXXXX.tmp"));
     if (!temp.open())
-        return fail(QStringLiteral("无法在文件夹“%1”中建立文件：%2").arg(QDir::toNativeSeparators(folder), temp.errorString()));
+        return fail(QStringLiteral("无法在文件夹“%1”中建立文件：%2")
+                        .arg(QDir::toNativeSeparators(folder), temp.errorString()));
     const QString tempPath = temp.fileName();
     temp.close();
     QString why;
@@ -127,7 +135,8 @@ bool convertJetFile(const QString& path, JetConversion* result, QString* error, 
         return fail(QStringLiteral("原文件无法改名为“%1”。").arg(QDir::toNativeSeparators(kept)));
     if (!QFile::rename(tempPath, path)) {
         QFile::rename(kept, path);
-        return fail(QStringLiteral("转换后的成绩册无法改名为“%1”。").arg(QDir::toNativeSeparators(path)));
+        return fail(
+            QStringLiteral("转换后的成绩册无法改名为“%1”。").arg(QDir::toNativeSeparators(path)));
     }
     temp.setAutoRemove(false);
     if (result) {

@@ -84,20 +84,34 @@ struct JetColumn {
 
 QString jetTypeName(int type) {
     switch (type) {
-        case MDB_BOOL: return QStringLiteral("Boolean");
-        case MDB_BYTE: return QStringLiteral("Byte");
-        case MDB_INT: return QStringLiteral("Integer");
-        case MDB_LONGINT: return QStringLiteral("Long Integer");
-        case MDB_MONEY: return QStringLiteral("Currency");
-        case MDB_FLOAT: return QStringLiteral("Single");
-        case MDB_DOUBLE: return QStringLiteral("Double");
-        case MDB_DATETIME: return QStringLiteral("DateTime");
-        case MDB_BINARY: return QStringLiteral("Binary");
-        case MDB_TEXT: return QStringLiteral("Text");
-        case MDB_OLE: return QStringLiteral("OLE");
-        case MDB_MEMO: return QStringLiteral("Memo");
-        case MDB_REPID: return QStringLiteral("Replication ID");
-        case MDB_NUMERIC: return QStringLiteral("Numeric");
+        case MDB_BOOL:
+            return QStringLiteral("Boolean");
+        case MDB_BYTE:
+            return QStringLiteral("Byte");
+        case MDB_INT:
+            return QStringLiteral("Integer");
+        case MDB_LONGINT:
+            return QStringLiteral("Long Integer");
+        case MDB_MONEY:
+            return QStringLiteral("Currency");
+        case MDB_FLOAT:
+            return QStringLiteral("Single");
+        case MDB_DOUBLE:
+            return QStringLiteral("Double");
+        case MDB_DATETIME:
+            return QStringLiteral("DateTime");
+        case MDB_BINARY:
+            return QStringLiteral("Binary");
+        case MDB_TEXT:
+            return QStringLiteral("Text");
+        case MDB_OLE:
+            return QStringLiteral("OLE");
+        case MDB_MEMO:
+            return QStringLiteral("Memo");
+        case MDB_REPID:
+            return QStringLiteral("Replication ID");
+        case MDB_NUMERIC:
+            return QStringLiteral("Numeric");
     }
     return QString();
 }
@@ -110,17 +124,24 @@ QString jetTypeName(int type) {
 QString columnDeclaration(const JetColumn& c, bool key) {
     const QString q = quoteIdentifier(c.name);
     switch (c.type) {
-        case MDB_BOOL: return QStringLiteral("%1 INTEGER CHECK (%1 IN (0, 1))").arg(q);
-        case MDB_BYTE: return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN 0 AND 255)").arg(q);
-        case MDB_INT: return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(q);
+        case MDB_BOOL:
+            return QStringLiteral("%1 INTEGER CHECK (%1 IN (0, 1))").arg(q);
+        case MDB_BYTE:
+            return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN 0 AND 255)").arg(q);
+        case MDB_INT:
+            return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -32768 AND 32767)").arg(q);
         case MDB_LONGINT:
             if (key) return QStringLiteral("%1 INTEGER PRIMARY KEY AUTOINCREMENT").arg(q);
-            return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -2147483648 AND 2147483647)").arg(q);
+            return QStringLiteral("%1 INTEGER CHECK (%1 BETWEEN -2147483648 AND 2147483647)")
+                .arg(q);
         case MDB_FLOAT:
-        case MDB_DOUBLE: return q + QStringLiteral(" REAL");
-        case MDB_TEXT: return QStringLiteral("%1 TEXT CHECK (length(%1) <= %2)").arg(q).arg(c.size);
+        case MDB_DOUBLE:
+            return q + QStringLiteral(" REAL");
+        case MDB_TEXT:
+            return QStringLiteral("%1 TEXT CHECK (length(%1) <= %2)").arg(q).arg(c.size);
         case MDB_BINARY:
-        case MDB_OLE: return q + QStringLiteral(" BLOB");
+        case MDB_OLE:
+            return q + QStringLiteral(" BLOB");
     }
     return q + QStringLiteral(" TEXT");  // memo, date, currency, decimal, replication id
 }
@@ -135,7 +156,8 @@ QString jetDateText(double days) {
         seconds -= 86400;
         date = date.addDays(1);
     }
-    return QDateTime(date, QTime(0, 0).addSecs(int(seconds))).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return QDateTime(date, QTime(0, 0).addSecs(int(seconds)))
+        .toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 class Reader {
@@ -172,19 +194,30 @@ QVariant Reader::value(MdbColumn* col, const MdbField& f, const JetColumn& c, QS
     unsigned char* page = mdb_->pg_buf;
     const int start = f.start;
     switch (c.type) {
-        case MDB_BYTE: return qlonglong(mdb_get_byte(page, start));
-        case MDB_INT: return qlonglong(static_cast<int16_t>(mdb_get_int16(page, start)));
-        case MDB_LONGINT: return qlonglong(static_cast<int32_t>(mdb_get_int32(page, start)));
-        case MDB_FLOAT: return double(mdb_get_single(page, start));
-        case MDB_DOUBLE: return mdb_get_double(page, start);
-        case MDB_DATETIME: return jetDateText(mdb_get_double(page, start));
-        case MDB_MONEY: return QString::fromUtf8(GText(mdb_money_to_string(mdb_, start)).get());
+        case MDB_BYTE:
+            return qlonglong(mdb_get_byte(page, start));
+        case MDB_INT:
+            return qlonglong(static_cast<int16_t>(mdb_get_int16(page, start)));
+        case MDB_LONGINT:
+            return qlonglong(static_cast<int32_t>(mdb_get_int32(page, start)));
+        case MDB_FLOAT:
+            return double(mdb_get_single(page, start));
+        case MDB_DOUBLE:
+            return mdb_get_double(page, start);
+        case MDB_DATETIME:
+            return jetDateText(mdb_get_double(page, start));
+        case MDB_MONEY:
+            return QString::fromUtf8(GText(mdb_money_to_string(mdb_, start)).get());
         case MDB_NUMERIC:
-            return QString::fromUtf8(GText(mdb_numeric_to_string(mdb_, start, col->col_scale, col->col_prec)).get());
-        case MDB_REPID: return QString::fromUtf8(GText(mdb_uuid_to_string(page, start)).get());
-        case MDB_BINARY: return QByteArray(reinterpret_cast<const char*>(page + start), f.siz);
+            return QString::fromUtf8(
+                GText(mdb_numeric_to_string(mdb_, start, col->col_scale, col->col_prec)).get());
+        case MDB_REPID:
+            return QString::fromUtf8(GText(mdb_uuid_to_string(page, start)).get());
+        case MDB_BINARY:
+            return QByteArray(reinterpret_cast<const char*>(page + start), f.siz);
         case MDB_TEXT:
-            if (jet3_) return text_.decode(reinterpret_cast<const char*>(page + start), size_t(f.siz));
+            if (jet3_)
+                return text_.decode(reinterpret_cast<const char*>(page + start), size_t(f.siz));
             return unicodeText(reinterpret_cast<const char*>(page + start), size_t(f.siz));
         case MDB_MEMO: {
             GText memo(mdb_col_to_string(mdb_, page, start, MDB_MEMO, f.siz));
@@ -209,8 +242,8 @@ QVariant Reader::value(MdbColumn* col, const MdbField& f, const JetColumn& c, QS
     return QVariant();
 }
 
-bool Reader::readTable(MdbTableDef* table, QList<JetColumn>* columns, std::vector<QVariantList>* rows,
-                       QString* error) {
+bool Reader::readTable(MdbTableDef* table, QList<JetColumn>* columns,
+                       std::vector<QVariantList>* rows, QString* error) {
     if (!mdb_read_columns(table)) {
         *error = QStringLiteral("读不出表的列。");
         return false;
@@ -286,7 +319,9 @@ bool writeTable(Db& db, const QString& tableName, const QList<JetColumn>& column
                 const std::vector<QVariantList>& rows, QString* error) {
     int key = -1;
     for (int i = 0; i < columns.size(); ++i)
-        if (columns[i].autoNumber && columns[i].type == MDB_LONGINT && key < 0 && keyUsable(rows, i)) key = i;
+        if (columns[i].autoNumber && columns[i].type == MDB_LONGINT && key < 0 &&
+            keyUsable(rows, i))
+            key = i;
     QStringList declarations, names, marks;
     for (int i = 0; i < columns.size(); ++i) {
         declarations << columnDeclaration(columns[i], i == key);
@@ -294,9 +329,12 @@ bool writeTable(Db& db, const QString& tableName, const QList<JetColumn>& column
         marks << QStringLiteral("?");
     }
     const QString table = quoteIdentifier(tableName);
-    if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2) STRICT").arg(table, declarations.join(QStringLiteral(", "))), error))
+    if (!db.exec(QStringLiteral("CREATE TABLE %1 (%2) STRICT")
+                     .arg(table, declarations.join(QStringLiteral(", "))),
+                 error))
         return false;
-    Stmt describe(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)").arg(quoteIdentifier(kJetColumnsTable)));
+    Stmt describe(db, QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?, ?, ?, ?)")
+                          .arg(quoteIdentifier(kJetColumnsTable)));
     for (int i = 0; i < columns.size(); ++i) {
         describe.reset();
         describe.bindText(1, tableName);
@@ -311,7 +349,8 @@ bool writeTable(Db& db, const QString& tableName, const QList<JetColumn>& column
         }
     }
     if (columns.isEmpty()) return true;
-    Stmt insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
+    Stmt insert(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table, names.join(QLatin1Char(',')), marks.join(QLatin1Char(','))));
     for (size_t r = 0; r < rows.size(); ++r) {
         insert.reset();
         for (int i = 0; i < columns.size(); ++i) insert.bind(i + 1, rows[r][i]);
@@ -329,13 +368,16 @@ JetFormat jetFormat(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return JetFormat::NotJet;
     const QByteArray head = file.read(0x15);
-    if (head.size() < 0x15 || !head.startsWith(QByteArray("\x00\x01\x00\x00", 4))) return JetFormat::NotJet;
+    if (head.size() < 0x15 || !head.startsWith(QByteArray("\x00\x01\x00\x00", 4)))
+        return JetFormat::NotJet;
     const QByteArray signature = head.mid(4, 16);
     if (signature == QByteArray("Standard ACE DB\0", 16)) return JetFormat::Newer;
     if (signature != QByteArray("Standard Jet DB\0", 16)) return JetFormat::NotJet;
     switch (static_cast<unsigned char>(head[0x14])) {
-        case 0: return JetFormat::Jet3;
-        case 1: return JetFormat::Jet4;
+        case 0:
+            return JetFormat::Jet3;
+        case 1:
+            return JetFormat::Jet4;
     }
     return JetFormat::Newer;
 }
@@ -351,12 +393,16 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
     const JetFormat format = jetFormat(path);
     if (format == JetFormat::NotJet) return fail(QStringLiteral("文件不是旧格式（Jet）的数据库。"));
     if (format == JetFormat::Newer)
-        return fail(QStringLiteral("文件是 Access 2007 以后的数据库格式，不是旧版成绩册，Velmora 不能读取。"));
+        return fail(QStringLiteral(
+            "文件是 Access 2007 以后的数据库格式，不是旧版成绩册，Velmora 不能读取。"));
     const qint64 pageSize = format == JetFormat::Jet3 ? 2048 : 4096;
     if (info.size() < 3 * pageSize || info.size() % pageSize != 0)
-        return fail(QStringLiteral("旧格式文件不完整（长度 %1 字节，不是整页），可能在复制时被截断。").arg(info.size()));
+        return fail(
+            QStringLiteral("旧格式文件不完整（长度 %1 字节，不是整页），可能在复制时被截断。")
+                .arg(info.size()));
 
-    std::unique_ptr<MdbHandle, MdbCloser> mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
+    std::unique_ptr<MdbHandle, MdbCloser> mdb(
+        mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb) return fail(QStringLiteral("旧格式文件无法打开，可能已损坏。"));
     if (IS_JET3(mdb.get())) {
         // Names are decoded by libmdb before we see them; telling it the bytes are
@@ -366,7 +412,8 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
         mdb->iconv_out = iconv_open("ISO-8859-1", "UTF-8");
     }
     mdb_set_bind_size(mdb.get(), kBindSize);
-    if (!mdb_read_catalog(mdb.get(), MDB_TABLE)) return fail(QStringLiteral("旧格式文件的目录无法读取，可能已损坏。"));
+    if (!mdb_read_catalog(mdb.get(), MDB_TABLE))
+        return fail(QStringLiteral("旧格式文件的目录无法读取，可能已损坏。"));
 
     QString why;
     auto db = Db::openMemory(&why);
@@ -383,7 +430,10 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
         std::vector<QVariantList> rows;
         if (!table || !reader.readTable(table.get(), &columns, &rows, &why) ||
             !writeTable(*db, tableName, columns, rows, &why))
-            return fail(QStringLiteral("表“%1”：%2").arg(tableName, why.isEmpty() ? QStringLiteral("无法读取：文件不完整或已损坏。") : why));
+            return fail(QStringLiteral("表“%1”：%2")
+                            .arg(tableName, why.isEmpty()
+                                                ? QStringLiteral("无法读取：文件不完整或已损坏。")
+                                                : why));
         ++tables;
     }
     if (tables == 0) return fail(QStringLiteral("旧格式文件中读不出任何表，可能已损坏。"));

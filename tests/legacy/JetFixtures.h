@@ -1,11 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QString>
 #include <QStringList>
-#include <gtest/gtest.h>
 
 namespace velmora::test {
 
@@ -22,7 +22,8 @@ inline QByteArray fileBytes(const QString& path) {
 inline QString copyJet(const char* fixture, const QString& to) {
     QFile::remove(to);
     EXPECT_TRUE(QFile::copy(jetFixture(fixture), to));
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(
+        to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     return to;
 }
 

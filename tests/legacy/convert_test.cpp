@@ -19,7 +19,8 @@ struct Finished {
     QString out, err;
 };
 
-Finished run(const QString& program, const QStringList& arguments, const QString& jet3Charset = {}) {
+Finished run(const QString& program, const QStringList& arguments,
+             const QString& jet3Charset = {}) {
     QProcess process;
     if (!jet3Charset.isEmpty()) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -32,15 +33,20 @@ Finished run(const QString& program, const QStringList& arguments, const QString
             QString::fromUtf8(process.readAllStandardError())};
 }
 
-Finished convert(const QStringList& arguments) { return run(QStringLiteral(VELMORA_CONVERT), arguments); }
+Finished convert(const QStringList& arguments) {
+    return run(QStringLiteral(VELMORA_CONVERT), arguments);
+}
 
 // A value as `mdb-export -Q -e` prints it.
 QString exported(const QVariant& value, const QString& jetType) {
     if (value.isNull()) return QStringLiteral("<NULL>");
     QString text;
-    if (jetType == QStringLiteral("Double")) text = QString::asprintf("%.16g", value.toDouble());
-    else if (jetType == QStringLiteral("Single")) text = QString::asprintf("%.8g", value.toDouble());
-    else text = value.toString();
+    if (jetType == QStringLiteral("Double"))
+        text = QString::asprintf("%.16g", value.toDouble());
+    else if (jetType == QStringLiteral("Single"))
+        text = QString::asprintf("%.8g", value.toDouble());
+    else
+        text = value.toString();
     return text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
         .replace(QLatin1Char('\t'), QStringLiteral("\\t"))
         .replace(QLatin1Char('\n'), QStringLiteral("\\n"))
@@ -66,13 +72,15 @@ TEST_P(ConvertFixture, MatchesMdbExport) {
     EXPECT_TRUE(done.out.startsWith(QStringLiteral("已转换：") + book)) << done.out.toStdString();
     EXPECT_EQ(done.out.count(QLatin1Char('\n')), 1);
 
-    const QString kept = dir.path(QString::fromUtf8(e.fixture).replace(QStringLiteral(".mdb"), QStringLiteral(".旧格式.mdb")));
+    const QString kept = dir.path(QString::fromUtf8(e.fixture).replace(
+        QStringLiteral(".mdb"), QStringLiteral(".旧格式.mdb")));
     EXPECT_EQ(fileBytes(kept), fileBytes(jetFixture(e.fixture)));
     EXPECT_EQ(fileBytes(book).left(16), QByteArray("SQLite format 3\0", 16));
 
     const QString charset = QString::fromUtf8(e.charset);
-    const QStringList tables = run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), kept}, charset)
-                                   .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QStringList tables =
+        run(QStringLiteral("mdb-tables"), {QStringLiteral("-1"), kept}, charset)
+            .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(tables.size(), e.tables);
     QString why;
     auto db = Db::open(book, Db::Mode::ReadOnly, &why);
@@ -82,10 +90,11 @@ TEST_P(ConvertFixture, MatchesMdbExport) {
         SCOPED_TRACE(table.toStdString());
         // Columns: names and order from SQLite, Jet types and sizes as recorded.
         QStringList names, types, declared;
-        Stmt columns(*db, QStringLiteral("SELECT c.column_name, c.jet_type, c.jet_size, c.auto_number, i.pk "
-                                         "FROM %1 c JOIN pragma_table_info(?) i ON i.cid = c.position "
-                                         "WHERE c.table_name = ? ORDER BY c.position")
-                              .arg(quoteIdentifier(kJetColumnsTable)));
+        Stmt columns(
+            *db, QStringLiteral("SELECT c.column_name, c.jet_type, c.jet_size, c.auto_number, i.pk "
+                                "FROM %1 c JOIN pragma_table_info(?) i ON i.cid = c.position "
+                                "WHERE c.table_name = ? ORDER BY c.position")
+                     .arg(quoteIdentifier(kJetColumnsTable)));
         columns.bindText(1, table);
         columns.bindText(2, table);
         while (columns.next()) {
@@ -94,11 +103,14 @@ TEST_P(ConvertFixture, MatchesMdbExport) {
             declared << (columns.text(1) == QStringLiteral("Text")
                              ? QStringLiteral("Text (%1)").arg(columns.integer(2))
                              : columns.text(1));
-            EXPECT_EQ(columns.integer(4) > 0, columns.integer(3) == 1) << columns.text(0).toStdString();
+            EXPECT_EQ(columns.integer(4) > 0, columns.integer(3) == 1)
+                << columns.text(0).toStdString();
         }
-        const QString body = schema.section(QStringLiteral("CREATE TABLE [%1]").arg(table), 1).section(QStringLiteral(");"), 0, 0);
+        const QString body = schema.section(QStringLiteral("CREATE TABLE [%1]").arg(table), 1)
+                                 .section(QStringLiteral(");"), 0, 0);
         QStringList schemaColumns;
-        static const QRegularExpression line(QStringLiteral("\\[(.*)\\]\\s+(.+?)( NOT NULL)?,?\\s*$"));
+        static const QRegularExpression line(
+            QStringLiteral("\\[(.*)\\]\\s+(.+?)( NOT NULL)?,?\\s*$"));
         for (const QString& l : body.split(QLatin1Char('\n'))) {
             const auto m = line.match(l);
             if (m.hasMatch()) schemaColumns << m.captured(1) + QLatin1Char(' ') + m.captured(2);
@@ -109,19 +121,21 @@ TEST_P(ConvertFixture, MatchesMdbExport) {
 
         const QString tab(QLatin1Char('\t'));
         const QString isoDate = QStringLiteral("%Y-%m-%d %H:%M:%S");
-        QStringList lines = run(QStringLiteral("mdb-export"),
-                                {QStringLiteral("-d"), tab, QStringLiteral("-Q"), QStringLiteral("-e"),
-                                 QStringLiteral("-0"), QStringLiteral("<NULL>"), QStringLiteral("-D"), isoDate,
-                                 QStringLiteral("-T"), isoDate, kept, table},
-                                charset)
-                                .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        QStringList lines =
+            run(QStringLiteral("mdb-export"),
+                {QStringLiteral("-d"), tab, QStringLiteral("-Q"), QStringLiteral("-e"),
+                 QStringLiteral("-0"), QStringLiteral("<NULL>"), QStringLiteral("-D"), isoDate,
+                 QStringLiteral("-T"), isoDate, kept, table},
+                charset)
+                .out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.takeFirst(), names.join(tab));
         QStringList rows;
         Stmt select(*db, QStringLiteral("SELECT * FROM %1").arg(quoteIdentifier(table)));
         while (select.next()) {
             QStringList cells;
-            for (int i = 0; i < select.columnCount(); ++i) cells << exported(select.value(i), types[i]);
+            for (int i = 0; i < select.columnCount(); ++i)
+                cells << exported(select.value(i), types[i]);
             rows << cells.join(tab);
         }
         std::sort(lines.begin(), lines.end());
@@ -140,13 +154,16 @@ INSTANTIATE_TEST_SUITE_P(Fixtures, ConvertFixture,
 TEST(JetText, BytesThatAreNoGbkReadAsCodePage1252) {
     TempFolder dir;
     QByteArray bytes = fileBytes(jetFixture("jet3-gbk-dizhibo.mdb"));
-    const QByteArray gbkName("\xD5\xC5\xC8\xFD\xC0\xEE" "x");  // 张三李x
+    const QByteArray gbkName(
+        "\xD5\xC5\xC8\xFD\xC0\xEE"
+        "x");  // 张三李x
     ASSERT_EQ(bytes.count(gbkName), 1);
     bytes.replace(gbkName, QByteArray("Caf\xE9\xFFx\x80"));
     const QString book = dir.path(QStringLiteral("mixed.vmb"));
     writeBytes(book, bytes);
     ASSERT_EQ(convert({book}).exitCode, 0);
-    EXPECT_EQ(columnText(book, QStringLiteral("A")), QStringList({QStringLiteral("a"), QStringLiteral("Caféÿx€")}));
+    EXPECT_EQ(columnText(book, QStringLiteral("A")),
+              QStringList({QStringLiteral("a"), QStringLiteral("Caféÿx€")}));
 }
 
 // Null and empty text are told apart by the row's null mask, which mdb-export's
@@ -236,14 +253,19 @@ TEST(Convert, FolderTwiceAndKeptNamesNeverReplaced) {
     EXPECT_EQ(first.exitCode, 0) << first.out.toStdString();
     EXPECT_EQ(first.out.count(QStringLiteral("已转换：")), 2) << first.out.toStdString();
     EXPECT_EQ(folderListing(dir.root()),
-              QStringList({QStringLiteral("a.vmb"), QStringLiteral("a.旧格式.vmb"), QStringLiteral("b.vmb"),
-                           QStringLiteral("b.旧格式(2).vmb"), QStringLiteral("b.旧格式.vmb"), QStringLiteral("c.vmb")}));
-    EXPECT_EQ(fileBytes(dir.path(QStringLiteral("b.旧格式.vmb"))), QByteArray("someone else's file"));
-    EXPECT_EQ(fileBytes(dir.path(QStringLiteral("b.旧格式(2).vmb"))), fileBytes(jetFixture("jet4-unicode.mdb")));
+              QStringList({QStringLiteral("a.vmb"), QStringLiteral("a.旧格式.vmb"),
+                           QStringLiteral("b.vmb"), QStringLiteral("b.旧格式(2).vmb"),
+                           QStringLiteral("b.旧格式.vmb"), QStringLiteral("c.vmb")}));
+    EXPECT_EQ(fileBytes(dir.path(QStringLiteral("b.旧格式.vmb"))),
+              QByteArray("someone else's file"));
+    EXPECT_EQ(fileBytes(dir.path(QStringLiteral("b.旧格式(2).vmb"))),
+              fileBytes(jetFixture("jet4-unicode.mdb")));
 
     const Finished again = convert({dir.root(), dir.path(QStringLiteral("a.vmb"))});
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(again.out, QStringLiteral("跳过：%1：已经是 Velmora 成绩册\n").arg(dir.path(QStringLiteral("a.vmb"))));
+    EXPECT_EQ(
+        again.out,
+        QStringLiteral("跳过：%1：已经是 Velmora 成绩册\n").arg(dir.path(QStringLiteral("a.vmb"))));
 }
 
 TEST(Convert, CommandLine) {
@@ -251,10 +273,12 @@ TEST(Convert, CommandLine) {
     EXPECT_EQ(convert({QStringLiteral("--no-such-option")}).exitCode, 2);
     const Finished version = convert({QStringLiteral("--version")});
     EXPECT_EQ(version.exitCode, 0);
-    EXPECT_TRUE(version.out.startsWith(QStringLiteral("velmora-convert "))) << version.out.toStdString();
+    EXPECT_TRUE(version.out.startsWith(QStringLiteral("velmora-convert ")))
+        << version.out.toStdString();
     const Finished missing = convert({QStringLiteral("/no/such/book.vmb")});
     EXPECT_EQ(missing.exitCode, 1);
-    EXPECT_TRUE(missing.out.startsWith(QStringLiteral("失败：/no/such/book.vmb"))) << missing.out.toStdString();
+    EXPECT_TRUE(missing.out.startsWith(QStringLiteral("失败：/no/such/book.vmb")))
+        << missing.out.toStdString();
 }
 
 }  // namespace

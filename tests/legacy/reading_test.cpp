@@ -32,7 +32,9 @@ TEST(KeptOriginal, NamesThatSaySoAndNeverReplace) {
     const struct {
         const char16_t* book;
         const char16_t* kept;
-    } cases[] = {{u"三一班.vmb", u"三一班.旧格式.vmb"}, {u"a.b.vmb", u"a.b.旧格式.vmb"}, {u"book", u"book.旧格式"}};
+    } cases[] = {{u"三一班.vmb", u"三一班.旧格式.vmb"},
+                 {u"a.b.vmb", u"a.b.旧格式.vmb"},
+                 {u"book", u"book.旧格式"}};
     for (const auto& c : cases) {
         const QString kept = keptOriginalPath(dir.path(QString::fromUtf16(c.book)));
         EXPECT_EQ(kept, dir.path(QString::fromUtf16(c.kept)));
@@ -40,7 +42,8 @@ TEST(KeptOriginal, NamesThatSaySoAndNeverReplace) {
         EXPECT_FALSE(isKeptOriginal(QString::fromUtf16(c.book)));
     }
     writeBytes(dir.path(QStringLiteral("三一班.旧格式.vmb")), "x");
-    EXPECT_EQ(keptOriginalPath(dir.path(QStringLiteral("三一班.vmb"))), dir.path(QStringLiteral("三一班.旧格式(2).vmb")));
+    EXPECT_EQ(keptOriginalPath(dir.path(QStringLiteral("三一班.vmb"))),
+              dir.path(QStringLiteral("三一班.旧格式(2).vmb")));
     EXPECT_TRUE(isKeptOriginal(QStringLiteral("三一班.旧格式(2).vmb")));
 }
 
@@ -102,8 +105,10 @@ TEST(JetConversion, PlainPasswordBecomesDigest) {
     auto read = readJetDatabase(book, &why);
     ASSERT_TRUE(read) << why.toStdString();
     // The fixtures hold no mtable; here is one as a Jet-era book has it.
-    ASSERT_TRUE(read->exec(createTableSql(kProtectionTable, protectionFields(10)), &why)) << why.toStdString();
-    ASSERT_TRUE(read->exec(QStringLiteral("INSERT INTO mtable (mtext, otext, etext) VALUES ('qz7Pw9', 'n', 'y')")));
+    ASSERT_TRUE(read->exec(createTableSql(kProtectionTable, protectionFields(10)), &why))
+        << why.toStdString();
+    ASSERT_TRUE(read->exec(
+        QStringLiteral("INSERT INTO mtable (mtext, otext, etext) VALUES ('qz7Pw9', 'n', 'y')")));
 
     JetConversion done;
     ASSERT_TRUE(convertJetFile(book, &done, &why, std::move(read))) << why.toStdString();
@@ -116,7 +121,8 @@ TEST(JetConversion, PlainPasswordBecomesDigest) {
     EXPECT_EQ(record.otext, QStringLiteral("n"));
     EXPECT_EQ(record.mtextSize, 255);
     EXPECT_FALSE(fileBytes(book).contains("qz7Pw9"));
-    EXPECT_EQ(columnText(book, QStringLiteral("A")), QStringList({QStringLiteral("a"), QStringLiteral("张三李x")}));
+    EXPECT_EQ(columnText(book, QStringLiteral("A")),
+              QStringList({QStringLiteral("a"), QStringLiteral("张三李x")}));
 }
 
 }  // namespace

@@ -34,7 +34,8 @@ TEST_F(JetWindowTest, YesConvertsAndOpensUnderTheOriginalName) {
     EXPECT_EQ(window->grid()->caption(), u"地址薄  [共2人]"_s);
     EXPECT_EQ(grid(1, 0), u"张三李x"_s);
     EXPECT_EQ(window->windowTitle(), u"Velmora---"_s + book);
-    EXPECT_EQ(fileBytes(dir.path(u"地址薄.旧格式.vmb"_s)), fileBytes(jetFixture("jet3-gbk-dizhibo.mdb")));
+    EXPECT_EQ(fileBytes(dir.path(u"地址薄.旧格式.vmb"_s)),
+              fileBytes(jetFixture("jet3-gbk-dizhibo.mdb")));
     EXPECT_FALSE(state->data1.readOnly());
 }
 
@@ -68,7 +69,8 @@ TEST_F(JetWindowTest, UnconvertibleBooksGetAClearMessage) {
         dialogs.clear();
         open(path);
         ASSERT_EQ(messages().size(), 1);
-        EXPECT_TRUE(messages()[0].startsWith(u"无法打开成绩册："_s + path)) << messages()[0].toStdString();
+        EXPECT_TRUE(messages()[0].startsWith(u"无法打开成绩册："_s + path))
+            << messages()[0].toStdString();
         EXPECT_TRUE(messages()[0].contains(c.says)) << messages()[0].toStdString();
         EXPECT_TRUE(messages()[0].contains(u"文件没有被改动"_s));
         EXPECT_EQ(fileBytes(path), c.bytes);
