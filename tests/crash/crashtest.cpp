@@ -59,6 +59,8 @@ enum class Check {
     AllOrNothing,  // the whole operation or none of it
     Password,      // the protection record old, or the new password with the same flags
     Output,        // the book untouched; the output absent, old, or complete
+    OutputBook,    // the output is a new book: absent, or opens everywhere and holds the
+                   // complete contents (a converted book need not be the same bytes twice)
 };
 
 struct Operation {
@@ -188,6 +190,7 @@ Verdict outputVerdict(const QString& path, const QByteArray& old, bool hadOld, c
 struct Reference {
     BookContents old, done;
     QByteArray output;        // the complete output of an output operation
+    BookContents outputBook;  // and of a book-making one
     qint64 micros = 0;        // how long the write took when left alone
 };
 
@@ -251,12 +254,14 @@ bool programAccepts(const Fixtures& x, const QStringList& command, QString* why)
 
 // Every program opens the book: the main window's opening, velmora-report and
 // tabwell; SQLite finds nothing wrong with it.
-bool opensEverywhere(const Fixtures& x, const RunFiles& f, bool subjects, QString* why) {
+bool opensEverywhere(const Fixtures& x, const RunFiles& f, const QString& book, QString* why) {
     AppState state;
-    if (!openBook(state, f.book, why)) return false;
+    if (!openBook(state, book, why)) return false;
+    // The first mark column: 平时1, or the first subject.
+    const QStringList report = {QStringLiteral("--column"), state.data1.fieldName(4)};
     state.data1.unbind();
     {
-        auto db = Db::open(f.book, Db::Mode::ReadOnly, why);
+        auto db = Db::open(book, Db::Mode::ReadOnly, why);
         if (!db) return false;
         Stmt check(*db, QStringLiteral("PRAGMA integrity_check"));
         if (!check.next() || check.text(0) != QStringLiteral("ok")) {
@@ -264,10 +269,9 @@ bool opensEverywhere(const Fixtures& x, const RunFiles& f, bool subjects, QStrin
             return false;
         }
     }
-    const QStringList report = {QStringLiteral("--column"), subjects ? QStringLiteral("语文") : QStringLiteral("期末")};
     const QString xls = QDir(f.dir).filePath(QStringLiteral("check.xls"));
-    const bool ok = programAccepts(x, QStringList{QStringLiteral("velmora-report")} << report << f.book, why) &&
-                    programAccepts(x, {QStringLiteral("tabwell"), xls + QStringLiteral("|") + f.book + QStringLiteral("#地址薄")}, why);
+    const bool ok = programAccepts(x, QStringList{QStringLiteral("velmora-report")} << report << book, why) &&
+                    programAccepts(x, {QStringLiteral("tabwell"), xls + QStringLiteral("|") + book + QStringLiteral("#地址薄")}, why);
     QFile::remove(xls);
     return ok;
 }
@@ -323,6 +327,16 @@ Verdict judge(const Operation& op, const Reference& ref, const RunFiles& f, bool
             if (now.grades != ref.old.grades || now.protection != ref.old.protection)
                 return {Outcome::Lost, QStringLiteral("the book changed")};
             return outputVerdict(f.output, kOldOutput, hadOld, ref.output);
+        case Check::OutputBook: {
+            if (now.grades != ref.old.grades || now.protection != ref.old.protection)
+                return {Outcome::Lost, QStringLiteral("the book changed")};
+            if (!QFileInfo::exists(f.output)) return {Outcome::Old, {}};
+            BookContents made;
+            if (!readContents(f.output, &made, &why)) return {Outcome::Lost, QStringLiteral("the output book cannot be read: ") + why};
+            if (made.grades != ref.outputBook.grades || made.protection != ref.outputBook.protection)
+                return {Outcome::Lost, QStringLiteral("the output book is not complete")};
+            return {Outcome::Complete, {}};
+        }
     }
     return {};
 }
@@ -342,6 +356,7 @@ bool calibrate(const Fixtures& x, const Operation& op, const QString& root, Refe
         }
         ref->micros = std::max(ref->micros, c.micros);
         if (!readContents(f.book, &ref->done, error)) return false;
+        if (op.check == Check::OutputBook && !readContents(f.output, &ref->outputBook, error)) return false;
         QFile out(f.output);
         if (op.check == Check::Output) {
             if (!out.open(QIODevice::ReadOnly)) {
@@ -484,8 +499,13 @@ int main(int argc, char** argv) {
             if (!strays.isEmpty()) ++t.strays;
             QString why;
             Verdict v;
-            const bool subjects = op.book == &Fixtures::subjectsBook;
-            bool opens = opensEverywhere(x, f, subjects, &why);
+            // The book, and a book the operation made, open in every program.
+            auto opensAll = [&] {
+                return opensEverywhere(x, f, f.book, &why) &&
+                       (op.check != Check::OutputBook || !QFileInfo::exists(f.output) ||
+                        opensEverywhere(x, f, f.output, &why));
+            };
+            bool opens = opensAll();
             if (!opens && tolerateHotJournal && QFileInfo(journal).size() > 0) {
                 // Counted, then rolled back the way a writer's connection does, so
                 // that the contents can still be judged.
@@ -494,7 +514,7 @@ int main(int argc, char** argv) {
                 auto db = Db::open(f.book, Db::Mode::ReadWrite, &why);
                 if (db) Stmt(*db, QStringLiteral("SELECT count(*) FROM sqlite_master")).next();
                 db.reset();
-                opens = opensEverywhere(x, f, subjects, &why);
+                opens = opensAll();
             }
             v = opens ? judge(op, ref, f, hadOld) : Verdict{Outcome::Refused, why};
             ++books;

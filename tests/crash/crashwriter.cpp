@@ -9,7 +9,7 @@
 //   crashwriter import-roster BOOK SOURCE
 //   crashwriter import-column BOOK SOURCE COLUMN
 //   crashwriter averages BOOK
-//   crashwriter overall-marks BOOK              30 / 30 / 40
+//   crashwriter overall-marks BOOK              40 % mid-term, 60 % final
 //   crashwriter ranking BOOK                    every subject counts and must pass
 //   crashwriter password BOOK NEWPASSWORD       the book's flags stay
 //   crashwriter export HANDOVER                 what tabwell does with the text
@@ -116,7 +116,7 @@ Write prepare(const QStringList& a, AppState& state, std::unique_ptr<RecordSet>&
     }
     if (op == QStringLiteral("overall-marks") && a.size() == 2) {
         return [&rs](QString* why) {
-            const PassResult r = computeOverallMarks(rs, OverallWeights{30, 30, 40});
+            const PassResult r = computeOverallMarks(rs, OverallWeights{0, 40, 60});
             *why = r.error;
             return r.completed;
         };
