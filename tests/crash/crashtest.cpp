@@ -239,7 +239,8 @@ Child runChild(const Fixtures& x, const QStringList& command, qint64 delay) {
     p.waitForFinished(120000);
     c.micros = clock.nsecsElapsed() / 1000;
     c.finishedAlone = p.exitStatus() == QProcess::NormalExit;
-    if (delay < 0 && (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0))
+    // Left alone it must succeed; killed or not, it must never fail by itself.
+    if ((delay < 0 && !c.finishedAlone) || (c.finishedAlone && p.exitCode() != 0))
         c.error = QStringLiteral("%1 failed: %2").arg(command.join(QLatin1Char(' ')), QString::fromUtf8(p.readAllStandardError()));
     return c;
 }
