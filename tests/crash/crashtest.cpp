@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <thread>
 #include <vector>
@@ -207,12 +208,21 @@ Child runChild(const Fixtures& x, const QStringList& command, qint64 delay) {
     return c;
 }
 
-bool programAccepts(const Fixtures& x, const QStringList& command, QString* why) {
-    QProcess p;
-    p.start(QDir(x.bin).filePath(command.first()), command.mid(1));
-    if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) return true;
-    *why = QStringLiteral("%1 refused the book: %2").arg(command.first(), QString::fromUtf8(p.readAllStandardError()).trimmed());
-    return false;
+// Runs the programs side by side (they only read); true when each exits 0.
+bool programsAccept(const Fixtures& x, const QList<QStringList>& commands, QString* why) {
+    std::vector<std::unique_ptr<QProcess>> running;
+    for (const QStringList& command : commands) {
+        running.push_back(std::make_unique<QProcess>());
+        running.back()->start(QDir(x.bin).filePath(command.first()), command.mid(1));
+    }
+    bool ok = true;
+    for (size_t i = 0; i < running.size(); ++i) {
+        QProcess& p = *running[i];
+        if (p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0) continue;
+        *why = QStringLiteral("%1 refused the book: %2").arg(commands[int(i)].first(), QString::fromUtf8(p.readAllStandardError()).trimmed());
+        ok = false;
+    }
+    return ok;
 }
 
 // Every program opens the book: the main window's opening, velmora-report and
@@ -233,8 +243,9 @@ bool opensEverywhere(const Fixtures& x, const RunFiles& f, const QString& book, 
         }
     }
     const QString xls = QDir(f.dir).filePath(QStringLiteral("check.xls"));
-    const bool ok = programAccepts(x, QStringList{QStringLiteral("velmora-report")} << report << book, why) &&
-                    programAccepts(x, {QStringLiteral("tabwell"), xls + QStringLiteral("|") + book + QStringLiteral("#地址薄")}, why);
+    const bool ok = programsAccept(x, {QStringList{QStringLiteral("velmora-report")} << report << book,
+                                       {QStringLiteral("tabwell"), xls + QStringLiteral("|") + book + QStringLiteral("#地址薄")}},
+                                   why);
     QFile::remove(xls);
     return ok;
 }
