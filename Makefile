@@ -6,10 +6,15 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev 
             libgtest-dev libbenchmark-dev libgsf-1-dev fonts-noto-cjk xvfb xauth imagemagick \
             python3 python3-xlrd sqlite3 time mdbtools-dev mdbtools
 
+# Only `make fuzz` needs these: clang and its libFuzzer runtime.
+FUZZ_PACKAGES := clang libclang-rt-14-dev
+FUZZ_SECONDS ?= 60
+CRASH_RUNS ?= 100
+
 SAMPLE := build/sample/三一班.vmb
 SHOT := shots/velmora.png
 
-.PHONY: setup run test build-release build-asan bench clean
+.PHONY: setup run test build-release build-asan bench crashtest fuzz clean
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -39,6 +44,37 @@ run: build-release
 
 test: build-asan
 	cd build/asan && ctest --output-on-failure -j2
+
+# Every bulk write killed CRASH_RUNS times at random moments; prints the counts table.
+# A release build of its own: a thousand kills under the sanitizers would take an hour
+# (the short form in `make test` runs under them).
+crashtest: setup
+	cmake -S . -B build/crash -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=OFF
+	cmake --build build/crash --target crashtest
+	build/crash/bin/crashtest --runs $(CRASH_RUNS) --tolerate-hot-journal --bin build/crash/bin \
+	  $(if $(CRASH_SEED),--seed $(CRASH_SEED))
+
+# Each fuzz target for FUZZ_SECONDS, starting from its checked-in corpus; what it
+# finds lands in build/fuzz/findings/.
+fuzz: setup
+	@missing=$$(for p in $(FUZZ_PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
+	if [ -n "$$missing" ]; then \
+	  echo "Installing:" $$missing; \
+	  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $$missing; \
+	fi
+	cmake -S . -B build/fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang \
+	  -DCMAKE_CXX_COMPILER=clang++ -DVELMORA_FUZZ=ON -DVELMORA_TESTS=OFF -DVELMORA_BENCH=OFF
+	cmake --build build/fuzz --target fuzz_targets
+	@mkdir -p build/fuzz/findings; status=0; \
+	for source in fuzz/fuzz_*.cpp; do \
+	  t=$$(basename $$source .cpp); mkdir -p build/fuzz/corpus/$$t; \
+	  build/fuzz/bin/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/findings/$$t- build/fuzz/corpus/$$t fuzz/corpus/$$t \
+	    >build/fuzz/$$t.log 2>&1 || status=1; \
+	  printf '%-16s %12s executions in %ss, %s\n' $$t \
+	    "$$(sed -n 's/^stat::number_of_executed_units: *//p' build/fuzz/$$t.log)" $(FUZZ_SECONDS) \
+	    "$$(ls build/fuzz/findings/$$t-* 2>/dev/null | wc -l) findings"; \
+	done; exit $$status
 
 bench: build-release
 	bench/compare.sh
