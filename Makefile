@@ -4,12 +4,16 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev libssl-dev \
             libgtest-dev libbenchmark-dev libgsf-1-dev fonts-noto-cjk xvfb xauth imagemagick \
-            python3 python3-xlrd sqlite3 time
+            python3 python3-xlrd sqlite3 time \
+            librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info xdg-utils \
+            libfile-mimeinfo-perl libxml2-utils debootstrap
 
 SAMPLE := build/sample/三一班.vmb
 SHOT := shots/velmora.png
 
-.PHONY: setup run test build-release build-asan bench clean
+DEB = build/release/velmora_*.deb
+
+.PHONY: setup run test build-release build-asan bench clean package check-deb screenshots
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -39,6 +43,25 @@ run: build-release
 
 test: build-asan
 	cd build/asan && ctest --output-on-failure -j2
+
+# The Debian package: build/release/velmora_VERSION_ARCH.deb
+package: build-release
+	rm -f $(DEB)
+	cd build/release && cpack -G DEB
+	@ls -l $(DEB)
+
+# Installs the package on a fresh Debian 12 (debootstrap), checks it, removes it.
+check-deb: package
+	packaging/check-deb.sh $(DEB)
+
+# The README's pictures, from a sample book through velmora --screenshot.
+screenshots: build-release
+	rm -rf build/shots && mkdir -p build/shots docs
+	build/release/bin/velmora-sample --kind all --students 50 build/shots/三一班.vmb
+	build/release/bin/velmora-sample --kind single --students 50 build/shots/三二班.vmb
+	build/release/bin/velmora --screenshot docs/main-window.png build/shots/三一班.vmb
+	build/release/bin/velmora --screenshot docs/entry-panel.png --view entry build/shots/三二班.vmb
+	build/release/bin/velmora --screenshot docs/report.png --view report build/shots/三一班.vmb
 
 bench: build-release
 	bench/compare.sh
