@@ -3,16 +3,12 @@
 # output with status 0, a usage error on standard error with status 2, a man
 # page beside it in the package. None of this may need a screen.
 # usage: cli_manners.sh VERSION MAN_FOLDER PROGRAM...
-set -u
+source "$(dirname "$0")/lib.sh"
 version=$1
 man_folder=$2
 shift 2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # No display at all: the answers come before any window system is asked for.
-run() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$@" >"$dir/out" 2>"$dir/err"; }
+run() { headless "$@" >"$dir/out" 2>"$dir/err"; }
 
 for program in "$@"; do
   name=$(basename "$program")
@@ -21,6 +17,9 @@ for program in "$@"; do
   grep -q "^Usage: .*$name" "$dir/out" || fail "$name --help prints no usage line"
   grep -q -- "--version" "$dir/out" || fail "$name --help does not list --version"
   [ -s "$dir/err" ] && fail "$name --help writes to standard error: $(head -1 "$dir/err")"
+
+  run "$program" --help-all; status=$?
+  [ $status -eq 0 ] && [ -s "$dir/out" ] || fail "$name --help-all exits $status without a usage"
 
   run "$program" --version; status=$?
   [ $status -eq 0 ] || fail "$name --version exits $status"
@@ -54,5 +53,4 @@ done <<CASES
 CASES
 [ -e "$dir/a.vmb" ] && fail "a refused command line wrote a book"
 
-echo "command-line manners: $failures failed"
-[ $failures -eq 0 ]
+finish "command-line manners"

@@ -2,15 +2,11 @@
 # The files the desktop reads: validated by the desktop's own tools, and the
 # book type recognised by name and, for a renamed book, by its content.
 # usage: desktop_files.sh DESKTOP_FILE METAINFO MIME_XML VELMORA_SAMPLE
-set -u
+source "$(dirname "$0")/lib.sh"
 desktop=$1
 metainfo=$2
 mime=$3
 sample=$4
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 desktop-file-validate "$desktop" >"$dir/out" 2>&1 || fail "desktop-file-validate: $(cat "$dir/out")"
 grep -v "hint:" "$dir/out" | grep -q . && fail "desktop-file-validate warns: $(cat "$dir/out")"
@@ -35,5 +31,4 @@ renamed.db|application/x-velmora-book
 other|application/vnd.sqlite3
 CASES
 
-echo "desktop files: $failures failed"
-[ $failures -eq 0 ]
+finish "desktop files"

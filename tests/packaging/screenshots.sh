@@ -3,14 +3,10 @@
 # would: each picture is a PNG of a plausible size; a view the book cannot
 # show is refused with status 1 and nothing written.
 # usage: screenshots.sh VELMORA VELMORA_SAMPLE
-set -u
+source "$(dirname "$0")/lib.sh"
 velmora=$1
 sample=$2
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-shoot() { env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$velmora" --screenshot "$@" 2>>"$dir/err"; }
+shoot() { headless "$velmora" --screenshot "$@" 2>>"$dir/err"; }
 
 "$sample" --kind single --students 40 "$dir/三 一班.vmb" >/dev/null || fail "sample book"
 "$sample" --kind all --students 60 "$dir/各科.vmb" >/dev/null || fail "sample book"
@@ -33,5 +29,4 @@ for view in entry report; do
 done
 shoot "$dir/no/such/folder/a.png" "$dir/各科.vmb"; [ $? -eq 1 ] || fail "an unwritable picture must exit 1"
 
-echo "screenshots: $failures failed"
-[ $failures -eq 0 ]
+finish screenshots

@@ -3,6 +3,7 @@
 #include <QStandardPaths>
 
 #include "app/ui/AboutBox.h"
+#include "app/ui/StartPicture.h"
 #include "core/Version.h"
 
 using namespace velmora;
@@ -20,4 +21,10 @@ TEST(AboutBox, NamesTheVersionLicenceAndDataFolder) {
     const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
     ASSERT_FALSE(data.isEmpty());
     EXPECT_EQ(text("lblDataFolder"), QStringLiteral("数据文件夹：") + data);
+}
+
+// The window icon is the desktop's icon: every size the build drew from the SVG.
+TEST(WindowIcon, HoldsTheSizesDrawnFromTheSvg) {
+    const QList<QSize> sizes = StartPicture::icon().availableSizes();
+    for (int side : {16, 32, 48, 256}) EXPECT_TRUE(sizes.contains(QSize(side, side))) << side;
 }
