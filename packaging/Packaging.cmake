@@ -39,7 +39,7 @@ set(CPACK_PACKAGE_NAME velmora)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Velmora developers <velmora@velmora.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "grade book for school teachers")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Velmora keeps a class's students and their marks in one grade book file (.vmb).\n"
     "Teachers enter marks quickly with the papers in any order, compute averages,\n"
     "overall marks, totals and ranks, analyse each subject and class, total and\n"

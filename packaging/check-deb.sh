@@ -9,7 +9,7 @@ set -euo pipefail
 deb=$(realpath "$1")
 tarball=${2:+$(realpath "$2")}
 mirror=$(grep -rhoE 'https?://[^ ]*/debian/?( |$)' /etc/apt/sources.list /etc/apt/sources.list.d/ 2>/dev/null |
-         head -1 | tr -d ' ')
+         head -1 | tr -d ' ' || true)
 mirror=${mirror:-http://deb.debian.org/debian}
 root=$(mktemp -d "${TMPDIR:-/var/tmp}/velmora-check.XXXXXX")
 cleanup() {
