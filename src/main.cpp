@@ -25,9 +25,11 @@ struct StartOptions {
     QString book;
 };
 
-bool hasDisplay() {
+// Whether a window system is named: by the environment, or by Qt's own -platform.
+bool hasDisplay(const QStringList& arguments) {
     return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
-           qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+           arguments.contains(QStringLiteral("-platform"));
 }
 
 // An exit status when the command line leaves nothing to start.
@@ -78,14 +80,15 @@ std::optional<int> readCommandLine(const QStringList& arguments, bool final,
 
 int main(int argc, char** argv) {
     StartOptions options;
+    bool display = false;
     {
         // --help, --version and most usage errors need no screen, so they are
         // answered before the window system is asked for one.
         QCoreApplication probe(argc, argv);
-        if (const auto done = readCommandLine(probe.arguments(), !hasDisplay(), &options))
-            return *done;
+        display = hasDisplay(probe.arguments());
+        if (const auto done = readCommandLine(probe.arguments(), !display, &options)) return *done;
     }
-    if (!options.screenshot.isEmpty() && !hasDisplay()) qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!options.screenshot.isEmpty() && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));

@@ -27,6 +27,9 @@ for view in entry report; do
   [ $status -eq 1 ] || fail "$view without a book exits $status, not 1"
   [ -e "$dir/none.png" ] && fail "$view without a book wrote a picture"
 done
+# Qt's own -platform is still Qt's, not a usage error.
+headless "$velmora" -platform offscreen --screenshot "$dir/qt.png" 2>>"$dir/err" && [ -s "$dir/qt.png" ] ||
+  fail "-platform offscreen --screenshot: $(tail -1 "$dir/err")"
 shoot "$dir/no/such/folder/a.png" "$dir/各科.vmb"; [ $? -eq 1 ] || fail "an unwritable picture must exit 1"
 
 finish screenshots
