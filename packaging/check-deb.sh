@@ -4,7 +4,8 @@
 # anything left. Needs root, debootstrap and Debian's mirror; takes minutes,
 # so it is not part of `make test`.
 # usage: packaging/check-deb.sh velmora_VERSION_ARCH.deb [MINBASE_TARBALL]
-# (a tarball made by `debootstrap --make-tarball` saves the download.)
+# (a tarball made by `debootstrap --make-tarball` saves the download; with
+# CHECK_DEB_SHOTS=FOLDER the pictures taken inside are kept there to look at.)
 set -euo pipefail
 deb=$(realpath "$1")
 tarball=${2:+$(realpath "$2")}
@@ -31,9 +32,9 @@ name=$(basename "$deb")
 
 step "apt-get install ./$name"
 in_root apt-get update -qq
-in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "./tmp/$name" >"$root/tmp/apt.log" 2>&1 ||
+in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "./tmp/$name" >"$root/tmp/apt.log" 2>&1 ||
   { cat "$root/tmp/apt.log"; exit 1; }
-tail -n 3 "$root/tmp/apt.log"
+grep -E "newly installed" "$root/tmp/apt.log" || true
 in_root dpkg-query -W -f='${Package} ${Version}\nDepends: ${Depends}\nRecommends: ${Recommends}\n' velmora
 in_root dpkg -L velmora >"$root/tmp/files"
 echo "files:"
@@ -52,6 +53,7 @@ for view in main entry report; do
   head -c 8 "$root/tmp/$view.png" | od -An -c | grep -q 'P   N   G' || { echo "not a PNG"; exit 1; }
   echo "PNG, $(stat -c %s "$root/tmp/$view.png") bytes"
 done
+[ -n "${CHECK_DEB_SHOTS:-}" ] && mkdir -p "$CHECK_DEB_SHOTS" && cp "$root"/tmp/*.png "$CHECK_DEB_SHOTS/"
 printf '$ velmora-report --class --rank /tmp/三一班.vmb | head -3\n'
 in_root velmora-report --class --rank /tmp/三一班.vmb | head -3
 printf '$ tabwell "/tmp/out.xls|/tmp/三一班.vmb#地址薄"\n'
