@@ -4,7 +4,9 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev libssl-dev \
             libgtest-dev libbenchmark-dev libgsf-1-dev fonts-noto-cjk xvfb xauth imagemagick \
-            python3 python3-xlrd sqlite3 time mdbtools-dev mdbtools
+            python3 python3-xlrd sqlite3 time mdbtools-dev mdbtools \
+            librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info xdg-utils \
+            libfile-mimeinfo-perl libxml2-utils debootstrap
 
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
@@ -14,7 +16,9 @@ CRASH_RUNS ?= 100
 SAMPLE := build/sample/三一班.vmb
 SHOT := shots/velmora.png
 
-.PHONY: setup run test build-release build-asan bench crashtest fuzz clean
+DEB = build/release/velmora_*.deb
+
+.PHONY: setup run test build-release build-asan bench crashtest fuzz clean package check-deb screenshots
 
 setup:
 	@missing=$$(for p in $(PACKAGES); do dpkg -s $$p >/dev/null 2>&1 || echo $$p; done); \
@@ -75,6 +79,24 @@ fuzz: setup
 	    "$$(sed -n 's/^stat::number_of_executed_units: *//p' build/fuzz/$$t.log)" $(FUZZ_SECONDS) \
 	    "$$(ls build/fuzz/findings/$$t-* 2>/dev/null | wc -l) findings"; \
 	done; exit $$status
+# The Debian package: build/release/velmora_VERSION_ARCH.deb
+package: build-release
+	rm -f $(DEB)
+	cd build/release && cpack -G DEB
+	@ls -l $(DEB)
+
+# Installs the package on a fresh Debian 12 (debootstrap), checks it, removes it.
+check-deb: package
+	packaging/check-deb.sh $(DEB)
+
+# The README's pictures, from a sample book through velmora --screenshot.
+screenshots: build-release
+	rm -rf build/shots && mkdir -p build/shots docs
+	build/release/bin/velmora-sample --kind all --students 50 build/shots/三一班.vmb
+	build/release/bin/velmora-sample --kind single --students 50 build/shots/三二班.vmb
+	build/release/bin/velmora --screenshot docs/main-window.png build/shots/三一班.vmb
+	build/release/bin/velmora --screenshot docs/entry-panel.png --view entry build/shots/三二班.vmb
+	build/release/bin/velmora --screenshot docs/report.png --view report build/shots/三一班.vmb
 
 bench: build-release
 	bench/compare.sh

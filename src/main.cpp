@@ -5,52 +5,119 @@
 #include <QTimer>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "app/AppState.h"
 #include "app/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtDialogs.h"
+#include "app/ui/Screenshot.h"
+#include "app/ui/StartPicture.h"
+#include "core/CommandLine.h"
 
 using namespace velmora;
 
+namespace {
+
+struct StartOptions {
+    QString screenshot;
+    QString view = QStringLiteral("main");
+    QString book;
+};
+
+// Whether a window system is named: by the environment, or by Qt's own -platform.
+bool hasDisplay(const QStringList& arguments) {
+    return qEnvironmentVariableIsSet("DISPLAY") || qEnvironmentVariableIsSet("WAYLAND_DISPLAY") ||
+           qEnvironmentVariableIsSet("QT_QPA_PLATFORM") ||
+           arguments.contains(QStringLiteral("-platform"));
+}
+
+// An exit status when the command line leaves nothing to start.
+std::optional<int> readCommandLine(const QStringList& arguments, bool final,
+                                   StartOptions* options) {
+    CommandLine commandLine(
+        QStringLiteral("velmora"),
+        QStringLiteral("Velmora, the grade book for teachers: opens BOOK (a .vmb file)\n"
+                       "in the main window."));
+    QCommandLineParser& parser = commandLine.parser();
+    parser.addOption(
+        {QStringLiteral("screenshot"),
+         QStringLiteral("Start as usual, write a PNG picture of the window to FILE and exit; "
+                        "messages go to standard error instead of dialogs. Without a display "
+                        "the picture is drawn off screen."),
+         QStringLiteral("FILE")});
+    parser.addOption(
+        {QStringLiteral("view"),
+         QStringLiteral("With --screenshot, what to picture: %1 (default main). entry and "
+                        "report need a BOOK with marks.")
+             .arg(screenshotViews().join(QStringLiteral(", "))),
+         QStringLiteral("VIEW")});
+    parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("The grade book to open."),
+                                 QStringLiteral("[BOOK]"));
+    if (!final) {
+        // Before the window system is up, Qt's own options (-platform, -style)
+        // are still on the command line; they are judged once it has taken them.
+        if (!parser.parse(arguments)) return std::nullopt;
+    }
+    if (const auto done = commandLine.parse(arguments)) return done;
+    options->screenshot = parser.value(QStringLiteral("screenshot"));
+    if (parser.isSet(QStringLiteral("view"))) {
+        if (options->screenshot.isEmpty())
+            return commandLine.usageError(QStringLiteral("--view goes with --screenshot"));
+        options->view = parser.value(QStringLiteral("view"));
+        if (!screenshotViews().contains(options->view))
+            return commandLine.usageError(QStringLiteral("unknown view %1").arg(options->view));
+    }
+    if (parser.isSet(QStringLiteral("screenshot")) && options->screenshot.isEmpty())
+        return commandLine.usageError(QStringLiteral("--screenshot needs a file name"));
+    // The shell has already taken the quotes off; a path with blanks may arrive
+    // in pieces, which the command line joins back together.
+    options->book = parser.positionalArguments().join(QLatin1Char(' '));
+    return std::nullopt;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    StartOptions options;
+    bool display = false;
+    {
+        // --help, --version and most usage errors need no screen, so they are
+        // answered before the window system is asked for one.
+        QCoreApplication probe(argc, argv);
+        display = hasDisplay(probe.arguments());
+        if (const auto done = readCommandLine(probe.arguments(), !display, &options)) return *done;
+    }
+    if (!options.screenshot.isEmpty() && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
+    QApplication::setWindowIcon(StartPicture::icon());
     QLocale::setDefault(QLocale::c());
-
-    QStringList args = QApplication::arguments().mid(1);
-    QString screenshot;
-    if (!args.isEmpty() && args.first() == QStringLiteral("--screenshot")) {
-        if (args.size() < 2) {
-            std::fprintf(stderr, "usage: velmora [--screenshot FILE] [BOOK]\n");
-            return 2;
-        }
-        screenshot = args.at(1);
-        args = args.mid(2);
-    }
+    if (const auto done = readCommandLine(QApplication::arguments(), true, &options)) return *done;
 
     AppState state;
     std::unique_ptr<UserDialogs> dialogs;
-    if (screenshot.isEmpty()) dialogs = std::make_unique<QtDialogs>();
-    else dialogs = std::make_unique<ConsoleDialogs>();
+    if (options.screenshot.isEmpty())
+        dialogs = std::make_unique<QtDialogs>();
+    else
+        dialogs = std::make_unique<ConsoleDialogs>();
     DesktopLauncher launcher;
     MainWindow window(state, *dialogs, launcher);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
     window.show();
 
-    // The shell has already taken the quotes off; a path with blanks may arrive
-    // in pieces, which the command line joins back together.
-    const QString commandLine = args.join(QLatin1Char(' '));
-    if (!screenshot.isEmpty()) {
-        window.openFromCommandLine(commandLine);
+    if (!options.screenshot.isEmpty()) {
+        window.openFromCommandLine(options.book);
         QApplication::processEvents();
-        if (!window.saveScreenshot(screenshot)) {
-            std::fprintf(stderr, "velmora: cannot write %s\n", screenshot.toUtf8().constData());
+        QString error;
+        if (!saveScreenshot(window, options.view, options.screenshot, &error)) {
+            std::fprintf(stderr, "velmora: %s\n", error.toUtf8().constData());
             return 1;
         }
         return 0;
     }
-    QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(commandLine); });
+    QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(options.book); });
     return app.exec();
 }

@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <cstdio>
 
+#include "core/CommandLine.h"
 #include "legacy/JetBook.h"
 
 #ifdef Q_OS_UNIX
@@ -50,31 +51,18 @@ QStringList filesOfFolder(const QString& folder) {
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora-convert"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION));
     QLocale::setDefault(QLocale::c());
 
-    QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral(
-        "把旧格式（Jet 3 / Jet 4）的成绩册转换为 Velmora 成绩册。转换后的成绩册沿用原来的文件名，"
-        "原文件改名保存在旁边（例如 三一班.旧格式.vmb），不会删除。"));
-    parser.addHelpOption();
-    parser.addVersionOption();
+    CommandLine commandLine(QStringLiteral("velmora-convert"),
+                            QStringLiteral("把旧格式（Jet 3 / Jet 4）的成绩册转换为 Velmora 成绩册。转换后的成绩册沿用原来的文件名，"
+                                           "原文件改名保存在旁边（例如 三一班.旧格式.vmb），不会删除。"));
+    QCommandLineParser& parser = commandLine.parser();
     parser.addPositionalArgument(QStringLiteral("BOOK"),
                                  QStringLiteral("要转换的成绩册文件，或包含成绩册的文件夹"),
                                  QStringLiteral("BOOK..."));
-    if (!parser.parse(QCoreApplication::arguments())) {
-        printLine(stderr, parser.errorText());
-        printLine(stderr, parser.helpText());
-        return 2;
-    }
-    if (parser.isSet(QStringLiteral("help"))) parser.showHelp(0);
-    if (parser.isSet(QStringLiteral("version"))) parser.showVersion();
+    if (const auto status = commandLine.parse(QCoreApplication::arguments())) return *status;
     const QStringList arguments = parser.positionalArguments();
-    if (arguments.isEmpty()) {
-        printLine(stderr, QStringLiteral("velmora-convert: 没有给出要转换的成绩册。"));
-        printLine(stderr, parser.helpText());
-        return 2;
-    }
+    if (arguments.isEmpty()) return commandLine.usageError(QStringLiteral("没有给出要转换的成绩册。"));
 
     FILE* report = reportStream();
     bool anyFailed = false;

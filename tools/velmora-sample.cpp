@@ -3,6 +3,7 @@
 // marks come from std::mt19937 through integer-only drawing code of our own, since
 // the standard distributions may differ between library versions.
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <iterator>
 #include <random>
 
+#include "core/CommandLine.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -136,50 +138,38 @@ struct Options {
     QString path;
 };
 
-void printUsage(FILE* to) {
-    std::fprintf(to,
-                 "usage: velmora-sample [--kind single|all] [--students N] [--seed S] PATH\n"
-                 "  --kind      single: one subject (default); all: 语文 数学 外语 政治 历史 地理 "
-                 "物理 化学 生物\n"
-                 "  --students  number of students, 0 to %d (default 50, %d per class)\n"
-                 "  --seed      unsigned 32-bit seed of the marks and names (default %u)\n"
-                 "The book is written only when PATH does not exist yet.\n",
-                 kMaxStudents, kStudentsPerClass, unsigned(kDefaultSeed));
+void declareOptions(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("kind"),
+                      QStringLiteral("single: one subject (default); all: 语文 数学 外语 政治 历史 地理 物理 化学 生物."),
+                      QStringLiteral("single|all"), QStringLiteral("single")});
+    parser.addOption({QStringLiteral("students"),
+                      QStringLiteral("Number of students, 0 to %1 (default 50, %2 per class).")
+                          .arg(kMaxStudents)
+                          .arg(kStudentsPerClass),
+                      QStringLiteral("N"), QStringLiteral("50")});
+    parser.addOption({QStringLiteral("seed"),
+                      QStringLiteral("Unsigned 32-bit seed of the marks and names (default %1).").arg(kDefaultSeed),
+                      QStringLiteral("S"), QString::number(kDefaultSeed)});
+    parser.addPositionalArgument(QStringLiteral("PATH"),
+                                 QStringLiteral("The book to write; it is written only when PATH does not exist yet."));
 }
 
-bool parseOptions(const QStringList& args, Options* options) {
-    for (int i = 1; i < args.size(); ++i) {
-        QString arg = args[i];
-        QString value;
-        const bool isOption = arg.startsWith(QStringLiteral("--"));
-        if (isOption) {
-            const qsizetype eq = arg.indexOf(QLatin1Char('='));
-            if (eq > 0) {
-                value = arg.mid(eq + 1);
-                arg = arg.left(eq);
-            } else {
-                if (i + 1 >= args.size()) return false;
-                value = args[++i];
-            }
-        }
-        bool ok = true;
-        if (arg == QStringLiteral("--kind")) {
-            if (value != QStringLiteral("single") && value != QStringLiteral("all")) return false;
-            options->single = value == QStringLiteral("single");
-        } else if (arg == QStringLiteral("--students")) {
-            options->students = value.toInt(&ok);
-            if (!ok || options->students < 0 || options->students > kMaxStudents) return false;
-        } else if (arg == QStringLiteral("--seed")) {
-            options->seed = value.toUInt(&ok);
-            if (!ok) return false;
-        } else if (isOption || arg.startsWith(QLatin1Char('-')) || !options->path.isEmpty() ||
-                   arg.isEmpty()) {
-            return false;
-        } else {
-            options->path = arg;
-        }
-    }
-    return !options->path.isEmpty();
+// Empty when the command line fits; otherwise the reason.
+QString readOptions(const QCommandLineParser& parser, Options* options) {
+    const QString kind = parser.value(QStringLiteral("kind"));
+    if (kind != QStringLiteral("single") && kind != QStringLiteral("all"))
+        return QStringLiteral("--kind takes single or all, not \"%1\"").arg(kind);
+    options->single = kind == QStringLiteral("single");
+    bool ok = false;
+    options->students = parser.value(QStringLiteral("students")).toInt(&ok);
+    if (!ok || options->students < 0 || options->students > kMaxStudents)
+        return QStringLiteral("--students takes a whole number from 0 to %1").arg(kMaxStudents);
+    options->seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
+    if (!ok) return QStringLiteral("--seed takes an unsigned 32-bit number");
+    const QStringList paths = parser.positionalArguments();
+    if (paths.size() != 1 || paths.first().isEmpty()) return QStringLiteral("give exactly one PATH");
+    options->path = paths.first();
+    return {};
 }
 
 QStringList markColumns(bool single) {
@@ -235,16 +225,14 @@ bool writeStudents(const Options& options, QString* error) {
 
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
-    const QStringList args = QCoreApplication::arguments();
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        printUsage(stdout);
-        return 0;
-    }
+    CommandLine commandLine(QStringLiteral("velmora-sample"),
+                            QStringLiteral("Writes a sample grade book of plausible students and marks, for\n"
+                                           "trying Velmora. The same options always give the same book."));
+    declareOptions(commandLine.parser());
+    if (const auto done = commandLine.parse(QCoreApplication::arguments())) return *done;
     Options options;
-    if (!parseOptions(args, &options)) {
-        printUsage(stderr);
-        return 2;
-    }
+    if (const QString why = readOptions(commandLine.parser(), &options); !why.isEmpty())
+        return commandLine.usageError(why);
     const QString shown = QDir::toNativeSeparators(options.path);
     QString error;
     bool exists = false;

@@ -88,7 +88,8 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString
             if (error) *error = why;
             return false;
         }
-        const bool ok = db->exec(QStringLiteral("BEGIN"), &why) &&
+        const bool ok = db->exec(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId), &why) &&
+                        db->exec(QStringLiteral("BEGIN"), &why) &&
                         db->exec(createTableSql(kGradeTable, gradeFields), &why) &&
                         db->exec(createTableSql(kProtectionTable, protectionFields()), &why);
         bool inserted = false;

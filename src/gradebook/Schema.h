@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 
 namespace velmora {
 
@@ -34,6 +35,10 @@ QList<FieldDef> protectionFields(int mtextSize = 255);
 const QStringList& fixedColumnNames();
 
 QString createTableSql(const QString& table, const QList<FieldDef>& fields);
+
+// SQLite's application id of a new book ("VLMR" at offset 68 of the file), so that
+// the desktop knows a book by its content even without its .vmb name.
+constexpr std::uint32_t kBookApplicationId = 0x564C4D52;
 
 // Writes a complete new book: the grade table with the given columns, and the
 // protection table with its one record ("nomima", "y", "n"). The book is built in

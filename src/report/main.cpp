@@ -5,6 +5,7 @@
 #include <QSaveFile>
 #include <cstdio>
 
+#include "core/CommandLine.h"
 #include "reports/HeadlessReport.h"
 
 using namespace velmora;
@@ -12,12 +13,16 @@ using namespace velmora;
 int main(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QLocale::setDefault(QLocale::c());
+    CommandLine commandLine(
+        QStringLiteral("velmora-report"),
+        QStringLiteral("Makes the statistics reports of Velmora without windows: opens each book as the\n"
+                       "main window does, sorts, ranks and analyses it as the menus would, and prints\n"
+                       "the report text or saves it. Give either --column NAME or --class."));
+    declareHeadlessOptions(commandLine.parser());
+    if (const auto done = commandLine.parse(QCoreApplication::arguments())) return *done;
     HeadlessOptions options;
     QString error;
-    if (!parseHeadlessArguments(QCoreApplication::arguments().mid(1), &options, &error)) {
-        std::fprintf(stderr, "velmora-report: %s\n%s", error.toUtf8().constData(), headlessUsage().toUtf8().constData());
-        return 2;
-    }
+    if (!readHeadlessOptions(commandLine.parser(), &options, &error)) return commandLine.usageError(error);
     const HeadlessResult result = runHeadlessReport(options);
     if (!result.ok) {
         std::fprintf(stderr, "%s\n", result.error.toUtf8().constData());

@@ -1,5 +1,7 @@
 #include "reports/HeadlessReport.h"
 
+#include <QCommandLineParser>
+
 #include "app/AppState.h"
 #include "app/OpenBook.h"
 #include "reports/ReportTexts.h"
@@ -50,80 +52,101 @@ bool ticksFor(const QStringList& subjects, const std::optional<QStringList>& nam
 
 }  // namespace
 
-QString headlessUsage() {
-    return QStringLiteral(
-        "usage: velmora-report [--pass N] [--excellent N] [--formal-only] [--today YYYY-MM-DD]\n"
-        "                      [--sort COLUMN[:desc]] [--total-subjects A,B,..] [--pass-subjects A,B,..]\n"
-        "                      (--column NAME | --class [--rank]) [--group DIGITS]... [--totals]\n"
-        "                      [-o FILE] BOOK...\n");
+void declareHeadlessOptions(QCommandLineParser& parser) {
+    const auto option = [&](const QString& name, const QString& help, const QString& value = {}) {
+        parser.addOption(QCommandLineOption(name, help, value));
+    };
+    option(QStringLiteral("pass"), QStringLiteral("Pass mark (统计设置 及格分, default 60)."), QStringLiteral("N"));
+    option(QStringLiteral("excellent"), QStringLiteral("Excellent mark (优秀分, default 80)."), QStringLiteral("N"));
+    option(QStringLiteral("formal-only"), QStringLiteral("Count only the students whose 正式否 is 正式."));
+    option(QStringLiteral("today"), QStringLiteral("The report's date instead of today's."), QStringLiteral("YYYY-MM-DD"));
+    option(QStringLiteral("sort"), QStringLiteral("Sort each book by COLUMN first, ascending or with :desc descending."),
+           QStringLiteral("COLUMN[:desc]"));
+    option(QStringLiteral("total-subjects"), QStringLiteral("The subjects added into 总分 (default: all)."),
+           QStringLiteral("A,B,.."));
+    option(QStringLiteral("pass-subjects"), QStringLiteral("The subjects counted for failed subjects (default: all)."),
+           QStringLiteral("A,B,.."));
+    option(QStringLiteral("column"), QStringLiteral("Single-subject analysis of the column NAME (单科统计分析)."),
+           QStringLiteral("NAME"));
+    option(QStringLiteral("class"), QStringLiteral("Class analysis of an all-subjects book (各科统计分析)."));
+    option(QStringLiteral("rank"), QStringLiteral("With --class: compute totals and ranks first (总分排名)."));
+    option(QStringLiteral("group"),
+           QStringLiteral("A 小计 group of report columns, as their digits 1 to 9 (e.g. 123); may be repeated."),
+           QStringLiteral("DIGITS"));
+    option(QStringLiteral("totals"), QStringLiteral("Add the 合计 of all books."));
+    parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
+                                        QStringLiteral("Save the report to FILE as 保存 does (GBK, CR LF) "
+                                                       "instead of printing it."),
+                                        QStringLiteral("FILE")));
+    parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("Grade books (.vmb), in report order."),
+                                 QStringLiteral("BOOK..."));
 }
 
-bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QString* error) {
+bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, QString* error) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
-    for (int i = 0; i < arguments.size(); ++i) {
-        const QString& a = arguments[i];
-        auto value = [&](QString* out) {
-            if (i + 1 >= arguments.size()) return false;
-            *out = arguments[++i];
-            return true;
-        };
-        QString v;
-        if (a == QStringLiteral("--pass") || a == QStringLiteral("--excellent")) {
-            int* target = a == QStringLiteral("--pass") ? &o->passScore : &o->excellentScore;
-            if (!value(&v) || !takeInt(v, -32768, 32767, target)) return fail(a + QStringLiteral(" needs a whole number"));
-        } else if (a == QStringLiteral("--formal-only")) {
-            o->formalOnly = true;
-        } else if (a == QStringLiteral("--today")) {
-            if (!value(&v)) return fail(QStringLiteral("--today needs a date"));
-            const QDate d = QDate::fromString(v, Qt::ISODate);
-            if (!d.isValid()) return fail(QStringLiteral("--today needs a date YYYY-MM-DD"));
-            o->today = d;
-        } else if (a == QStringLiteral("--sort")) {
-            if (!value(&v) || v.isEmpty()) return fail(QStringLiteral("--sort needs a column"));
-            if (v.endsWith(QStringLiteral(":desc"))) {
-                o->sortDescending = true;
-                v.chop(5);
-            } else if (v.endsWith(QStringLiteral(":asc"))) {
-                v.chop(4);
-            }
-            if (v.isEmpty()) return fail(QStringLiteral("--sort needs a column"));
-            o->sortColumn = v;
-        } else if (a == QStringLiteral("--total-subjects") || a == QStringLiteral("--pass-subjects")) {
-            if (!value(&v)) return fail(a + QStringLiteral(" needs a list of subjects"));
-            (a == QStringLiteral("--total-subjects") ? o->totalSubjects : o->passSubjects) = splitNames(v);
-        } else if (a == QStringLiteral("--column")) {
-            if (!value(&v) || v.isEmpty()) return fail(QStringLiteral("--column needs a column name"));
-            o->column = v;
-        } else if (a == QStringLiteral("--class")) {
-            o->classReport = true;
-        } else if (a == QStringLiteral("--rank")) {
-            o->rank = true;
-        } else if (a == QStringLiteral("--group")) {
-            if (!value(&v) || v.isEmpty()) return fail(QStringLiteral("--group needs column digits"));
-            QList<int> columns;
-            for (QChar c : v) {
-                if (c < u'1' || c > u'9') return fail(QStringLiteral("--group takes the digits 1 to 9"));
-                columns << c.digitValue() - 1;
-            }
-            o->groups << subtotalGroupText(columns);
-        } else if (a == QStringLiteral("--totals")) {
-            o->totals = true;
-        } else if (a == QStringLiteral("-o")) {
-            if (!value(&v) || v.isEmpty()) return fail(QStringLiteral("-o needs a file name"));
-            o->output = v;
-        } else if (a.startsWith(QStringLiteral("--")) && a.size() > 2) {
-            return fail(QStringLiteral("unknown option ") + a);
-        } else {
-            o->books << a;
-        }
+    const auto has = [&](const char* name) { return parser.isSet(QLatin1String(name)); };
+    const auto value = [&](const char* name) { return parser.value(QLatin1String(name)); };
+    if (has("pass") && !takeInt(value("pass"), -32768, 32767, &o->passScore))
+        return fail(QStringLiteral("--pass needs a whole number"));
+    if (has("excellent") && !takeInt(value("excellent"), -32768, 32767, &o->excellentScore))
+        return fail(QStringLiteral("--excellent needs a whole number"));
+    o->formalOnly = has("formal-only");
+    if (has("today")) {
+        const QDate d = QDate::fromString(value("today"), Qt::ISODate);
+        if (!d.isValid()) return fail(QStringLiteral("--today needs a date YYYY-MM-DD"));
+        o->today = d;
     }
+    if (has("sort")) {
+        QString v = value("sort");
+        if (v.endsWith(QStringLiteral(":desc"))) {
+            o->sortDescending = true;
+            v.chop(5);
+        } else if (v.endsWith(QStringLiteral(":asc"))) {
+            v.chop(4);
+        }
+        if (v.isEmpty()) return fail(QStringLiteral("--sort needs a column"));
+        o->sortColumn = v;
+    }
+    if (has("total-subjects")) o->totalSubjects = splitNames(value("total-subjects"));
+    if (has("pass-subjects")) o->passSubjects = splitNames(value("pass-subjects"));
+    if (has("column")) {
+        o->column = value("column");
+        if (o->column.isEmpty()) return fail(QStringLiteral("--column needs a column name"));
+    }
+    o->classReport = has("class");
+    o->rank = has("rank");
+    for (const QString& v : parser.values(QStringLiteral("group"))) {
+        if (v.isEmpty()) return fail(QStringLiteral("--group needs column digits"));
+        QList<int> columns;
+        for (QChar c : v) {
+            if (c < u'1' || c > u'9') return fail(QStringLiteral("--group takes the digits 1 to 9"));
+            columns << c.digitValue() - 1;
+        }
+        o->groups << subtotalGroupText(columns);
+    }
+    o->totals = has("totals");
+    if (has("output")) {
+        o->output = value("output");
+        if (o->output.isEmpty()) return fail(QStringLiteral("-o needs a file name"));
+    }
+    o->books = parser.positionalArguments();
     if (o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
     if (o->rank && !o->classReport) return fail(QStringLiteral("--rank goes with --class"));
     if (o->books.isEmpty()) return fail(QStringLiteral("no grade book given"));
     return true;
+}
+
+bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* options, QString* error) {
+    QCommandLineParser parser;
+    declareHeadlessOptions(parser);
+    if (!parser.parse(QStringList{QStringLiteral("velmora-report")} + arguments)) {
+        if (error) *error = parser.errorText();
+        return false;
+    }
+    return readHeadlessOptions(parser, options, error);
 }
 
 HeadlessResult runHeadlessReport(const HeadlessOptions& o) {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+class QCommandLineParser;
+
 namespace velmora {
 
 // What a velmora-report command line asks for: the steps a teacher would take in
@@ -27,10 +29,12 @@ struct HeadlessOptions {
     QStringList books;
 };
 
-// Parses the arguments after the program name. False with *error for a command
-// line that does not fit the usage.
+// velmora-report's options and arguments, declared on a parser.
+void declareHeadlessOptions(QCommandLineParser& parser);
+// Reads a parsed command line. False with *error for one that does not fit the usage.
+bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* options, QString* error);
+// Parses the arguments after the program name (both steps above).
 bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* options, QString* error);
-QString headlessUsage();
 
 struct HeadlessResult {
     bool ok = false;

@@ -1,10 +1,13 @@
 #include "app/ui/AboutBox.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 
 #include "app/ui/Fonts.h"
+#include "core/Version.h"
 
 namespace velmora {
 
@@ -28,6 +31,25 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     description->setWordWrap(true);
     description->setStyleSheet(QStringLiteral("color: rgb(32, 32, 32);"));
     description->setFont(songFont(10.5));
+    // What IT staff ask for when something goes wrong: which version, under
+    // which licence, and where the program keeps the teacher's own data.
+    const QString dataFolder =
+        QDir::toNativeSeparators(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    const QList<std::pair<QString, QString>> facts = {
+        {QStringLiteral("lblVersion"), QStringLiteral("版本：%1").arg(QStringLiteral(VELMORA_VERSION))},
+        {QStringLiteral("lblLicense"),
+         QStringLiteral("许可证：GNU 通用公共许可证第 3 版或更新版本（GPL-3.0-or-later）")},
+        {QStringLiteral("lblDataFolder"), QStringLiteral("数据文件夹：%1").arg(dataFolder)},
+    };
+    QList<QLabel*> factLabels;
+    for (const auto& [name, text] : facts) {
+        auto* label = new QLabel(text, this);
+        label->setObjectName(name);
+        label->setWordWrap(true);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        label->setFont(songFont(10.5));
+        factLabels << label;
+    }
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     ok->setObjectName(QStringLiteral("cmdOK"));
     ok->setDefault(true);
@@ -35,8 +57,11 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(title);
     layout->addWidget(description);
+    for (QLabel* label : factLabels) layout->addWidget(label);
     layout->addWidget(ok, 0, Qt::AlignRight);
-    setFixedWidth(420);
+    // The wrapped paragraphs decide the height; without this the box takes the
+    // height of unwrapped lines and the description runs under the title.
+    setFixedSize(420, layout->totalHeightForWidth(420));
 }
 
 }  // namespace velmora

@@ -4,7 +4,7 @@
 
 namespace velmora {
 
-// 关于: the program's name and what it is for.
+// 关于: the program's name and what it is for, its version, licence and data folder.
 class AboutBox : public QDialog {
 public:
     explicit AboutBox(QWidget* parent = nullptr);

@@ -16,6 +16,7 @@
 #include <QStyledItemDelegate>
 
 #include "app/AppState.h"
+#include "app/Locations.h"
 #include "app/OpenBook.h"
 #include "app/ui/AboutBox.h"
 #include "app/ui/BoundBox.h"
@@ -374,7 +375,7 @@ void MainWindow::applyStyle(int style) {
 }
 
 void MainWindow::showHelp() {
-    launcher_.openDocument(QCoreApplication::applicationDirPath() + QStringLiteral("/velguide.htm"));
+    launcher_.openDocument(helpPagePath(QCoreApplication::applicationDirPath()));
 }
 
 void MainWindow::showAbout() {
@@ -409,7 +410,5 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     return QMainWindow::eventFilter(watched, event);
 }
-
-bool MainWindow::saveScreenshot(const QString& path) { return grab().save(path, "PNG"); }
 
 }  // namespace velmora

@@ -72,9 +72,6 @@ public:
     // Grid height in twips: 7245 normally, 6090 while the entry panel is open.
     void setGridHeightTwips(int height);
 
-    // Renders the window into a PNG (the screenshot mode).
-    bool saveScreenshot(const QString& path);
-
 public slots:
     void openFromDialog();
     void exitProgram();

@@ -1,5 +1,6 @@
 #include "app/ui/StartPicture.h"
 
+#include <QDir>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,12 +54,11 @@ void StartPicture::paintEvent(QPaintEvent*) {
 }
 
 QIcon StartPicture::icon() {
-    QPixmap pixmap(64, 64);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    drawSheet(p, QRectF(10, 4, 44, 56));
-    return QIcon(pixmap);
+    // Every size the build drew from the icon's SVG.
+    QIcon icon;
+    const QDir folder(QStringLiteral(":/icons"));
+    for (const QString& name : folder.entryList(QDir::Files)) icon.addFile(folder.filePath(name));
+    return icon;
 }
 
 }  // namespace velmora
