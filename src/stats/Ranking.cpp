@@ -1,6 +1,9 @@
 #include "stats/Ranking.h"
 
+#include <vector>
+
 #include "app/AppState.h"
+#include "core/Numbers.h"
 #include "gradebook/RecordSet.h"
 #include "stats/Settings.h"
 #include "stats/SubjectSettings.h"
@@ -36,21 +39,37 @@ StatsMessage precheck(const RecordSet& rs, const StatsSettings& settings) {
                 kHintTitle};
     if (rs.readOnly())
         return {QStringLiteral("此成绩册是只读文件，不能写入总分和名次！"), kHintTitle};
-    return {};
+    QList<int> markFields;
+    for (int p : settings.totalSubjects) markFields << settings.firstSubjectField + p;
+    return markRangeCheck(rs, markFields);
 }
 
 bool writeTotals(RecordSet& rs, const StatsSettings& settings, QString* error) {
-    for (int row = 0; row < rs.recordCount(); ++row) {
+    struct Sum {
         float total = 0;
         int fails = 0;
+    };
+    std::vector<Sum> sums(size_t(rs.recordCount()));
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        Sum& sum = sums[size_t(row)];
         for (int p : settings.totalSubjects) {
             const MarkValue v = readMark(rs.valueAt(row, settings.firstSubjectField + p));
             if (!v.number() || v.value == -1) continue;
-            if (v.value < settings.passScore) ++fails;
-            total = float(double(total) + v.value);
+            if (v.value < settings.passScore) ++sum.fails;
+            sum.total = float(double(sum.total) + v.value);
         }
-        if (!rs.setValueAt(row, totalField(rs), double(total), error) ||
-            !rs.setValueAt(row, failsField(rs), fails, error))
+        // Marks that fit can still add up beyond what 总分 holds: then nothing is written.
+        int32_t fits = 0;
+        if (!toInt32(sum.total, &fits)) {
+            *error = QStringLiteral("第 %1 条记录的总分 %2 超出了总分列的范围（-2147483648 到 2147483647），成绩册没有改动")
+                         .arg(row + 1)
+                         .arg(double(sum.total), 0, 'g', 12);
+            return false;
+        }
+    }
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        if (!rs.setValueAt(row, totalField(rs), double(sums[size_t(row)].total), error) ||
+            !rs.setValueAt(row, failsField(rs), sums[size_t(row)].fails, error))
             return false;
     }
     return true;
@@ -97,7 +116,7 @@ RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
     QString error;
     RecordSet::Batch batch(rs);
     rs.moveFirst();
-    if (!writeTotals(rs, settings, &error) || !rankByTotal(rs, &error)) {
+    if (!writeTotals(rs, settings, &error) || !rankByTotal(rs, &error) || !batch.commit(&error)) {
         rs.moveFirst();
         result.status = RankResult::Status::Failed;
         result.message = writeFailed(error);
