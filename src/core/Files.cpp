@@ -30,6 +30,8 @@ bool syncToDisk(int fd) { return ::fsync(fd) == 0; }
 
 }  // namespace
 
+bool flushToDisk(QFileDevice& file) { return file.flush() && syncToDisk(file.handle()); }
+
 bool sameFile(const QString& a, const QString& b) {
     const QString ca = QFileInfo(a).canonicalFilePath();
     const QString cb = QFileInfo(b).canonicalFilePath();
@@ -51,8 +53,8 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
     auto failed = [&](const QString& why) {
         return fail(QStringLiteral("写入文件 %1 失败，原有的文件没有改动：%2").arg(QDir::toNativeSeparators(path), why));
     };
-    if (file.write(bytes) != bytes.size() || !file.flush()) return failed(file.errorString());
-    if (!syncToDisk(file.handle())) return failed(qt_error_string(errno));
+    if (file.write(bytes) != bytes.size()) return failed(file.errorString());
+    if (!flushToDisk(file)) return failed(file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno));
     if (!file.commit()) return failed(file.errorString());
     return true;
 }

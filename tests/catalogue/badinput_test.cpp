@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cstdio>
 
 #include <functional>
 #include <map>
@@ -455,6 +456,10 @@ TEST_P(BadInput, EndsInTheDescribedBehaviourOrAClearMessageAndLeavesItsInputsAlo
     const std::map<QString, QByteArray> before = snapshot(f.dir.root());
     const Outcome out = c.action(f);
     f.holder.reset();
+    // CATALOGUE_TABLE=1 prints each row's outcome, for the notes on the issue.
+    if (qEnvironmentVariableIsSet("CATALOGUE_TABLE"))
+        std::printf("| %s | %d | %s |\n", c.name, out.status,
+                    out.said.simplified().replace(f.dir.root(), u"…"_s).left(150).toUtf8().constData());
     EXPECT_EQ(out.status, c.status) << out.said.toStdString();
     EXPECT_TRUE(out.said.contains(QString::fromUtf16(c.says))) << out.said.left(2000).toStdString();
     if (c.status != 0) {
