@@ -55,7 +55,7 @@ test: build-asan
 crashtest: setup
 	cmake -S . -B build/crash -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_BENCH=OFF
 	cmake --build build/crash --target crashtest
-	build/crash/bin/crashtest --runs $(CRASH_RUNS) --tolerate-hot-journal --bin build/crash/bin \
+	build/crash/bin/crashtest --runs $(CRASH_RUNS) --bin build/crash/bin \
 	  $(if $(CRASH_SEED),--seed $(CRASH_SEED))
 
 # Each fuzz target for FUZZ_SECONDS, starting from its checked-in corpus; what it

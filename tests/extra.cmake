@@ -31,3 +31,7 @@ add_test(NAME velmora_report_exits
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/reports/report_exits.sh
                  $<TARGET_FILE:velmora-report> $<TARGET_FILE:velmora-sample>)
 set_tests_properties(velmora_report_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# The bad-input catalogue runs the command-line programs it finds beside itself.
+add_dependencies(test_catalogue velmora-report tabwell)
+add_dependencies(test_catalogue velmora-report tabwell)

@@ -91,7 +91,7 @@ bool exportHandOver(const QString& text, QString* error, QString* target) {
                         .arg(native(handOver.target)));
 
     const QString book = native(handOver.book);
-    if (!checkGradeBook(handOver.book, &why))
+    if (!checkGradeBook(handOver.book, &why, QStringLiteral("导出")))
         return fail(QStringLiteral("无法导出成绩册 %1：%2").arg(book, why));
     RecordSet records;
     if (!records.bind(handOver.book, &why, /*readOnly=*/true))

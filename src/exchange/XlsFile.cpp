@@ -1,5 +1,7 @@
 #include "exchange/XlsFile.h"
 
+#include "core/Files.h"
+
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-memory.h>
@@ -101,7 +103,7 @@ bool writeXlsFile(const QString& path, const QByteArray& workbookStream, QString
                          .arg(native(target.absolutePath()), temp.errorString());
         return false;
     }
-    if (temp.write(bytes) != bytes.size() || !temp.flush()) {
+    if (temp.write(bytes) != bytes.size() || !flushToDisk(temp)) {
         if (error)
             *error = QStringLiteral("写入文件 %1 失败：%2").arg(native(path), temp.errorString());
         return false;

@@ -40,12 +40,30 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
     }
     db_ = std::move(db);
     for (int i = 0; i < fields_.size(); ++i) fieldIndex_.insert(fields_[i].name, i);
+    chooseRowKey();
     if (!requery(&why)) {
         if (error) *error = why;
         unbind();
         return false;
     }
     return true;
+}
+
+void RecordSet::chooseRowKey() {
+    // Rows are written back by their identity, never by a value a teacher typed: a
+    // book without Au_ID may hold one 学号 twice. Au_ID is the row's identity where
+    // the table has it, SQLite's rowid otherwise (under whichever of its names no
+    // column hides); only a table without rowids falls back on its first column.
+    rowKey_ = quoteIdentifier(fields_[0].name);
+    if (fields_[0].autoNumber) return;
+    for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        bool hidden = false;
+        for (const FieldDef& f : fields_) hidden = hidden || f.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (hidden) continue;
+        if (Stmt(*db_, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, quoteIdentifier(kGradeTable))).ok())
+            rowKey_ = name;
+        return;
+    }
 }
 
 void RecordSet::unbind() {
@@ -57,6 +75,7 @@ void RecordSet::unbind() {
     fields_.clear();
     fieldIndex_.clear();
     position_ = -1;
+    overlong_ = {};
     sortColumn_.clear();
     path_.clear();
     endResetModel();
@@ -84,11 +103,12 @@ QString RecordSet::recordSourceText() const {
 QString RecordSet::selectSql() const {
     const QString table = quoteIdentifier(kGradeTable);
     const QString key = quoteIdentifier(fields_.isEmpty() ? QStringLiteral("Au_ID") : fields_[0].name);
-    if (!isSorted()) return QStringLiteral("SELECT * FROM %1 ORDER BY %2").arg(table, key);
+    // Each row ends with its identity (see chooseRowKey), after the table's columns.
+    if (!isSorted()) return QStringLiteral("SELECT *, %3 FROM %1 ORDER BY %2").arg(table, key, rowKey_);
     // Equal values keep the order in which the students were entered.
-    return QStringLiteral("SELECT * FROM %1 ORDER BY %2 %3, %4")
+    return QStringLiteral("SELECT *, %5 FROM %1 ORDER BY %2 %3, %4")
         .arg(table, quoteIdentifier(sortColumn_),
-             sortDescending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), key);
+             sortDescending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), key, rowKey_);
 }
 
 bool RecordSet::requery(QString* error) {
@@ -99,10 +119,17 @@ bool RecordSet::requery(QString* error) {
     std::vector<QVariantList> rows;
     Stmt select(*db_, selectSql());
     const int columns = fieldCount();
+    Overlong overlong;
     while (select.next()) {
         QVariantList row;
-        row.reserve(columns);
-        for (int c = 0; c < columns; ++c) row.append(select.value(c));
+        row.reserve(columns + 1);
+        for (int c = 0; c <= columns; ++c) row.append(select.value(c));
+        for (int c = 0; c < columns; ++c) {
+            if (row[c].typeId() != QMetaType::QString) continue;
+            const qsizetype length = row[c].toString().size();
+            if (length <= shownLength(c)) continue;
+            if (overlong.count++ == 0) overlong = {1, int(rows.size()), c, length};
+        }
         rows.push_back(std::move(row));
     }
     if (select.failed() || !select.ok()) {
@@ -112,6 +139,7 @@ bool RecordSet::requery(QString* error) {
     // Inside a batch the batch resets the model once when it ends.
     if (batchDepth_ == 0) beginResetModel();
     rows_ = std::move(rows);
+    overlong_ = overlong;
     position_ = rows_.empty() ? -1 : 0;
     if (batchDepth_ == 0) endResetModel();
     emit currentChanged(position_);
@@ -158,14 +186,22 @@ bool RecordSet::convert(int field, const QVariant& in, QVariant* out, QString* e
     }
     const int type = in.typeId();
     if (f.integer) {
-        if (type == QMetaType::Double || type == QMetaType::Float) {
-            *out = QVariant(static_cast<qlonglong>(roundHalfEven(in.toDouble())));
-            return true;
-        }
-        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short) {
-            *out = QVariant(in.toLongLong());
-            return true;
-        }
+        // Checked here, not left to the file: a table not declared STRICT takes
+        // anything, and a number beyond 64 bits must never be cast to one.
+        auto whole = [&](double number) {
+            int32_t fits = 0;
+            if (toInt32(number, &fits)) {
+                *out = QVariant(static_cast<qlonglong>(fits));
+                return true;
+            }
+            if (error)
+                *error = QStringLiteral("%1 超出了列 %2 的范围（-2147483648 到 2147483647）")
+                             .arg(in.toString().left(40), f.name);
+            return false;
+        };
+        if (type == QMetaType::Double || type == QMetaType::Float) return whole(in.toDouble());
+        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short)
+            return whole(double(in.toLongLong()));
         const QString text = in.toString().trimmed();
         if (text.isEmpty()) {
             *out = QVariant();
@@ -174,8 +210,8 @@ bool RecordSet::convert(int field, const QVariant& in, QVariant* out, QString* e
         bool ok = false;
         const double number = QLocale::c().toDouble(text, &ok);
         // Anything but a plain number goes to the file as text, which refuses it.
-        *out = ok && std::isfinite(number) ? QVariant(static_cast<qlonglong>(roundHalfEven(number)))
-                                           : QVariant(text);
+        if (ok) return whole(number);
+        *out = QVariant(text);
         return true;
     }
     QString text = in.toString();
@@ -187,8 +223,7 @@ Stmt& RecordSet::updateStatement(int field) {
     auto it = updates_.find(field);
     if (it == updates_.end()) {
         const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields_[field].name),
-                                     quoteIdentifier(fields_[0].name));
+                                .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields_[field].name), rowKey_);
         it = updates_.insert(field, std::make_shared<Stmt>(*db_, sql));
     }
     return **it;
@@ -216,9 +251,9 @@ bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* e
     }
     update.reset();
     update.bind(1, stored);
-    update.bind(2, rows_[row][0]);
+    update.bind(2, rows_[row][fieldCount()]);
     if (!update.run()) {
-        if (error) *error = update.error();
+        if (error) *error = update.explained(QStringLiteral("写入"));
         update.reset();
         return false;
     }
@@ -233,7 +268,7 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
         if (error) *error = QStringLiteral("没有打开成绩册");
         return false;
     }
-    QVariantList row(fieldCount());
+    QVariantList row(fieldCount() + 1);
     QStringList columns;
     QStringList marks;
     QVariantList bound;
@@ -264,7 +299,9 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
         if (error) *error = why;
         return false;
     }
-    row[0] = QVariant(static_cast<qlonglong>(db_->lastInsertRowId()));
+    const QVariant id(static_cast<qlonglong>(db_->lastInsertRowId()));
+    if (fields_[0].autoNumber) row[0] = id;
+    row[fieldCount()] = rowKey_ == quoteIdentifier(fields_[0].name) ? row[0] : id;
     const int at = recordCount();
     if (batchDepth_ == 0) beginInsertRows({}, at, at);
     rows_.push_back(std::move(row));
@@ -277,9 +314,8 @@ bool RecordSet::deleteCurrent(QString* error) {
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
     }
-    Stmt remove(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?")
-                          .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields_[0].name)));
-    remove.bind(1, rows_[position_][0]);
+    Stmt remove(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(kGradeTable), rowKey_));
+    remove.bind(1, rows_[position_][fieldCount()]);
     if (!remove.run()) {
         if (error) *error = remove.error();
         return false;
@@ -299,6 +335,18 @@ RecordSet::Batch::Batch(RecordSet& rs) : rs_(rs), outer_(rs.batchDepth_ == 0) {
         if (rs_.db_) tx_ = std::make_unique<Transaction>(*rs_.db_);
     }
     ++rs_.batchDepth_;
+}
+
+bool RecordSet::Batch::commit(QString* error) {
+    if (!outer_ || !tx_) return true;
+    QString why;
+    const bool committed = tx_->commit(&why);
+    tx_.reset();
+    if (committed) return true;
+    if (error) *error = bookFailureText(rs_.db_->lastErrorCode(), why, QStringLiteral("写入"));
+    // Inside the batch the model is being reset; its end shows the re-read rows.
+    rs_.requery();
+    return false;
 }
 
 RecordSet::Batch::~Batch() {
@@ -333,9 +381,18 @@ int RecordSet::rowCount(const QModelIndex& parent) const {
 
 int RecordSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fieldCount(); }
 
+int RecordSet::shownLength(int field) const {
+    // A whole number of 32 bits takes at most 11 characters.
+    return fields_[field].integer ? 11 : std::max(1, fields_[field].textSize);
+}
+
 QVariant RecordSet::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
-    return textAt(index.row(), index.column());
+    const QString text = textAt(index.row(), index.column());
+    // Laying out a megabyte of text for one cell blocks the window for seconds.
+    if (role == Qt::DisplayRole && text.size() > shownLength(index.column()))
+        return text.left(shownLength(index.column())) + QStringLiteral("…");
+    return text;
 }
 
 QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -94,6 +94,9 @@ public:
     public:
         explicit Batch(RecordSet& rs);
         ~Batch();
+        // Commits now (the outermost batch only) and says whether the file took it;
+        // on a failure the rows are read again, so they show what the file holds.
+        bool commit(QString* error);
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 
@@ -109,6 +112,19 @@ public:
     void setAllowUpdate(bool allow);
     bool allowUpdate() const { return allowUpdate_; }
     bool isNewRow(int row) const { return showsNewRow() && row == recordCount(); }
+
+    // Cells whose text is longer than their column's declared size (a file written
+    // by another program): how many, and the first of them, as of the last read.
+    // The grid shows such a cell cut to the declared size with "…" after it.
+    struct Overlong {
+        int count = 0;
+        int row = -1;
+        int field = -1;
+        qsizetype length = 0;
+    };
+    const Overlong& overlongCells() const { return overlong_; }
+    // How many characters of a field the grid shows.
+    int shownLength(int field) const;
 
     // QAbstractTableModel
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -129,10 +145,12 @@ private:
     Stmt& updateStatement(int field);
     void setPosition(int row);
     QString selectSql() const;
+    void chooseRowKey();
 
     std::unique_ptr<Db> db_;
     QString path_;
     QList<FieldDef> fields_;
+    QString rowKey_;  // SQL naming a row's identity; each cached row ends with its value
     QHash<QString, int> fieldIndex_;
     std::vector<QVariantList> rows_;
     QHash<int, std::shared_ptr<Stmt>> updates_;
@@ -142,6 +160,7 @@ private:
     bool sortDescending_ = false;
     bool allowUpdate_ = true;
     int batchDepth_ = 0;
+    Overlong overlong_;
 };
 
 }  // namespace velmora

@@ -116,14 +116,16 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString
     return true;
 }
 
-bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QString* error) {
+bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QString* error, int* code) {
     fields->clear();
+    if (code) *code = 0;
     QString createSql;
     {
         Stmt master(db, QStringLiteral("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?"));
         master.bindText(1, table);
         if (!master.next()) {
             if (error) *error = master.failed() ? master.error() : QStringLiteral("没有表 %1").arg(table);
+            if (code) *code = master.errorCode();
             return false;
         }
         createSql = master.text(0);
@@ -149,19 +151,29 @@ bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QSt
     }
     if (info.failed()) {
         if (error) *error = info.error();
+        if (code) *code = info.errorCode();
         return false;
     }
     return true;
 }
 
-bool checkGradeBook(const QString& path, QString* error) {
+bool mayWrite(const QString& path) {
+    const QFileInfo file(path);
+    const QFileInfo folder(file.absolutePath());
+    return file.isWritable() && (file.permissions() & QFileDevice::WriteOwner) && folder.isWritable() &&
+           (folder.permissions() & QFileDevice::WriteOwner);
+}
+
+bool checkGradeBook(const QString& path, QString* error, const QString& operation) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
     const QFileInfo info(path);
     if (path.trimmed().isEmpty()) return fail(QStringLiteral("没有给出文件名。"));
-    if (!info.exists()) return fail(QStringLiteral("文件不存在。"));
+    if (!info.exists())
+        return fail(info.isSymLink() ? QStringLiteral("这是一个链接，它指向的文件不存在（或链接绕成了圈）。")
+                                     : QStringLiteral("文件不存在。"));
     if (info.isDir()) return fail(QStringLiteral("这是一个文件夹，不是成绩册文件。"));
     if (!info.isReadable()) return fail(QStringLiteral("没有读取这个文件的权限。"));
     QFile file(path);
@@ -171,22 +183,32 @@ bool checkGradeBook(const QString& path, QString* error) {
     if (head.isEmpty()) return fail(QStringLiteral("文件是空的，不是成绩册文件。"));
     if (head != QByteArray("SQLite format 3\0", 16)) return fail(QStringLiteral("文件不是成绩册文件（格式无法识别）。"));
     QString why;
-    auto db = Db::open(path, Db::Mode::ReadOnly, &why);
+    // Opened for writing where that is allowed: the rollback journal a killed
+    // writer left beside the book is then rolled back on the first read, and the
+    // book opens as it was before the interrupted write.
+    auto db = Db::open(path, mayWrite(path) ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
     if (!db) return fail(QStringLiteral("文件无法打开：%1").arg(why));
-    return checkGradeTable(*db, error);
+    return checkGradeTable(*db, error, operation);
 }
 
-bool checkGradeTable(const Db& db, QString* error) {
+bool checkGradeTable(const Db& db, QString* error, const QString& operation) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
         return false;
     };
     QString why;
     QList<FieldDef> fields;
-    if (!readFields(db, kGradeTable, &fields, &why)) return fail(QStringLiteral("文件中没有成绩表“地址薄”，不是成绩册文件。"));
+    int code = 0;
+    if (!readFields(db, kGradeTable, &fields, &why, &code)) {
+        if (code == 0) return fail(QStringLiteral("文件中没有成绩表“地址薄”，不是成绩册文件。"));
+        return fail(bookFailureText(code, why, operation));
+    }
     if (fields.size() < 5) return fail(QStringLiteral("成绩表“地址薄”的列不完整，不是成绩册文件。"));
     Stmt probe(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(kGradeTable)));
-    if (!probe.next()) return fail(QStringLiteral("成绩表“地址薄”无法读取：%1").arg(probe.error()));
+    if (!probe.next()) {
+        if (probe.errorCode() == 0) return fail(QStringLiteral("成绩表“地址薄”无法读取：%1").arg(probe.error()));
+        return fail(QStringLiteral("成绩表“地址薄”无法读取：") + bookFailureText(probe.errorCode(), probe.error(), operation));
+    }
     return true;
 }
 

@@ -47,14 +47,20 @@ constexpr std::uint32_t kBookApplicationId = 0x564C4D52;
 bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString* error,
                 bool* exists = nullptr);
 
-// The columns of a table of an open book, in stored order.
-bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QString* error);
+// The columns of a table of an open book, in stored order. On failure *code is
+// SQLite's result code, or 0 when the table is simply not there.
+bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QString* error, int* code = nullptr);
 
 // Checks that path is a grade book that can be shown: an existing readable file,
 // a SQLite database, with a readable 地址薄 of at least five columns. On failure
-// *error is a sentence for the teacher saying why.
-bool checkGradeBook(const QString& path, QString* error);
+// *error is a sentence for the teacher saying why; operation names what the
+// teacher was doing, for a book that is busy or cannot be recovered.
+bool checkGradeBook(const QString& path, QString* error, const QString& operation = QStringLiteral("打开"));
 // The part of that check that looks inside an open book.
-bool checkGradeTable(const Db& db, QString* error);
+bool checkGradeTable(const Db& db, QString* error, const QString& operation = QStringLiteral("打开"));
+
+// Whether the file and its folder may be written by us (a file or folder marked
+// read-only counts as read-only even for root).
+bool mayWrite(const QString& path);
 
 }  // namespace velmora

@@ -67,10 +67,13 @@ long long Db::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
 QString Db::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
 
+int Db::lastErrorCode() const { return sqlite3_extended_errcode(db_); }
+
 Stmt::Stmt(const Db& db, const QString& sql) : db_(db.handle()) {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
         error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        code_ = sqlite3_extended_errcode(db_);
         failed_ = true;
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -129,6 +132,7 @@ bool Stmt::next() {
     if (rc != SQLITE_DONE) {
         failed_ = true;
         error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+        code_ = sqlite3_extended_errcode(db_);
     }
     return false;
 }
@@ -143,6 +147,7 @@ void Stmt::reset() {
     sqlite3_reset(stmt_);
     sqlite3_clear_bindings(stmt_);
     failed_ = false;
+    code_ = 0;
     error_.clear();
 }
 
@@ -183,6 +188,43 @@ QString quoteIdentifier(const QString& name) {
     QString quoted = name;
     quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString bookFailureText(int code, const QString& message, const QString& operation) {
+    if (code == SQLITE_READONLY_ROLLBACK)
+        return QStringLiteral("成绩册上次写入时被中断，旁边留有未完成的日志文件（“-journal”）。"
+                              "没有写入这个文件或它所在文件夹的权限，无法把它恢复完整，所以不能%1。"
+                              "请用有写入权限的帐户打开它一次。")
+            .arg(operation);
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return QStringLiteral("成绩册正被另一个程序使用，现在不能%1。请等那个程序完成或关闭它后再试。").arg(operation);
+        case SQLITE_NOTADB:
+            return QStringLiteral("文件不是成绩册文件（格式无法识别）。");
+        case SQLITE_CORRUPT:
+            return QStringLiteral("成绩册文件已损坏，不能%1：%2").arg(operation, message);
+        case SQLITE_FULL:
+            return QStringLiteral("磁盘已满，不能%1。").arg(operation);
+        case SQLITE_READONLY:
+            return QStringLiteral("成绩册文件是只读的，不能%1。").arg(operation);
+        default:
+            return QStringLiteral("文件无法读取，不能%1：%2").arg(operation, message);
+    }
+}
+
+QString Stmt::explained(const QString& operation) const {
+    switch (code_ & 0xff) {
+        case SQLITE_OK:
+        case SQLITE_ERROR:
+        case SQLITE_CONSTRAINT:
+        case SQLITE_MISMATCH:
+        case SQLITE_TOOBIG:
+        case SQLITE_RANGE:
+            return error_;
+        default:
+            return bookFailureText(code_, error_, operation);
+    }
 }
 
 Transaction::Transaction(Db& db) : db_(db) {

@@ -29,6 +29,8 @@ public:
     bool readOnly() const { return readOnly_; }
     bool exec(const QString& sql, QString* error = nullptr);
     QString lastError() const;
+    // SQLite's extended result code of the last call that failed on this connection.
+    int lastErrorCode() const;
     long long lastInsertRowId() const;
 
 private:
@@ -61,6 +63,11 @@ public:
     // Runs a statement that returns no rows; false (with error()) on failure.
     bool run();
     bool failed() const { return failed_; }
+    // SQLite's extended result code of the failure (0 while nothing failed).
+    int errorCode() const { return code_; }
+    // error() when the data was refused (a constraint, a type), bookFailureText()
+    // when the file was (busy, read-only, full, unreadable).
+    QString explained(const QString& operation) const;
     void reset();
 
     int columnCount() const;
@@ -74,12 +81,19 @@ private:
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
+    int code_ = 0;
     bool failed_ = false;
 };
 
 // "name" with embedded quotes doubled: the only way a column or table name
 // enters SQL text.
 QString quoteIdentifier(const QString& name);
+
+// A sentence for the teacher saying why a book could not be read or written, from
+// SQLite's extended result code and message; operation names what could not be
+// done (打开, 统计, 导出, ...). Busy, locked, unrecoverable journal, not a database,
+// damaged, full disk and unreadable files are told apart.
+QString bookFailureText(int code, const QString& message, const QString& operation);
 
 // Commits what was done so far when it goes out of scope, whatever happened:
 // a bulk operation that stops on a failure keeps the records done before it.

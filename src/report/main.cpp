@@ -2,10 +2,10 @@
 // leader with forty class books.
 #include <QCoreApplication>
 #include <QLocale>
-#include <QSaveFile>
 #include <cstdio>
 
 #include "core/CommandLine.h"
+#include "core/Files.h"
 #include "reports/HeadlessReport.h"
 
 using namespace velmora;
@@ -33,10 +33,8 @@ int main(int argc, char** argv) {
         std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
         return 0;
     }
-    QSaveFile file(options.output);
-    if (!file.open(QIODevice::WriteOnly) || file.write(savedReportBytes(result.text)) < 0 || !file.commit()) {
-        std::fprintf(stderr, "%s: 存盘失败 (%s)\n", options.output.toUtf8().constData(),
-                     file.errorString().toUtf8().constData());
+    if (!writeWholeFile(options.output, savedReportBytes(result.text), &error)) {
+        std::fprintf(stderr, "存盘失败：%s\n", error.toUtf8().constData());
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 
 #include "app/AppState.h"
 #include "app/OpenBook.h"
+#include "core/Files.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "stats/ClassAnalysis.h"
@@ -159,6 +160,12 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     state.settings.countScope = o.formalOnly ? 8 : 1;
     QString text;
 
+    for (const QString& path : o.books) {
+        if (!o.output.isEmpty() && sameFile(o.output, path)) {
+            result.error = withPath(o.output, QStringLiteral("输出文件就是要统计的成绩册，不会用报表覆盖它。请另选输出文件名。"));
+            return result;
+        }
+    }
     for (const QString& path : o.books) {
         QString why;
         if (!openBook(state, path, &why)) {

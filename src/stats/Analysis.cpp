@@ -2,6 +2,8 @@
 
 #include <QLocale>
 
+#include "core/Numbers.h"
+
 #include "gradebook/RecordSet.h"
 #include "reports/ReportTable.h"
 #include "stats/Settings.h"
@@ -65,6 +67,25 @@ MarkValue readMark(const QVariant& cell) {
     bool ok = false;
     const double v = cell.toDouble(&ok);
     return ok ? MarkValue{MarkValue::Kind::Number, v} : MarkValue{MarkValue::Kind::NotANumber, 0};
+}
+
+StatsMessage markRangeCheck(const RecordSet& rs, const QList<int>& fields) {
+    const int nameField = rs.fieldIndex(QStringLiteral("姓名"));
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        for (int field : fields) {
+            const MarkValue m = readMark(rs.valueAt(row, field));
+            int32_t fits = 0;
+            if (!m.number() || toInt32(m.value, &fits)) continue;
+            const QString who = nameField >= 0 ? rs.textAt(row, nameField).left(20) : QString();
+            return {QStringLiteral("第 %1 条记录%2的“%3”是 %4，超出了成绩的范围（-2147483648 到 2147483647），"
+                                   "统计没有进行，成绩册没有改动。请先改正这个成绩。")
+                        .arg(row + 1)
+                        .arg(who.isEmpty() ? QString() : QStringLiteral("（") + who + QStringLiteral("）"),
+                             rs.fieldName(field), rs.textAt(row, field).left(40)),
+                    QStringLiteral("统计")};
+        }
+    }
+    return {};
 }
 
 bool inCountScope(const RecordSet& rs, int row, const StatsSettings& settings) {

@@ -80,6 +80,12 @@ struct MarkValue {
 };
 MarkValue readMark(const QVariant& cell);
 
+// The first cell of the given fields, over every record, whose number does not
+// fit a whole-number column (32 bits), as the message refusing the analysis; empty
+// when all fit. A table not declared STRICT, or another program, can store 1e300,
+// which would otherwise be summed into inf or cast into nonsense.
+StatsMessage markRangeCheck(const RecordSet& rs, const QList<int>& fields);
+
 // Whether the record at row is counted under countScope: with 8 only students
 // whose 正式否 (the last field) is empty or "正式".
 bool inCountScope(const RecordSet& rs, int row, const StatsSettings& settings);

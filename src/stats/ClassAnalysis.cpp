@@ -123,6 +123,9 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
     if (rs.fieldCount() < 8 || rs.fieldName(rs.fieldCount() - 4) != QStringLiteral("总分"))
         return refused({kNotSubjectsBookMessage, kAppTitle});
 
+    QList<int> markFields{rs.fieldCount() - 4};
+    for (int p : settings.passSubjects) markFields << settings.firstSubjectField + p;
+    if (const StatsMessage range = markRangeCheck(rs, markFields); range.shown()) return refused(range);
     for (int row = 5; row <= 28; ++row) table.cell(row, target) = QStringLiteral(" 0");
     rs.moveFirst();
     ClassTally tally;

@@ -1,6 +1,7 @@
 #include "stats/Ranking.h"
 
 #include "app/AppState.h"
+#include "core/Numbers.h"
 #include "gradebook/RecordSet.h"
 #include "stats/Settings.h"
 #include "stats/SubjectSettings.h"
@@ -26,6 +27,22 @@ StatsMessage writeFailed(const QString& why) {
     return {QStringLiteral("写入成绩册失败：") + why, kHintTitle};
 }
 
+struct Sum {
+    float total = 0;
+    int fails = 0;
+};
+
+Sum sumOfRow(const RecordSet& rs, const StatsSettings& settings, int row) {
+    Sum sum;
+    for (int p : settings.totalSubjects) {
+        const MarkValue v = readMark(rs.valueAt(row, settings.firstSubjectField + p));
+        if (!v.number() || v.value == -1) continue;
+        if (v.value < settings.passScore) ++sum.fails;
+        sum.total = float(double(sum.total) + v.value);
+    }
+    return sum;
+}
+
 StatsMessage precheck(const RecordSet& rs, const StatsSettings& settings) {
     if (joinedSubjectNames(rs) != settings.subjectNames)
         return {QStringLiteral("请先进行统计设置后再统计"), kHintTitle};
@@ -36,21 +53,28 @@ StatsMessage precheck(const RecordSet& rs, const StatsSettings& settings) {
                 kHintTitle};
     if (rs.readOnly())
         return {QStringLiteral("此成绩册是只读文件，不能写入总分和名次！"), kHintTitle};
+    QList<int> markFields;
+    for (int p : settings.totalSubjects) markFields << settings.firstSubjectField + p;
+    if (const StatsMessage range = markRangeCheck(rs, markFields); range.shown()) return range;
+    // Marks that fit can still add up beyond what 总分 holds.
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const float total = sumOfRow(rs, settings, row).total;
+        int32_t fits = 0;
+        if (!toInt32(total, &fits))
+            return {QStringLiteral("第 %1 条记录的总分 %2 超出了总分列的范围（-2147483648 到 2147483647），"
+                                   "统计没有进行，成绩册没有改动。")
+                        .arg(row + 1)
+                        .arg(double(total), 0, 'g', 12),
+                    kHintTitle};
+    }
     return {};
 }
 
 bool writeTotals(RecordSet& rs, const StatsSettings& settings, QString* error) {
     for (int row = 0; row < rs.recordCount(); ++row) {
-        float total = 0;
-        int fails = 0;
-        for (int p : settings.totalSubjects) {
-            const MarkValue v = readMark(rs.valueAt(row, settings.firstSubjectField + p));
-            if (!v.number() || v.value == -1) continue;
-            if (v.value < settings.passScore) ++fails;
-            total = float(double(total) + v.value);
-        }
-        if (!rs.setValueAt(row, totalField(rs), double(total), error) ||
-            !rs.setValueAt(row, failsField(rs), fails, error))
+        const Sum sum = sumOfRow(rs, settings, row);
+        if (!rs.setValueAt(row, totalField(rs), double(sum.total), error) ||
+            !rs.setValueAt(row, failsField(rs), sum.fails, error))
             return false;
     }
     return true;
@@ -97,7 +121,7 @@ RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
     QString error;
     RecordSet::Batch batch(rs);
     rs.moveFirst();
-    if (!writeTotals(rs, settings, &error) || !rankByTotal(rs, &error)) {
+    if (!writeTotals(rs, settings, &error) || !rankByTotal(rs, &error) || !batch.commit(&error)) {
         rs.moveFirst();
         result.status = RankResult::Status::Failed;
         result.message = writeFailed(error);

@@ -126,6 +126,11 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
         return result;
     }
 
+    if (const StatsMessage range = markRangeCheck(rs, {selectedColumnIndex}); range.shown()) {
+        result.status = AnalysisResult::Status::Refused;
+        result.message = range;
+        return result;
+    }
     rs.moveFirst();
     MarkTally tally;
     if (!tallyMarks(rs, settings, selectedColumnIndex, &tally) || tally.counted == 0) return result;

@@ -290,6 +290,15 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
                              .arg(QDir::toNativeSeparators(path)),
                          kAppTitle);
     }
+    if (const RecordSet::Overlong& cut = state_.data1.overlongCells(); cut.count > 0) {
+        dialogs_.message(this,
+                         QStringLiteral("成绩册“%1”中有 %2 个单元格的内容比它的列规定的长（第一个是第 %3 条记录的“%4”，"
+                                        "有 %5 个字符）。表格中只显示它们的前一部分，后面加“…”；文件中的内容没有改动。")
+                             .arg(QDir::toNativeSeparators(path), QString::number(cut.count),
+                                  QString::number(cut.row + 1), state_.data1.fieldName(cut.field),
+                                  QString::number(cut.length)),
+                         kAppTitle);
+    }
     return true;
 }
 

@@ -3,11 +3,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QToolBar>
 
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
+#include "core/Files.h"
 #include "app/ui/UserDialogs.h"
 #include "reports/HeadlessReport.h"
 #include "reports/ReportTexts.h"
@@ -32,18 +32,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 // The text box shows lines; the report's own line ends are CR LF.
 QString shownText(const QString& text) {
     return QString(text).replace(kCrLf, QStringLiteral("\n"));
-}
-
-bool writeReportFile(const QString& path, const QByteArray& bytes) {
-    // Written aside and renamed over the target only when complete, so a failed save
-    // leaves an existing document as it was.
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
 }
 
 }  // namespace
@@ -148,7 +136,8 @@ void ReportWindow::save() {
     const QString path = dialogs_.saveFileName(this, kSaveFilter, 2, true, lastSaveName_);
     if (path.isEmpty()) return;
     lastSaveName_ = path;
-    if (!writeReportFile(path, savedReportBytes(text_))) {
+    // Never over the open book itself, whatever name the dialog was given for it.
+    if (sameFile(path, state_.bookPath) || !writeWholeFile(path, savedReportBytes(text_), nullptr)) {
         dialogs_.message(this, QStringLiteral("存盘失败"), kAppTitle);
     }
 }
