@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/OpenBook.h"
+#include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "stats/ClassAnalysis.h"
@@ -55,7 +56,8 @@ QString headlessUsage() {
         "usage: velmora-report [--pass N] [--excellent N] [--formal-only] [--today YYYY-MM-DD]\n"
         "                      [--sort COLUMN[:desc]] [--total-subjects A,B,..] [--pass-subjects A,B,..]\n"
         "                      (--column NAME | --class [--rank]) [--group DIGITS]... [--totals]\n"
-        "                      [-o FILE] BOOK...\n");
+        "                      [-o FILE] BOOK...\n"
+        "       velmora-report --overview [-o FILE] BOOK...\n");
 }
 
 bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QString* error) {
@@ -99,6 +101,8 @@ bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QS
             o->column = v;
         } else if (a == QStringLiteral("--class")) {
             o->classReport = true;
+        } else if (a == QStringLiteral("--overview")) {
+            o->overview = true;
         } else if (a == QStringLiteral("--rank")) {
             o->rank = true;
         } else if (a == QStringLiteral("--group")) {
@@ -120,7 +124,7 @@ bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QS
             o->books << a;
         }
     }
-    if (o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
+    if (!o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
     if (o->rank && !o->classReport) return fail(QStringLiteral("--rank goes with --class"));
     if (o->books.isEmpty()) return fail(QStringLiteral("no grade book given"));
     return true;
@@ -135,6 +139,19 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     state.settings.excellentScore = int16_t(o.excellentScore);
     state.settings.countScope = o.formalOnly ? 8 : 1;
     QString text;
+    if (o.overview) {
+        for (const QString& path : o.books) {
+            QString one, why;
+            if (!overviewReportForBook(path, &one, &why)) {
+                result.error = withPath(path, why);
+                return result;
+            }
+            text += one;
+        }
+        result.ok = true;
+        result.text = text;
+        return result;
+    }
 
     for (const QString& path : o.books) {
         QString why;
