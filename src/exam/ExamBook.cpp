@@ -322,21 +322,49 @@ MarkInput readMarkInput(const ExamBook& book, const QString& column, const QStri
     return {Kind::Mark, v, {}, {}};
 }
 
+namespace {
+
+struct TypedCell {
+    MarkInput input;
+    CellKey key;
+    bool exact = false;
+    QVariant value;  // for the classic cell
+    bool plain = false;
+};
+
+TypedCell typedCell(const RecordSet& records, const ExamBook& book, int row, int field, const QString& text) {
+    using Kind = MarkInput::Kind;
+    TypedCell c;
+    const QString column = records.fieldName(field);
+    c.input = isMarkColumn(records.field(field)) ? readMarkInput(book, column, text) : MarkInput{};
+    c.key = {records.valueAt(row, 0).toLongLong(), column};
+    c.exact = c.input.kind == Kind::Mark && c.input.mark != std::floor(c.input.mark);
+    c.value = c.input.kind == Kind::Mark                                    ? QVariant(c.input.mark)
+              : c.input.kind == Kind::Classic || c.input.kind == Kind::Empty ? QVariant(text)
+                                                                               : QVariant();
+    // A plain mark where the book holds nothing else for the cell is a classic write.
+    c.plain = c.input.kind != Kind::Refused && c.input.kind != Kind::Status && !c.exact &&
+              !book.statuses.contains(c.key) && !book.tenths.contains(c.key);
+    return c;
+}
+
+}  // namespace
+
+bool isExamWrite(const RecordSet& records, const ExamBook& book, int row, int field, const QString& text) {
+    return !typedCell(records, book, row, field, text).plain;
+}
+
 bool writeMarkCell(RecordSet& records, ExamBook& book, int row, int field, const QString& text, QString* error) {
     using Kind = MarkInput::Kind;
-    const QString column = records.fieldName(field);
-    const MarkInput input = isMarkColumn(records.field(field)) ? readMarkInput(book, column, text) : MarkInput{};
+    const TypedCell cell = typedCell(records, book, row, field, text);
+    const MarkInput& input = cell.input;
+    const CellKey& key = cell.key;
+    const qint64 id = key.first;
+    const QString& column = key.second;
+    const bool exact = cell.exact;
+    const QVariant& value = cell.value;
     Db* db = records.db();
-    const qint64 id = records.valueAt(row, 0).toLongLong();
-    const CellKey key{id, column};
-    const bool hasExtra = book.statuses.contains(key) || book.tenths.contains(key);
-    const bool exact = input.kind == Kind::Mark && input.mark != std::floor(input.mark);
-    const QVariant value = input.kind == Kind::Mark                                  ? QVariant(input.mark)
-                           : input.kind == Kind::Classic || input.kind == Kind::Empty ? QVariant(text)
-                                                                                       : QVariant();
-    // A plain mark where the book holds nothing else for the cell is a classic write.
-    const bool plain = input.kind != Kind::Refused && input.kind != Kind::Status && !exact && !hasExtra;
-    if (!db || plain) return records.setValueAt(row, field, value, error);
+    if (!db || cell.plain) return records.setValueAt(row, field, value, error);
 
     QString why = input.reason;
     if (input.kind != Kind::Refused && ensureExamTables(*db, &why)) {

@@ -105,6 +105,10 @@ struct MarkInput {
 // keeps the classic rule: the column decides).
 MarkInput readMarkInput(const ExamBook& book, const QString& column, const QString& text);
 
+// Whether a typed text needs more than the classic cell (a status, an exact mark,
+// a refusal, or clearing what the book holds for the cell).
+bool isExamWrite(const RecordSet& records, const ExamBook& book, int row, int field, const QString& text);
+
 // Writes a typed text into a cell of the record set, with its status or exact
 // mark, all or nothing. A refusal names the row, the student and the column.
 bool writeMarkCell(RecordSet& records, ExamBook& book, int row, int field, const QString& text, QString* error);

@@ -103,6 +103,8 @@ public slots:
     void rankByTotals();
     void classAnalysis();
     void showStatsSettings();
+    void showExamSettings();
+    void showOverview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -110,6 +112,7 @@ protected:
 
 private:
     void buildMenus();
+    void attachExamOverlay();
     void buildEntryPanel();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = {});
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
