@@ -75,6 +75,7 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
     subjects_->setHorizontalHeaderLabels(kSubjectHeads);
     subjects_->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     subjects_->verticalHeader()->hide();
+    subjects_->setMinimumHeight(150);
     subjectsLayout->addWidget(subjects_);
 
     auto* rules = new QGroupBox(QStringLiteral("标记与成绩"), this);
@@ -132,7 +133,7 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
     layout->addWidget(grades);
     layout->addWidget(error_);
     layout->addWidget(buttons);
-    resize(620, 640);
+    resize(640, 720);
     fill();
 }
 
