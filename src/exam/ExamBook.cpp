@@ -305,7 +305,8 @@ MarkInput readMarkInput(const ExamBook& book, const QString& column, const QStri
     const double v = QLocale::c().toDouble(t, &ok);
     if (!ok || !std::isfinite(v))
         return {Kind::Refused, 0, {},
-                QStringLiteral("“%1”既不是成绩，也不是 %2。").arg(t, statusCodesText())};
+                QStringLiteral("“%1”既不是成绩，也不是 %2。")
+                    .arg(t.size() > 20 ? t.left(20) + QStringLiteral("…") : t, statusCodesText())};
     if (v == -1) return {Kind::Mark, v, {}, {}};
     if (v < 0) return {Kind::Refused, 0, {}, QStringLiteral("成绩 %1 不能为负数。").arg(t)};
     const double full = book.settings.fullMarksOf(column);
@@ -367,7 +368,8 @@ bool writeMarkCell(RecordSet& records, ExamBook& book, int row, int field, const
     if (!db || cell.plain) return records.setValueAt(row, field, value, error);
 
     QString why = input.reason;
-    if (input.kind != Kind::Refused && ensureExamTables(*db, &why)) {
+    if (input.kind != Kind::Refused && db->readOnly()) why = QStringLiteral("成绩册文件是只读的，修改不能保存。");
+    else if (input.kind != Kind::Refused && ensureExamTables(*db, &why)) {
         const qlonglong tenths = std::llround(input.mark * 10);
         Savepoint save(*db);
         const QVariantList where{id, column};

@@ -6,6 +6,7 @@
 #include "../stats/StatsFixtures.h"
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
+#include "exam/SettingsForm.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Sqlite.h"
 #include "reports/HeadlessReport.h"
@@ -306,6 +307,53 @@ TEST(ExamHeadless, OverviewCommandLine) {
     EXPECT_EQ(r.text, overviewReportText(t.rs, t.book));
     o.books = {t.dir.path(u"无此书.vmb"_s)};
     EXPECT_FALSE(runHeadlessReport(o).ok);
+}
+
+TEST(ExamMarks, AReadOnlyBookRefusesAStatusAndKeepsItsCell) {
+    TwoSubjects t;
+    t.rs.unbind();
+    t.bind(/*readOnly=*/true);
+    t.reload();
+    QString error;
+    EXPECT_FALSE(t.type(0, u"语文"_s, u"Q"_s, &error));
+    EXPECT_EQ(error, u"第 1 行（甲）的“语文”：成绩册文件是只读的，修改不能保存。"_s);
+    EXPECT_EQ(t.rs.textAt(0, 4), u"110"_s);
+    // A very long text is named by its start only.
+    EXPECT_FALSE(t.type(0, u"语文"_s, QString(5000, u'x'), &error));
+    EXPECT_LT(error.size(), 120);
+}
+
+TEST(ExamSettingsCheck, TheDialogsTextsAreReadNamingTheField) {
+    const ExamSettings defaults;
+    const SettingsForm form = settingsForm(defaults, {u"语文"_s, u"道法"_s});
+    ExamSettings read;
+    QString error;
+    ASSERT_TRUE(readSettingsForm(form, &read, &error)) << error.toStdString();
+    ExamSettings expected;
+    expected.fullMarks = {{u"语文"_s, 100}, {u"道法"_s, 100}};
+    EXPECT_EQ(read, expected);
+
+    const std::pair<std::function<void(SettingsForm&)>, const char16_t*> cases[] = {
+        {[](SettingsForm& f) { f.good = u"七十五"_s; }, u"良好线（%）“七十五”不是数字。"},
+        {[](SettingsForm& f) { f.subjects[1].fullMarks = u""_s; }, u"“道法”的满分“”不是数字。"},
+        {[](SettingsForm& f) { f.subjects[1].pass = u"30"_s; }, u"“道法”的分数线要么四个都填，要么都空着（按满分比例）。"},
+        {[](SettingsForm& f) { f.rankShares = u"15,35,50"_s; }, u"等级 A-E 的人数比例应填 5 个数，用逗号隔开。"},
+        {[](SettingsForm& f) { f.letterShares = u"90,80,x,60"_s; }, u"等级 A-D 的得分率“x”不是数字。"},
+    };
+    for (const auto& [change, message] : cases) {
+        SettingsForm bad = form;
+        change(bad);
+        ExamSettings untouched = read;
+        EXPECT_FALSE(readSettingsForm(bad, &untouched, &error));
+        EXPECT_EQ(error, QString::fromUtf16(message));
+        EXPECT_EQ(untouched, read);
+    }
+    SettingsForm fixed = form;
+    fixed.subjects[1] = {u"道法"_s, u"50"_s, u"45"_s, u"40"_s, u"30"_s, u"20"_s};
+    fixed.rankShares = u"15，35，35，13，2"_s;  // typed with Chinese commas
+    ASSERT_TRUE(readSettingsForm(fixed, &read, &error)) << error.toStdString();
+    EXPECT_EQ(read.marksFor(u"道法"_s), (Thresholds{45, 40, 30, 20}));
+    EXPECT_EQ(read.marksFor(u"语文"_s), (Thresholds{85, 75, 60, 40}));
 }
 
 }  // namespace
