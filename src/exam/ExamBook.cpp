@@ -135,6 +135,18 @@ QString statusCodesText() {
 
 QChar letterAt(int index) { return QChar(u'A' + index); }
 
+QList<double> ExamSettings::defaultLetterShares() {
+    QList<double> shares;
+    shares << 90 << 80 << 70 << 60;
+    return shares;
+}
+
+QList<double> ExamSettings::defaultRankShares() {
+    QList<double> shares;
+    shares << 15 << 35 << 35 << 13 << 2;
+    return shares;
+}
+
 Thresholds ExamSettings::marksFor(const QString& column) const {
     if (auto it = fixedMarks.constFind(column); it != fixedMarks.constEnd()) return *it;
     const double full = fullMarksOf(column);

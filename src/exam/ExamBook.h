@@ -45,8 +45,11 @@ struct ExamSettings {
     bool halfMarks = false;                  // marks may carry one decimal place
     bool hideRanks = false;                  // 不公布排名
     GradeMode gradeMode = GradeMode::ByShare;
-    QList<double> letterShares{90, 80, 70, 60};    // lowest share of full marks for A-D
-    QList<double> rankShares{15, 35, 35, 13, 2};   // share of the year group for A-E
+    QList<double> letterShares = defaultLetterShares();  // lowest share of full marks for A-D
+    QList<double> rankShares = defaultRankShares();      // share of the year group for A-E
+
+    static QList<double> defaultLetterShares();  // 90, 80, 70, 60
+    static QList<double> defaultRankShares();    // 15, 35, 35, 13, 2
 
     double fullMarksOf(const QString& column) const { return fullMarks.value(column, 100.0); }
     // The thresholds of a column in marks.
