@@ -4,6 +4,8 @@
 #include <QFileInfo>
 #include <algorithm>
 
+#include "exam/ExamBook.h"
+#include "exam/Overview.h"
 #include "exchange/HandOver.h"
 #include "exchange/XlsFile.h"
 #include "exchange/XlsWorkbook.h"
@@ -40,8 +42,34 @@ QString sheetNameForBook(const QString& bookPath) {
     return name.isEmpty() ? QStringLiteral("成绩册") : name;
 }
 
+namespace {
+
+// One column of the sheet: a field of the book, or the grade letters of a mark column.
+struct SheetColumn {
+    int field;
+    bool letters;
+};
+
+// Every field in book order, but 名次 when the book does not publish ranks; then,
+// where the book grades its marks, one 等级 column per mark column.
+QList<SheetColumn> sheetColumns(const RecordSet& records, const ExamBook& exam) {
+    QList<SheetColumn> columns;
+    const int rank = exam.settings.hideRanks ? records.fieldIndex(QStringLiteral("名次")) : -1;
+    for (int c = 0; c < records.fieldCount(); ++c)
+        if (c != rank) columns.push_back({c, false});
+    if (exam.hasSettings && exam.settings.gradeMode != GradeMode::None)
+        for (int c = 0; c < records.fieldCount(); ++c)
+            if (isMarkColumn(records.field(c))) columns.push_back({c, true});
+    return columns;
+}
+
+}  // namespace
+
 bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArray* stream,
                    QString* error) {
+    ExamBook exam;
+    if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
+    const QList<SheetColumn> columns = sheetColumns(records, exam);
     if (records.recordCount() + 1 > XlsWorkbook::kMaxRows) {
         if (error)
             *error = QStringLiteral(
@@ -50,24 +78,39 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
                          .arg(XlsWorkbook::kMaxRows - 1);
         return false;
     }
-    if (records.fieldCount() > XlsWorkbook::kMaxColumns) {
+    if (columns.size() > XlsWorkbook::kMaxColumns) {
         if (error)
             *error =
                 QStringLiteral("成绩册有 %1 列，超过了 Excel 97-2003 工作表的 %2 列，无法导出。")
-                    .arg(records.fieldCount())
+                    .arg(columns.size())
                     .arg(XlsWorkbook::kMaxColumns);
         return false;
     }
     XlsWorkbook book(sheetName);
-    for (int c = 0; c < records.fieldCount(); ++c) book.addText(0, c, records.fieldName(c), true);
+    QList<QHash<qint64, QChar>> letters;
+    for (int c = 0; c < columns.size(); ++c) {
+        const QString name = records.fieldName(columns[c].field);
+        book.addText(0, c, columns[c].letters ? name + QStringLiteral("等级") : name, true);
+        letters << (columns[c].letters ? gradeLetters(records, exam, columns[c].field) : QHash<qint64, QChar>());
+    }
     for (int r = 0; r < records.recordCount(); ++r) {
-        for (int c = 0; c < records.fieldCount(); ++c) {
-            const QVariant value = records.valueAt(r, c);
+        const qint64 id = records.valueAt(r, 0).toLongLong();
+        for (int c = 0; c < columns.size(); ++c) {
+            const int field = columns[c].field;
+            const QVariant value = records.valueAt(r, field);
+            if (columns[c].letters) {
+                if (const QChar letter = letters[c].value(id); !letter.isNull()) book.addText(r + 1, c, QString(letter));
+                continue;
+            }
+            if (auto status = exam.statusAt(id, records.fieldName(field), value)) {
+                book.addText(r + 1, c, statusWord(*status));
+                continue;
+            }
             if (value.isNull()) continue;
             const int type = value.typeId();
             if (type == QMetaType::LongLong || type == QMetaType::Int ||
                 type == QMetaType::Double) {
-                book.addNumber(r + 1, c, value.toDouble());
+                book.addNumber(r + 1, c, exam.markAt(id, records.fieldName(field), value).value_or(value.toDouble()));
             } else {
                 const QString text = value.toString();
                 if (!text.isEmpty()) book.addText(r + 1, c, text);

@@ -387,12 +387,28 @@ int RecordSet::shownLength(int field) const {
 }
 
 QVariant RecordSet::data(const QModelIndex& index, int role) const {
-    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return QVariant();
+    if (!index.isValid()) return QVariant();
+    if (overlay_ && !isNewRow(index.row())) {
+        const QVariant shown = overlay_->data(index.row(), index.column(), role);
+        if (!shown.isNull()) return shown;
+    }
+    if (role != Qt::DisplayRole && role != Qt::EditRole) return QVariant();
     const QString text = textAt(index.row(), index.column());
     // Laying out a megabyte of text for one cell blocks the window for seconds.
     if (role == Qt::DisplayRole && text.size() > shownLength(index.column()))
         return text.left(shownLength(index.column())) + QStringLiteral("…");
     return text;
+}
+
+QString RecordSet::shownText(int row, int field) const {
+    const QVariant shown = overlay_ ? overlay_->data(row, field, Qt::DisplayRole) : QVariant();
+    return shown.isNull() ? textAt(row, field) : shown.toString();
+}
+
+bool RecordSet::writeTyped(int row, int field, const QString& text, QString* error) {
+    if (overlay_ && row >= 0 && row < recordCount() && field >= 0 && field < fieldCount())
+        if (const auto written = overlay_->write(row, field, text)) return *written;
+    return setValueAt(row, field, text, error);
 }
 
 QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const {
@@ -419,7 +435,9 @@ bool RecordSet::setData(const QModelIndex& index, const QVariant& value, int rol
         }
         return true;
     }
-    if (textAt(index.row(), index.column()) == value.toString()) return true;
+    if (shownText(index.row(), index.column()) == value.toString()) return true;
+    if (overlay_)
+        if (const auto written = overlay_->write(index.row(), index.column(), value.toString())) return *written;
     if (!setValueAt(index.row(), index.column(), value, &why)) {
         emit editRefused(fields_[index.column()].name, why);
         return false;

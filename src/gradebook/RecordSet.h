@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariant>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gradebook/Schema.h"
@@ -15,6 +16,18 @@ namespace velmora {
 class Db;
 class Stmt;
 class Transaction;
+
+// What the program shows and takes in a cell beyond its classic value (a status
+// word, a mark with a half). Plain readers of a book have none.
+class CellOverlay {
+public:
+    virtual ~CellOverlay() = default;
+    // The cell's data for a role, or a null QVariant where the classic cell shows.
+    virtual QVariant data(int row, int field, int role) const = 0;
+    // Writes a typed text when it is the overlay's to write (and tells the teacher
+    // when it refuses it); nothing leaves the text to the record set.
+    virtual std::optional<bool> write(int row, int field, const QString& text) = 0;
+};
 
 // The open book's grade table as the main window sees it: a record source (the
 // table, or the table sorted by one column), its rows in that order, a current
@@ -74,6 +87,11 @@ public:
     QVariant valueAt(int row, int field) const;
     // A cell as the grid and the bound boxes show it: empty text for an empty cell.
     QString textAt(int row, int field) const;
+    // The same through the overlay, if any: what the teacher sees and types over.
+    QString shownText(int row, int field) const;
+    // A text the teacher typed into a cell: through the overlay where it takes it.
+    bool writeTyped(int row, int field, const QString& text, QString* error = nullptr);
+    void setOverlay(CellOverlay* overlay) { overlay_ = overlay; }  // not owned
 
     // Writes one field of the current record (or of a given row) to the file at
     // once. Text for an integer column is converted when it is a whole number or
@@ -161,6 +179,7 @@ private:
     bool allowUpdate_ = true;
     int batchDepth_ = 0;
     Overlong overlong_;
+    CellOverlay* overlay_ = nullptr;
 };
 
 }  // namespace velmora

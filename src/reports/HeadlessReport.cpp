@@ -5,6 +5,7 @@
 #include "app/AppState.h"
 #include "app/OpenBook.h"
 #include "core/Files.h"
+#include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "stats/ClassAnalysis.h"
@@ -70,6 +71,8 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
     option(QStringLiteral("column"), QStringLiteral("Single-subject analysis of the column NAME (单科统计分析)."),
            QStringLiteral("NAME"));
     option(QStringLiteral("class"), QStringLiteral("Class analysis of an all-subjects book (各科统计分析)."));
+    option(QStringLiteral("overview"),
+           QStringLiteral("成绩概况: per subject and class 应考, 实考, 缺考, the rates and grade letters, with the book's 考试设置."));
     option(QStringLiteral("rank"), QStringLiteral("With --class: compute totals and ranks first (总分排名)."));
     option(QStringLiteral("group"),
            QStringLiteral("A 小计 group of report columns, as their digits 1 to 9 (e.g. 123); may be repeated."),
@@ -119,6 +122,7 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
     }
     o->classReport = has("class");
     o->rank = has("rank");
+    o->overview = has("overview");
     for (const QString& v : parser.values(QStringLiteral("group"))) {
         if (v.isEmpty()) return fail(QStringLiteral("--group needs column digits"));
         QList<int> columns;
@@ -134,7 +138,7 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
         if (o->output.isEmpty()) return fail(QStringLiteral("-o needs a file name"));
     }
     o->books = parser.positionalArguments();
-    if (o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
+    if (!o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
     if (o->rank && !o->classReport) return fail(QStringLiteral("--rank goes with --class"));
     if (o->books.isEmpty()) return fail(QStringLiteral("no grade book given"));
     return true;
@@ -159,13 +163,26 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     state.settings.excellentScore = int16_t(o.excellentScore);
     state.settings.countScope = o.formalOnly ? 8 : 1;
     QString text;
-
     for (const QString& path : o.books) {
         if (!o.output.isEmpty() && sameFile(o.output, path)) {
             result.error = withPath(o.output, QStringLiteral("输出文件就是要统计的成绩册，不会用报表覆盖它。请另选输出文件名。"));
             return result;
         }
     }
+    if (o.overview) {
+        for (const QString& path : o.books) {
+            QString one, why;
+            if (!overviewReportForBook(path, &one, &why)) {
+                result.error = withPath(path, why);
+                return result;
+            }
+            text += one;
+        }
+        result.ok = true;
+        result.text = text;
+        return result;
+    }
+
     for (const QString& path : o.books) {
         QString why;
         if (!openBook(state, path, &why)) {

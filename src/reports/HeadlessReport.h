@@ -25,6 +25,7 @@ struct HeadlessOptions {
     bool rank = false;
     QStringList groups;  // --group DIGITS, as 小计 group texts
     bool totals = false;
+    bool overview = false;  // --overview: 成绩概况 of each book instead
     QString output;      // -o FILE
     QStringList books;
 };

@@ -11,6 +11,7 @@
 #include <map>
 
 #include "TestBooks.h"
+#include "exam/ExamBook.h"
 #include "exchange/Export.h"
 #include "exchange/XlsFile.h"
 #include "exchange/XlsWorkbook.h"
@@ -326,6 +327,38 @@ TEST_F(ExportTest, RefusesWithoutWritingAnything) {
     EXPECT_EQ(readFile(book), before);
     EXPECT_EQ(columnText(book, QStringLiteral("姓名")).size(), 3);
     EXPECT_EQ(readFile(existing.fileName()), QByteArray("keep"));
+}
+
+TEST(ExamExport, StatusesAsWordsHalvesExactRanksHiddenAndLetters) {
+    TempFolder folder;
+    const QString book = makeSubjectsBook(
+        folder.path(QStringLiteral("初一.vmb")), {QStringLiteral("语文")},
+        {{{QStringLiteral("姓名"), QStringLiteral("甲")}, {QStringLiteral("名次"), 1}},
+         {{QStringLiteral("姓名"), QStringLiteral("乙")}, {QStringLiteral("名次"), 2}}});
+    RecordSet records;
+    ASSERT_TRUE(records.bind(book));
+    ExamBook exam;
+    ExamSettings settings;
+    settings.halfMarks = true;
+    settings.hideRanks = true;
+    QString error;
+    ASSERT_TRUE(saveExamSettings(*records.db(), settings, &error)) << error.toStdString();
+    ASSERT_TRUE(ExamBook::load(*records.db(), &exam, &error));
+    ASSERT_TRUE(writeMarkCell(records, exam, 0, 4, QStringLiteral("90.5"), &error)) << error.toStdString();
+    ASSERT_TRUE(writeMarkCell(records, exam, 1, 4, QStringLiteral("H"), &error)) << error.toStdString();
+
+    QByteArray stream;
+    ASSERT_TRUE(buildWorkbook(records, QStringLiteral("初一"), &stream, &error)) << error.toStdString();
+    const auto globals = substream(stream, 0);
+    const auto sheet = substream(stream, u32(ofType(globals, 0x0085).at(0).body, 0));
+    const Cells cells = cellsOf(sheet, sharedStrings(globals));
+    // Au_ID 学号 班级 姓名 语文 总分 不及科目 正式否 语文等级: 名次 is left out.
+    EXPECT_EQ(cells.at({0, 6}), QStringLiteral("不及科目"));
+    EXPECT_EQ(cells.at({0, 8}), QStringLiteral("语文等级"));
+    EXPECT_EQ(cells.at({1, 4}), 90.5);
+    EXPECT_EQ(cells.at({2, 4}), QStringLiteral("缓考"));
+    EXPECT_EQ(cells.at({1, 8}), QStringLiteral("A"));
+    EXPECT_EQ(cells.count({2, 8}), 0u);
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ void BoundBox::setField(const QString& field) {
 void BoundBox::refresh() {
     if (!isBound()) return;
     const int f = records_.fieldIndex(field_);
-    box_->setText(f < 0 || records_.eof() ? QString() : records_.textAt(records_.position(), f));
+    box_->setText(f < 0 || records_.eof() ? QString() : records_.shownText(records_.position(), f));
 }
 
 bool BoundBox::store(QString* error) {
@@ -35,8 +35,8 @@ bool BoundBox::store(QString* error) {
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
     }
-    if (records_.textAt(records_.position(), f) == box_->text()) return true;
-    return records_.setValue(f, box_->text(), error);
+    if (records_.shownText(records_.position(), f) == box_->text()) return true;
+    return records_.writeTyped(records_.position(), f, box_->text(), error);
 }
 
 }  // namespace velmora

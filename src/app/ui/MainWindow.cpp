@@ -58,6 +58,7 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     connect(grid_, &DataGrid::headerClicked, this, &MainWindow::headerClicked);
     connect(grid_->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this, &MainWindow::afterCellEdit);
     connect(&state_.data1, &RecordSet::editRefused, this, &MainWindow::showEditRefused);
+    attachExamOverlay();
 
     buildEntryPanel();
 
@@ -174,6 +175,9 @@ void MainWindow::buildMenus() {
             &QAction::triggered, this, &MainWindow::classAnalysis);
     connect(addItem(all, QStringLiteral("tjdk1"), QStringLiteral("单科统计分析(&D)"), QStringLiteral("Ctrl+F")),
             &QAction::triggered, this, &MainWindow::singleSubjectAnalysis);
+    stats->addSeparator();
+    connect(addItem(stats, QStringLiteral("gaikuang"), QStringLiteral("成绩概况(&K)")), &QAction::triggered, this,
+            &MainWindow::showOverview);
 
     QMenu* settings = addMenu(nullptr, QStringLiteral("shezhi"), QStringLiteral("设置(&Z)"));
     connect(addItem(settings, QStringLiteral("jgfenshu"), QStringLiteral("统计设置(&T)")), &QAction::triggered, this,
@@ -181,6 +185,8 @@ void MainWindow::buildMenus() {
     QAction* password = addItem(settings, QStringLiteral("mima"), QStringLiteral("设置密码(&M)"));
     password->setEnabled(false);
     connect(password, &QAction::triggered, this, &MainWindow::showPasswordDialog);
+    connect(addItem(settings, QStringLiteral("kaoshi"), QStringLiteral("考试设置(&K)")), &QAction::triggered, this,
+            &MainWindow::showExamSettings);
 
     QMenu* help = addMenu(nullptr, QStringLiteral("bz"), QStringLiteral("帮助(&H)"));
     connect(addItem(help, QStringLiteral("bz1"), QStringLiteral("帮助(&H)")), &QAction::triggered, this,

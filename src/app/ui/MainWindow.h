@@ -100,6 +100,8 @@ public slots:
     void rankByTotals();
     void classAnalysis();
     void showStatsSettings();
+    void showExamSettings();
+    void showOverview();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -107,6 +109,7 @@ protected:
 
 private:
     void buildMenus();
+    void attachExamOverlay();
     void buildEntryPanel();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = {});
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);

@@ -1,0 +1,87 @@
+#include "exam/ui/ExamOverlay.h"
+
+#include <QBrush>
+#include <QColor>
+
+#include "exam/Overview.h"
+#include "gradebook/Sqlite.h"
+
+namespace velmora {
+
+namespace {
+
+QColor statusColour(MarkStatus status) {
+    switch (status) {
+        case MarkStatus::Absent: return QColor(255, 199, 199);    // 缺考: light red
+        case MarkStatus::Exempt: return QColor(214, 214, 214);    // 免考: grey
+        case MarkStatus::Deferred: return QColor(255, 236, 160);  // 缓考: light amber
+        case MarkStatus::Voided: return QColor(222, 196, 255);    // 作弊: light violet
+    }
+    return {};
+}
+
+}  // namespace
+
+ExamOverlay::ExamOverlay(RecordSet& records, QObject* parent) : QObject(parent), records_(records) {
+    records_.setOverlay(this);
+    connect(&records_, &RecordSet::modelReset, this, &ExamOverlay::reload);
+    reload();
+}
+
+ExamOverlay::~ExamOverlay() { records_.setOverlay(nullptr); }
+
+void ExamOverlay::reload() {
+    book_ = ExamBook();
+    // A book whose own tables cannot be read still shows its classic cells.
+    if (records_.db() && !ExamBook::load(*records_.db(), &book_, nullptr)) book_ = ExamBook();
+    computeLetters();
+}
+
+void ExamOverlay::computeLetters() {
+    letters_.clear();
+    if (!book_.hasSettings) return;
+    for (int f = 0; f < records_.fieldCount(); ++f) {
+        if (!isMarkColumn(records_.field(f))) continue;
+        const QHash<qint64, QChar> letters = gradeLetters(records_, book_, f);
+        for (auto it = letters.constBegin(); it != letters.constEnd(); ++it)
+            letters_.insert({it.key(), records_.fieldName(f)}, it.value());
+    }
+}
+
+QVariant ExamOverlay::data(int row, int field, int role) const {
+    if (row < 0 || row >= records_.recordCount() || field <= 0 || field >= records_.fieldCount()) return {};
+    const CellKey key{records_.valueAt(row, 0).toLongLong(), records_.fieldName(field)};
+    const QVariant classic = records_.valueAt(row, field);
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::EditRole:
+            if (!book_.statuses.contains(key) && !book_.tenths.contains(key)) return {};
+            return book_.cellText(key.first, key.second, classic);
+        case Qt::BackgroundRole:
+            if (auto status = book_.statusAt(key.first, key.second, classic)) return QBrush(statusColour(*status));
+            return {};
+        case Qt::ForegroundRole:
+            if (book_.statusAt(key.first, key.second, classic)) return QBrush(Qt::black);
+            return {};
+        case Qt::ToolTipRole:
+            if (auto it = letters_.constFind(key); it != letters_.constEnd())
+                return QStringLiteral("等级 %1").arg(*it);
+            return {};
+        default:
+            return {};
+    }
+}
+
+std::optional<bool> ExamOverlay::write(int row, int field, const QString& text) {
+    if (!isExamWrite(records_, book_, row, field, text)) return std::nullopt;
+    QString error;
+    const bool written = writeMarkCell(records_, book_, row, field, text, &error);
+    if (!written) {
+        emit refused(error);
+        return false;
+    }
+    computeLetters();
+    return true;
+}
+
+}  // namespace velmora

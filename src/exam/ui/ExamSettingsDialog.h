@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QTableWidget;
+
+namespace velmora {
+
+class ExamOverlay;
+class RecordSet;
+
+// 考试设置: the exam's name and date, full marks and thresholds per subject, the
+// rules for statuses and half marks, and the grade letters, all kept in the open
+// book. A refusal is shown in the dialog, naming the field; nothing is saved then.
+class ExamSettingsDialog : public QDialog {
+    Q_OBJECT
+public:
+    ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay, QWidget* parent = nullptr);
+
+    // Reads, checks and saves; false leaves the dialog open with the reason shown.
+    bool confirm();
+
+private:
+    void fill();
+
+    RecordSet& records_;
+    ExamOverlay& overlay_;
+    QLineEdit* name_;
+    QLineEdit* date_;
+    QLineEdit* shares_[4];
+    QTableWidget* subjects_;
+    QRadioButton* voidedSat_;
+    QRadioButton* voidedAbsent_;
+    QCheckBox* halfMarks_;
+    QCheckBox* hideRanks_;
+    QComboBox* gradeMode_;
+    QLineEdit* letterShares_;
+    QLineEdit* rankShares_;
+    QLabel* error_;
+};
+
+}  // namespace velmora

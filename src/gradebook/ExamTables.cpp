@@ -1,0 +1,25 @@
+#include "gradebook/ExamTables.h"
+
+#include "gradebook/Sqlite.h"
+
+namespace velmora {
+
+bool hasTable(const Db& db, const QString& table) {
+    Stmt find(db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    find.bindText(1, table);
+    return find.ok() && find.next();
+}
+
+bool ensureExamTables(Db& db, QString* error) {
+    static const QString sql = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS velmora_exam (key TEXT PRIMARY KEY, value TEXT NOT NULL) STRICT;"
+        "CREATE TABLE IF NOT EXISTS velmora_subject (col TEXT PRIMARY KEY, full_marks REAL NOT NULL "
+        "CHECK (full_marks > 0), excellent REAL, good REAL, pass REAL, low REAL) STRICT;"
+        "CREATE TABLE IF NOT EXISTS velmora_status (au_id INTEGER NOT NULL, col TEXT NOT NULL, status TEXT "
+        "NOT NULL CHECK (status IN ('缺考', '免考', '缓考', '作弊')), PRIMARY KEY (au_id, col)) STRICT;"
+        "CREATE TABLE IF NOT EXISTS velmora_mark (au_id INTEGER NOT NULL, col TEXT NOT NULL, tenths INTEGER "
+        "NOT NULL, PRIMARY KEY (au_id, col)) STRICT;");
+    return db.exec(sql, error);
+}
+
+}  // namespace velmora

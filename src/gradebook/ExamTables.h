@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+namespace velmora {
+
+class Db;
+
+// The book's own tables beyond the two classic ones. A classic reader never sees
+// them; they are made the first time a teacher records something only they can
+// hold, so a book that never uses them stays as it was, byte for byte.
+//
+//   velmora_exam    (key, value)                  exam name, date and book-wide rules
+//   velmora_subject (col, full_marks, excellent,  full marks per mark column, and fixed
+//                    good, pass, low)             threshold marks when not by share
+//   velmora_status  (au_id, col, status)          缺考/免考/缓考/作弊; the classic cell is empty
+//   velmora_mark    (au_id, col, tenths)          a mark with a half or tenth; the classic
+//                                                 cell holds it rounded to a whole number
+inline const QString kExamTable = QStringLiteral("velmora_exam");
+inline const QString kSubjectTable = QStringLiteral("velmora_subject");
+inline const QString kStatusTable = QStringLiteral("velmora_status");
+inline const QString kExactMarkTable = QStringLiteral("velmora_mark");
+
+// Whether the book has the table (false also when the book cannot be read).
+bool hasTable(const Db& db, const QString& table);
+// Creates the four tables where missing. Call inside the write that needs them.
+bool ensureExamTables(Db& db, QString* error);
+
+}  // namespace velmora

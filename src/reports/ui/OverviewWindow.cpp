@@ -1,0 +1,55 @@
+#include "reports/ui/OverviewWindow.h"
+
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+#include "app/AppState.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/UserDialogs.h"
+#include "reports/HeadlessReport.h"
+
+namespace velmora {
+
+OverviewWindow::OverviewWindow(const QString& text, UserDialogs& dialogs, QWidget* owner)
+    : QWidget(owner), text_(text), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("overviewForm"));
+    setWindowTitle(QStringLiteral("成绩概况"));
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto* box = new QPlainTextEdit(this);
+    box->setObjectName(QStringLiteral("overviewText"));
+    box->setReadOnly(true);
+    box->setLineWrapMode(QPlainTextEdit::NoWrap);
+    box->setFont(reportFont(11));
+    box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    auto* save = new QPushButton(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("overviewSave"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("overviewClose"));
+    connect(save, &QPushButton::clicked, this, &OverviewWindow::save);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(box);
+    layout->addLayout(buttons);
+    resize(1000, 600);
+}
+
+void OverviewWindow::save() {
+    // .xlsx and PDF join here once those outputs exist; the text is what all reports save.
+    const QString path = dialogs_.saveFileName(this, QStringLiteral("文本文件(*.txt)|*.txt"), 1, true, lastSaveName_);
+    if (path.isEmpty()) return;
+    lastSaveName_ = path;
+    const QByteArray bytes = savedReportBytes(text_);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
+}
+
+}  // namespace velmora

@@ -1,0 +1,119 @@
+#include <QBrush>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "MainWindowFixture.h"
+#include "app/ui/DataGrid.h"
+#include "exam/ui/ExamSettingsDialog.h"
+#include "reports/ui/OverviewWindow.h"
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+class ExamWindowsTest : public MainWindowTest {
+protected:
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        QApplication::setActiveWindow(window.get());
+        QList<QVariantMap> rows;
+        for (const auto& [number, name] : {std::pair{u"1", u"甲"}, {u"2", u"乙"}, {u"3", u"丙"}})
+            rows << QVariantMap{{u"学号"_s, QString::fromUtf16(number)}, {u"姓名"_s, QString::fromUtf16(name)},
+                                {u"班级"_s, u"一班"_s}};
+        path = makeSubjectsBook(dir.path(u"初一.vmb"_s), {u"语文"_s, u"道法"_s}, rows);
+        open(path);
+    }
+    QModelIndex cell(int row, const QString& column) const {
+        return state->data1.index(row, state->data1.fieldIndex(column));
+    }
+    bool typeInGrid(int row, const QString& column, const QString& text) {
+        return state->data1.setData(cell(row, column), text, Qt::EditRole);
+    }
+    ExamSettingsDialog* openSettings() {
+        trigger(u"kaoshi");
+        return find<ExamSettingsDialog>(u"examForm");
+    }
+    QString path;
+};
+
+TEST_F(ExamWindowsTest, StatusesAreTypedInTheGridAndShownInTheirColours) {
+    trigger(u"bianjichenji");
+    ASSERT_TRUE(typeInGrid(0, u"语文"_s, u"q"_s));
+    ASSERT_TRUE(typeInGrid(1, u"语文"_s, u"作弊"_s));
+    ASSERT_TRUE(typeInGrid(2, u"语文"_s, u"88"_s));
+    EXPECT_EQ(columnText(path, u"语文"_s), bars(u"||88"));
+    EXPECT_EQ(cell(0, u"语文"_s).data().toString(), u"缺考"_s);
+    EXPECT_EQ(cell(1, u"语文"_s).data().toString(), u"作弊"_s);
+    const QColor absent = cell(0, u"语文"_s).data(Qt::BackgroundRole).value<QBrush>().color();
+    const QColor voided = cell(1, u"语文"_s).data(Qt::BackgroundRole).value<QBrush>().color();
+    EXPECT_TRUE(absent.isValid() && voided.isValid() && absent != voided);
+    EXPECT_FALSE(cell(2, u"语文"_s).data(Qt::BackgroundRole).isValid());
+    // An unknown word in a classic book: the classic refusal.
+    EXPECT_FALSE(typeInGrid(2, u"道法"_s, u"缺席"_s));
+    EXPECT_EQ(dialogs.last().text, u"“道法”列只能填写整数（-2147483648 到 2147483647），没有保存。"_s);
+}
+
+TEST_F(ExamWindowsTest, SettingsDialogSavesIntoTheBookAndRefusesNonsense) {
+    ExamSettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* table = dialog->findChild<QTableWidget*>(u"subjectTable"_s);
+    ASSERT_EQ(table->rowCount(), 2);
+    EXPECT_EQ(table->item(0, 0)->text(), u"语文"_s);
+    EXPECT_EQ(table->item(0, 1)->text(), u"100"_s);
+    table->item(0, 1)->setText(u"120"_s);
+    table->item(1, 1)->setText(u"50"_s);
+    dialog->findChild<QLineEdit*>(u"sharePass"_s)->setText(u"90"_s);
+    EXPECT_FALSE(dialog->confirm());
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"errorLabel"_s)->text(),
+              u"没有保存：及格线 90% 高于良好线 75%，应当 优秀 ≥ 良好 ≥ 及格 ≥ 低分。"_s);
+    dialog->findChild<QLineEdit*>(u"sharePass"_s)->setText(u"60"_s);
+    dialog->findChild<QCheckBox*>(u"halfMarks"_s)->setChecked(true);
+    dialog->findChild<QLineEdit*>(u"examName"_s)->setText(u"期中考试"_s);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(u"okButton"_s), Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+
+    // The book now refuses a mark above its full marks in keyboard entry, naming the cell.
+    trigger(u"bianjichenji");
+    EXPECT_FALSE(typeInGrid(0, u"道法"_s, u"51"_s));
+    EXPECT_EQ(dialogs.last().text, u"第 1 行（甲）的“道法”：成绩 51 超过满分 50。"_s);
+    ASSERT_TRUE(typeInGrid(0, u"语文"_s, u"110.5"_s));
+    EXPECT_EQ(cell(0, u"语文"_s).data().toString(), u"110.5"_s);
+    EXPECT_EQ(columnText(path, u"语文"_s), bars(u"110||"));
+
+    // A second opening shows what the book holds.
+    dialog = openSettings();
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(u"examName"_s)->text(), u"期中考试"_s);
+    EXPECT_EQ(dialog->findChild<QTableWidget*>(u"subjectTable"_s)->item(1, 1)->text(), u"50"_s);
+}
+
+TEST_F(ExamWindowsTest, KeyboardEntryTakesCodesAndTheOverviewShowsThem) {
+    trigger(u"luru");
+    clickHeader(state->data1.fieldIndex(u"道法"_s));
+    window->numberBox()->setFocus();
+    QTest::keyClicks(window->numberBox(), u"2"_s);
+    QTest::keyClick(window->numberBox(), Qt::Key_Return);
+    QTest::keyClicks(window->markBox(), u"M"_s);
+    QTest::keyClick(window->markBox(), Qt::Key_Return);
+    EXPECT_EQ(window->numberBox()->text(), u"3"_s);
+    EXPECT_EQ(cell(1, u"道法"_s).data().toString(), u"免考"_s);
+
+    trigger(u"gaikuang");
+    auto* overview = find<OverviewWindow>(u"overviewForm");
+    ASSERT_NE(overview, nullptr);
+    EXPECT_TRUE(overview->text().contains(u"2             乙                      免考"_s)) << overview->text().toStdString();
+    const QString saved = dir.path(u"概况.txt"_s);
+    dialogs.choose(saved);
+    QTest::mouseClick(overview->findChild<QPushButton*>(u"overviewSave"_s), Qt::LeftButton);
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains(QByteArray("\xc3\xe2\xbf\xbc")));  // 免考 in GBK
+}
+
+}  // namespace
