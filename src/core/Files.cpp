@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <cerrno>
+#include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <io.h>
@@ -19,7 +20,9 @@ namespace {
 #ifdef Q_OS_WIN
 bool sameInode(const QString&, const QString&) { return false; }
 bool syncToDisk(int fd) { return ::_commit(fd) == 0; }
+bool hardLink(const QByteArray&, const QByteArray&) { return false; }
 #else
+bool hardLink(const QByteArray& from, const QByteArray& to) { return ::link(from.constData(), to.constData()) == 0; }
 bool sameInode(const QString& a, const QString& b) {
     struct stat sa {}, sb {};
     return ::stat(QFile::encodeName(a).constData(), &sa) == 0 && ::stat(QFile::encodeName(b).constData(), &sb) == 0 &&
@@ -57,6 +60,14 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
     if (!flushToDisk(file)) return failed(file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno));
     if (!file.commit()) return failed(file.errorString());
     return true;
+}
+
+bool addFileName(const QString& existing, const QString& newName) {
+    return hardLink(QFile::encodeName(existing), QFile::encodeName(newName));
+}
+
+bool replaceFile(const QString& from, const QString& to) {
+    return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 }  // namespace velmora

@@ -20,4 +20,13 @@ bool flushToDisk(QFileDevice& file);
 // already at path stays as it was, and *error says why.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
+// Gives a file a second name in the same folder (a hard link) without touching
+// the first; refuses when a file of the new name exists or the file system has no
+// links.
+bool addFileName(const QString& existing, const QString& newName);
+
+// Renames from to to, replacing a file already at to in one step, so that to
+// never stops naming a whole file.
+bool replaceFile(const QString& from, const QString& to);
+
 }  // namespace velmora

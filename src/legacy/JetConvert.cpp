@@ -5,11 +5,13 @@
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
+#include "core/Files.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 #include "legacy/JetBook.h"
+
 
 namespace velmora {
 
@@ -129,14 +131,23 @@ bool convertJetFile(const QString& path, JetConversion* result, QString* error,
     QFile::setPermissions(tempPath, QFile::permissions(path));
 
     const QString kept = keptOriginalPath(path);
-    // Neither rename replaces an existing file. Should the second fail, the first
-    // is undone, so the original is where it was.
-    if (!QFile::rename(path, kept))
-        return fail(QStringLiteral("原文件无法改名为“%1”。").arg(QDir::toNativeSeparators(kept)));
-    if (!QFile::rename(tempPath, path)) {
-        QFile::rename(kept, path);
-        return fail(
-            QStringLiteral("转换后的成绩册无法改名为“%1”。").arg(QDir::toNativeSeparators(path)));
+    // The original gets its kept name as a second name first, so the book's own
+    // name holds the original until the converted book replaces it in one step:
+    // a conversion cut short anywhere leaves a whole book under that name.
+    if (addFileName(path, kept)) {
+        if (!replaceFile(tempPath, path)) {
+            QFile::remove(kept);
+            return fail(QStringLiteral("转换后的成绩册无法改名为“%1”。").arg(QDir::toNativeSeparators(path)));
+        }
+    } else {
+        // Without links: two renames that never replace a file; should the
+        // second fail, the first is undone.
+        if (!QFile::rename(path, kept))
+            return fail(QStringLiteral("原文件无法改名为“%1”。").arg(QDir::toNativeSeparators(kept)));
+        if (!QFile::rename(tempPath, path)) {
+            QFile::rename(kept, path);
+            return fail(QStringLiteral("转换后的成绩册无法改名为“%1”。").arg(QDir::toNativeSeparators(path)));
+        }
     }
     temp.setAutoRemove(false);
     if (result) {

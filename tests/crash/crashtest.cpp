@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -54,6 +55,7 @@ struct RunFiles {
 struct Fixtures {
     QString bin;
     QString singleBook, subjectsBook, otherBook;  // 5,000 students each
+    QString jetBook;                              // a Jet-era book with GBK names
     QString rosterText, namesText;
 };
 
@@ -62,8 +64,8 @@ enum class Check {
     AllOrNothing,  // the whole operation or none of it
     Password,      // the protection record old, or the new password with the same flags
     Output,        // the book untouched; the output absent, old, or complete
-    OutputBook,    // the output is a new book: absent, or opens everywhere and holds the
-                   // complete contents (a converted book need not be the same bytes twice)
+    Conversion,    // a Jet book converted in place: the original bytes under its name, or a
+                   // complete converted book there with the original kept byte for byte
 };
 
 struct Operation {
@@ -118,6 +120,9 @@ std::vector<Operation> operations() {
         {QStringLiteral("export"), &Fixtures::singleBook,
          [w](const Fixtures&, const RunFiles& f) { return QStringList{w, QStringLiteral("export"), xlsHandOver(f)}; },
          Check::Output},
+        {QStringLiteral("Jet conversion"), &Fixtures::jetBook,
+         [](const Fixtures&, const RunFiles& f) { return QStringList{QStringLiteral("velmora-convert"), f.book}; },
+         Check::Conversion},
     };
 }
 
@@ -153,7 +158,7 @@ bool readContents(const QString& path, BookContents* out, QString* error) {
 struct Reference {
     BookContents old, done;
     QByteArray output;        // the complete output of an output operation
-    BookContents outputBook;  // and of a book-making one
+    QByteArray original;      // the file a conversion starts from
     qint64 micros = 0;        // how long the write took when left alone
 };
 
@@ -273,11 +278,32 @@ RunFiles freshRun(const QString& root, const QString& name, const QString& fromB
     return f;
 }
 
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString keptJetOriginal(const RunFiles& f) { return QDir(f.dir).filePath(QStringLiteral("三一班.旧格式.vmb")); }
+
+// The original still under its name (a kept copy beside it may already exist),
+// or the converted book complete there with the original kept.
+std::optional<Verdict> conversionVerdict(const Reference& ref, const RunFiles& f) {
+    const QString kept = keptJetOriginal(f);
+    if (QFileInfo::exists(kept) && fileBytes(kept) != ref.original)
+        return Verdict{Outcome::Lost, QStringLiteral("the kept original differs from the original")};
+    if (fileBytes(f.book) == ref.original) return Verdict{Outcome::Old, {}};
+    if (!QFileInfo::exists(kept)) return Verdict{Outcome::Lost, QStringLiteral("converted, but the original is not kept")};
+    return std::nullopt;  // the converted book: judged once it opened everywhere
+}
+
 Verdict judge(const Operation& op, const Reference& ref, const RunFiles& f, bool hadOld) {
     BookContents now;
     QString why;
     if (!readContents(f.book, &now, &why)) return {Outcome::Refused, why};
     switch (op.check) {
+        case Check::Conversion:
+            if (now.grades == ref.done.grades && now.protection == ref.done.protection) return {Outcome::Complete, {}};
+            return {Outcome::Lost, QStringLiteral("the converted book is not complete")};
         case Check::Prefix: {
             if (now.protection != ref.old.protection) return {Outcome::Lost, QStringLiteral("mtable changed")};
             return prefixVerdict(ref.old.grades, ref.done.grades, now.grades);
@@ -301,23 +327,16 @@ Verdict judge(const Operation& op, const Reference& ref, const RunFiles& f, bool
             if (now.grades != ref.old.grades || now.protection != ref.old.protection)
                 return {Outcome::Lost, QStringLiteral("the book changed")};
             return outputVerdict(f.output, kOldOutput, hadOld, ref.output);
-        case Check::OutputBook: {
-            if (now.grades != ref.old.grades || now.protection != ref.old.protection)
-                return {Outcome::Lost, QStringLiteral("the book changed")};
-            if (!QFileInfo::exists(f.output)) return {Outcome::Old, {}};
-            BookContents made;
-            if (!readContents(f.output, &made, &why)) return {Outcome::Lost, QStringLiteral("the output book cannot be read: ") + why};
-            if (made.grades != ref.outputBook.grades || made.protection != ref.outputBook.protection)
-                return {Outcome::Lost, QStringLiteral("the output book is not complete")};
-            return {Outcome::Complete, {}};
-        }
+        case Check::Conversion:
+            break;  // judged before the book is opened: the old file is no SQLite book
     }
     return {};
 }
 
 bool calibrate(const Fixtures& x, const Operation& op, const QString& root, Reference* ref, QString* error) {
     const QString from = x.*op.book;
-    if (!readContents(from, &ref->old, error)) return false;
+    if (op.check == Check::Conversion) ref->original = fileBytes(from);
+    else if (!readContents(from, &ref->old, error)) return false;
     // An output operation twice, so that an output that differs from one run to
     // the next is caught here rather than taken for damage later.
     QByteArray first;
@@ -330,7 +349,6 @@ bool calibrate(const Fixtures& x, const Operation& op, const QString& root, Refe
         }
         ref->micros = std::max(ref->micros, c.micros);
         if (!readContents(f.book, &ref->done, error)) return false;
-        if (op.check == Check::OutputBook && !readContents(f.output, &ref->outputBook, error)) return false;
         QFile out(f.output);
         if (op.check == Check::Output) {
             if (!out.open(QIODevice::ReadOnly)) {
@@ -349,7 +367,8 @@ bool calibrate(const Fixtures& x, const Operation& op, const QString& root, Refe
 }
 
 QStringList strayFiles(const RunFiles& f) {
-    const QStringList known = {QStringLiteral("三一班.vmb"), QStringLiteral("输出.xls")};
+    const QStringList known = {QStringLiteral("三一班.vmb"), QStringLiteral("输出.xls"),
+                               QFileInfo(keptJetOriginal(f)).fileName()};
     QStringList strays;
     for (const QString& name : QDir(f.dir).entryList(QDir::Files | QDir::Hidden))
         if (!known.contains(name) && name != known[0] + QStringLiteral("-journal")) strays << name;
@@ -387,6 +406,12 @@ bool makeFixtures(Fixtures* x, const QString& root, QString* error) {
         *error = QStringLiteral("cannot write ") + *path;
         return false;
     };
+    x->jetBook = QDir(root).filePath(QStringLiteral("jet.vmb"));
+    QFile::remove(x->jetBook);
+    if (!QFile::copy(QStringLiteral(VELMORA_JET_BOOK), x->jetBook)) {
+        *error = QStringLiteral("cannot copy ") + QStringLiteral(VELMORA_JET_BOOK);
+        return false;
+    }
     return write(QStringLiteral("roster.txt"), roster, &x->rosterText) &&
            write(QStringLiteral("names.txt"), names, &x->namesText);
 }
@@ -474,12 +499,10 @@ int main(int argc, char** argv) {
             QString why;
             Verdict v;
             // The book, and a book the operation made, open in every program.
-            auto opensAll = [&] {
-                return opensEverywhere(x, f, f.book, &why) &&
-                       (op.check != Check::OutputBook || !QFileInfo::exists(f.output) ||
-                        opensEverywhere(x, f, f.output, &why));
-            };
-            bool opens = opensAll();
+            auto opensAll = [&] { return opensEverywhere(x, f, f.book, &why); };
+            const std::optional<Verdict> early =
+                op.check == Check::Conversion ? conversionVerdict(ref, f) : std::nullopt;
+            bool opens = early || opensAll();
             if (!opens && tolerateHotJournal && QFileInfo(journal).size() > 0) {
                 // Counted, then rolled back the way a writer's connection does, so
                 // that the contents can still be judged.
@@ -490,7 +513,7 @@ int main(int argc, char** argv) {
                 db.reset();
                 opens = opensAll();
             }
-            v = opens ? judge(op, ref, f, hadOld) : Verdict{Outcome::Refused, why};
+            v = early ? *early : opens ? judge(op, ref, f, hadOld) : Verdict{Outcome::Refused, why};
             ++books;
             ++t.outcomes[v.outcome];
             if (keepEvidence && v.outcome != Outcome::Old && v.outcome != Outcome::Complete) {
