@@ -1,5 +1,7 @@
 #include "reports/HeadlessReport.h"
 
+#include <QSaveFile>
+
 #include "app/AppState.h"
 #include "app/OpenBook.h"
 #include "reports/OverviewReport.h"
@@ -30,6 +32,15 @@ QStringList splitNames(const QString& text) {
     return names;
 }
 
+std::optional<AnalysisKind> analysisOption(const QString& a) {
+    if (a == QStringLiteral("--compare")) return AnalysisKind::Compare;
+    if (a == QStringLiteral("--standard")) return AnalysisKind::Standard;
+    if (a == QStringLiteral("--progress")) return AnalysisKind::Progress;
+    if (a == QStringLiteral("--watch")) return AnalysisKind::Watch;
+    if (a == QStringLiteral("--summary")) return AnalysisKind::Summary;
+    return std::nullopt;
+}
+
 QString withPath(const QString& path, const QString& message) { return path + QStringLiteral(": ") + message; }
 
 // The ticks the settings dialog would hold for this book: every subject, or the
@@ -57,7 +68,10 @@ QString headlessUsage() {
         "                      [--sort COLUMN[:desc]] [--total-subjects A,B,..] [--pass-subjects A,B,..]\n"
         "                      (--column NAME | --class [--rank]) [--group DIGITS]... [--totals]\n"
         "                      [-o FILE] BOOK...\n"
-        "       velmora-report --overview [-o FILE] BOOK...\n");
+        "       velmora-report --overview [-o FILE] BOOK...\n"
+        "       velmora-report (--compare | --standard | --progress EARLIER | --watch | --summary)...\n"
+        "                      [--weights E,P,L,A] [--margin PERCENT] [--top PERCENT] [--bottom PERCENT]\n"
+        "                      [--places N] [--csv FILE] [-o FILE] BOOK...\n");
 }
 
 bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QString* error) {
@@ -103,6 +117,37 @@ bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QS
             o->classReport = true;
         } else if (a == QStringLiteral("--overview")) {
             o->overview = true;
+        } else if (auto kind = analysisOption(a)) {
+            if (*kind == AnalysisKind::Progress) {
+                if (!value(&v) || v.isEmpty()) return fail(QStringLiteral("--progress needs the earlier book"));
+                o->analysis.earlier << v;
+            }
+            if (!o->analysis.kinds.contains(*kind)) o->analysis.kinds << *kind;
+        } else if (a == QStringLiteral("--csv")) {
+            if (!value(&v) || v.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
+            o->csv = v;
+        } else if (a == QStringLiteral("--weights")) {
+            AnalysisSettings& st = o->analysis.settings;
+            const QStringList parts = value(&v) ? v.split(QLatin1Char(',')) : QStringList();
+            QList<double> w;
+            for (const QString& part : parts) {
+                bool ok = false;
+                w << part.toDouble(&ok);
+                if (!ok || w.last() < 0) w.clear();
+            }
+            if (w.size() != 4) return fail(QStringLiteral("--weights needs four numbers E,P,L,A, none below 0"));
+            st.weightExcellent = w[0], st.weightPass = w[1], st.weightLow = w[2], st.weightAverage = w[3];
+        } else if (a == QStringLiteral("--margin") || a == QStringLiteral("--top") || a == QStringLiteral("--bottom")) {
+            AnalysisSettings& st = o->analysis.settings;
+            double* target = a == QStringLiteral("--margin") ? &st.marginShare
+                             : a == QStringLiteral("--top")  ? &st.topShare
+                                                             : &st.bottomShare;
+            bool ok = false;
+            *target = value(&v) ? v.toDouble(&ok) : 0;
+            if (!ok || *target < 0 || *target > 100) return fail(a + QStringLiteral(" needs a percentage from 0 to 100"));
+        } else if (a == QStringLiteral("--places")) {
+            if (!value(&v) || !takeInt(v, 1, 1000000, &o->analysis.settings.progressPlaces))
+                return fail(QStringLiteral("--places needs a whole number of at least 1"));
         } else if (a == QStringLiteral("--rank")) {
             o->rank = true;
         } else if (a == QStringLiteral("--group")) {
@@ -124,7 +169,11 @@ bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* o, QS
             o->books << a;
         }
     }
-    if (!o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
+    const bool analysis = !o->analysis.kinds.isEmpty();
+    if (!o->csv.isEmpty() && o->analysis.kinds.size() != 1) return fail(QStringLiteral("--csv goes with exactly one analysis"));
+    if (analysis && (o->overview || o->classReport || !o->column.isEmpty()))
+        return fail(QStringLiteral("an analysis goes without --overview, --column and --class"));
+    if (!analysis && !o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
     if (o->rank && !o->classReport) return fail(QStringLiteral("--rank goes with --class"));
     if (o->books.isEmpty()) return fail(QStringLiteral("no grade book given"));
     return true;
@@ -139,6 +188,23 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     state.settings.excellentScore = int16_t(o.excellentScore);
     state.settings.countScope = o.formalOnly ? 8 : 1;
     QString text;
+    if (!o.analysis.kinds.isEmpty()) {
+        AnalysisRequest request = o.analysis;
+        request.books = o.books;
+        AnalysisOutput output;
+        if (!runAnalyses(request, &output, &result.error)) return result;
+        if (!o.csv.isEmpty()) {
+            QSaveFile file(o.csv);
+            if (!file.open(QIODevice::WriteOnly) || file.write(tableCsv(output.tables[output.mainTables.first()])) < 0 ||
+                !file.commit()) {
+                result.error = QStringLiteral("%1: 存盘失败 (%2)").arg(o.csv, file.errorString());
+                return result;
+            }
+        }
+        result.ok = true;
+        result.text = output.text();
+        return result;
+    }
     if (o.overview) {
         for (const QString& path : o.books) {
             QString one, why;
