@@ -572,6 +572,14 @@ bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearG
                      QString* error) {
     if (!loadYearGroup(books, now, error)) return false;
     if (earlier.isEmpty()) return true;
+    for (const QString& path : earlier) {
+        for (const GroupBook& b : now->books) {
+            if (QFileInfo(path).canonicalFilePath() == QFileInfo(b.path).canonicalFilePath()) {
+                *error = path + QStringLiteral(": 同一成绩册给了两次（既是本次也是上次考试）");
+                return false;
+            }
+        }
+    }
     if (!loadYearGroup(earlier, before, error)) return false;
     QStringList common;
     for (const QString& s : now->subjects) {
