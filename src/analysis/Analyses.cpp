@@ -51,7 +51,7 @@ int placesFor(const QList<int>& ranks, double sharePercent) {
 }
 
 QString weightsNote(const AnalysisSettings& s) {
-    return QStringLiteral("综合分 = (%1 × 优秀率 + %2 × 及格率 + %3 × (1 − 低分率) + %4 × 平均分 ÷ 满分) × 100；"
+    return QStringLiteral("综合分 = (%1 × 优秀率 + %2 × 及格率 + %3 × (1 - 低分率) + %4 × 平均分 ÷ 满分) × 100；"
                           "低分率名次以低者为先。")
         .arg(QString::number(s.weightExcellent), QString::number(s.weightPass), QString::number(s.weightLow),
              QString::number(s.weightAverage));
@@ -335,7 +335,7 @@ QList<AnalysisTable> standardTables(const YearGroup& g) {
         row << optText(r.total) << rankText(r.rank) << r.strong.join(QStringLiteral("、")) << r.weak.join(QStringLiteral("、"));
         t.rows << row;
     }
-    t.notes << QStringLiteral("T = 50 + 10 × (成绩 − 全年级平均分) ÷ 标准差（标准差以实考人数为分母）；标准分总分为各科 T 之和，"
+    t.notes << QStringLiteral("T = 50 + 10 × (成绩 - 全年级平均分) ÷ 标准差（标准差以实考人数为分母）；标准分总分为各科 T 之和，"
                               "缺考某科者不计；优势/劣势学科为 T 高于/低于本人各科平均 T 至少 5 的科目。");
     for (int s = 0; s < g.subjects.size(); ++s) {
         const SubjectSpread& sp = scores.spread[s];
@@ -375,7 +375,7 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
                                 optText(r.tNow), optText(r.tBefore), change(r.tNow, r.tBefore),
                                 m >= p.places ? QStringLiteral("进步") : m <= -p.places ? QStringLiteral("退步") : QString()};
     }
-    all.notes << QStringLiteral("总分为各科之和（缺考任一科者不计）；名次为全年级名次；名次变化 = 上次名次 − 本次名次，"
+    all.notes << QStringLiteral("总分为各科之和（缺考任一科者不计）；名次为全年级名次；名次变化 = 上次名次 - 本次名次，"
                                 "上升至少 %1 名为进步，下降至少 %1 名为退步。")
                      .arg(p.places);
     QStringList missing;

@@ -22,4 +22,7 @@ head -1 "$dir/对比.csv" | grep -q $'^班级,科目,实考,平均分,平均分�
 [ "$(wc -l <"$dir/对比.csv")" -eq 28 ] || fail "one CSV row per class and subject"
 "$report" --progress "$dir/期中.vmb" "$dir/期中.vmb" >/dev/null 2>"$dir/err"; [ $? -eq 1 ] || fail "the same book twice exits 1"
 grep -q "同一成绩册给了两次" "$dir/err" || fail "the same book twice is named"
+# Every character of the analysis survives the GBK report file.
+"$report" --summary --progress "$dir/期中.vmb" -o "$dir/summary.txt" "$dir/期末.vmb" || fail "-o"
+grep -q "?" <(iconv -f GBK -t UTF-8 "$dir/summary.txt") && fail "a character GBK cannot hold"
 echo "year-group analysis: 1 passed, 0 failed"
