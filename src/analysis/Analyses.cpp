@@ -325,8 +325,10 @@ QList<AnalysisTable> standardTables(const YearGroup& g) {
     t.title = QStringLiteral("标准分");
     t.header = QStringList{QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("班级")};
     for (const QString& s : g.subjects) t.header << s + QLatin1Char('T');
-    t.header << QStringLiteral("标准分总分") << QStringLiteral("标准分名次") << QStringLiteral("优势学科")
-             << QStringLiteral("劣势学科");
+    t.header << QStringLiteral("标准分总分") << QStringLiteral("标准分名次");
+    // The CSV keeps to the columns a spreadsheet of standard scores is expected to hold.
+    t.csvColumns = int(t.header.size());
+    t.header << QStringLiteral("优势学科") << QStringLiteral("劣势学科");
     for (int i = 0; i < g.students.size(); ++i) {
         const Student& s = g.students[i];
         const StandardRow& r = scores.rows[i];
@@ -550,9 +552,10 @@ QString tableText(const AnalysisTable& t) {
 }
 
 QByteArray tableCsv(const AnalysisTable& t) {
-    auto line = [](const QStringList& cells) {
+    const int columns = t.csvColumns > 0 ? t.csvColumns : int(t.header.size());
+    auto line = [&](const QStringList& cells) {
         QStringList quoted;
-        for (const QString& c : cells) {
+        for (const QString& c : cells.mid(0, columns)) {
             if (c.contains(QLatin1Char(',')) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
                 c.contains(QLatin1Char('\r'))) {
                 QString q = c;

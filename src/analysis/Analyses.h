@@ -86,6 +86,7 @@ struct AnalysisTable {
     QStringList header;
     QList<QStringList> rows;
     QStringList notes;
+    int csvColumns = 0;  // the leading columns a CSV holds; 0 for all
 };
 
 QList<AnalysisTable> compareTables(const YearGroup& group, const AnalysisSettings& settings);

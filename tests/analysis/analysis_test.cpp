@@ -105,6 +105,7 @@ TEST_F(YearGroupFixture, StandardScoresWithTiesAndStrongSubjects) {
         {u"21"_s, u"王一"_s, u"三班"_s, u"46.76"_s, u"-"_s, u"-"_s, u"-"_s, {}, {}},
     };
     EXPECT_EQ(t.rows, expected);
+    EXPECT_TRUE(tableCsv(t).startsWith(u"学号,姓名,班级,语文T,数学T,标准分总分,标准分名次\r\n1,张一,一班,61.36,55.24,116.60,2\r\n"_s.toUtf8()));
 }
 
 TEST_F(YearGroupFixture, ClassOfOneHasNoStandardScore) {
