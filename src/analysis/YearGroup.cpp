@@ -112,6 +112,10 @@ bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error) {
         seen << canonical;
         if (!loadBook(path, int(group->books.size()), group, &marks, error)) return false;
     }
+    if (group->students.isEmpty()) {
+        *error = QStringLiteral("成绩册中没有学生，无法分析：") + paths.join(QStringLiteral("、"));
+        return false;
+    }
     for (const QString& subject : group->books.first().subjects) {
         if (std::all_of(group->books.begin(), group->books.end(),
                         [&](const GroupBook& b) { return b.subjects.contains(subject); }))

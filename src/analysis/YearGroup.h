@@ -44,7 +44,7 @@ struct YearGroup {
 // (a book without them: full marks 100, lines at 85/60/40 %). A mark counts when
 // it is a number of at least 0; an empty cell, -1 and every status do not. An
 // exact half mark counts as it is. False with a sentence naming the file when a
-// book cannot be read, a book is given twice or the books share no subject.
+// book cannot be read, a book is given twice, the books hold no student or share no subject.
 bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error);
 
 // Keeps only the named subjects (in the given order), for comparing two exams.

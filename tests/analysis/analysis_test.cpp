@@ -192,6 +192,8 @@ TEST_F(YearGroupFixture, BadInputEndsWithAClearMessage) {
     EXPECT_TRUE(refusal({AnalysisKind::Progress}, now, {extra})
                     .startsWith(u"上次考试的成绩册与本次没有共同的学生"_s));
     EXPECT_EQ(refusal({AnalysisKind::Progress}, now), u"进步分析需要上次考试的成绩册"_s);
+    const QString empty = makeSubjectsBook(dir.path(u"空.vmb"_s), kSubjects);
+    EXPECT_EQ(refusal({AnalysisKind::Watch}, {empty}), u"成绩册中没有学生，无法分析："_s + empty);
 }
 
 TEST_F(YearGroupFixture, ReportCommandWritesTheCsv) {
