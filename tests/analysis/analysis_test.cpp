@@ -6,6 +6,7 @@
 #include "TestBooks.h"
 #include "analysis/AnalysisReport.h"
 #include "exam/ExamBook.h"
+#include "gradebook/RecordSet.h"
 #include "gradebook/Sqlite.h"
 #include "reports/HeadlessReport.h"
 
@@ -88,6 +89,25 @@ TEST_F(YearGroupFixture, ThresholdsComeFromEachBooksSettings) {
     }
     const QStringList row = run({AnalysisKind::Compare}).tables[0].rows[0];
     EXPECT_EQ(row.mid(6, 3), (QStringList{u"0.00"_s, u"33.33"_s, u"33.33"_s}));
+}
+
+TEST_F(YearGroupFixture, StatusesAreNotSatAndHalfMarksCountExactly) {
+    // 张一's 语文 becomes 89.5 in a half-mark book, 张三's 语文 作弊: a 作弊 is not sat here,
+    // even where 成绩概况 counts it as 0.
+    {
+        RecordSet rs;
+        QString error;
+        ASSERT_TRUE(rs.bind(now[0], &error)) << error.toStdString();
+        ExamSettings s;
+        s.halfMarks = true;
+        ASSERT_TRUE(saveExamSettings(*rs.db(), s, &error)) << error.toStdString();
+        ExamBook book;
+        ASSERT_TRUE(ExamBook::load(*rs.db(), &book, &error));
+        ASSERT_TRUE(writeMarkCell(rs, book, 0, rs.fieldIndex(u"语文"_s), u"89.5"_s, &error)) << error.toStdString();
+        ASSERT_TRUE(writeMarkCell(rs, book, 2, rs.fieldIndex(u"语文"_s), u"作弊"_s, &error)) << error.toStdString();
+    }
+    const QStringList row = run({AnalysisKind::Compare}).tables[0].rows[0];
+    EXPECT_EQ(row.mid(0, 4), (QStringList{u"一班"_s, u"语文"_s, u"2"_s, u"74.75"_s}));
 }
 
 TEST_F(YearGroupFixture, StandardScoresWithTiesAndStrongSubjects) {
