@@ -33,6 +33,15 @@ QStringList splitNames(const QString& text) {
     return names;
 }
 
+std::optional<AnalysisKind> analysisOption(const QString& a) {
+    if (a == QStringLiteral("--compare")) return AnalysisKind::Compare;
+    if (a == QStringLiteral("--standard")) return AnalysisKind::Standard;
+    if (a == QStringLiteral("--progress")) return AnalysisKind::Progress;
+    if (a == QStringLiteral("--watch")) return AnalysisKind::Watch;
+    if (a == QStringLiteral("--summary")) return AnalysisKind::Summary;
+    return std::nullopt;
+}
+
 QString withPath(const QString& path, const QString& message) { return path + QStringLiteral(": ") + message; }
 
 // The ticks the settings dialog would hold for this book: every subject, or the
@@ -73,6 +82,23 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
     option(QStringLiteral("class"), QStringLiteral("Class analysis of an all-subjects book (各科统计分析)."));
     option(QStringLiteral("overview"),
            QStringLiteral("成绩概况: per subject and class 应考, 实考, 缺考, the rates and grade letters, with the book's 考试设置."));
+    option(QStringLiteral("compare"), QStringLiteral("班级对比 of the year group formed by all the books."));
+    option(QStringLiteral("standard"), QStringLiteral("标准分: T scores per student and subject over the year group."));
+    option(QStringLiteral("progress"),
+           QStringLiteral("进步分析 against the earlier exam's book EARLIER; may be repeated for a year group."),
+           QStringLiteral("EARLIER"));
+    option(QStringLiteral("watch"), QStringLiteral("重点学生: 临界生, 学困生 and 优秀生 per class."));
+    option(QStringLiteral("summary"), QStringLiteral("质量分析: the drafted text with the tables it speaks of."));
+    option(QStringLiteral("csv"), QStringLiteral("Write the analysis table as UTF-8 CSV to FILE (one analysis only)."),
+           QStringLiteral("FILE"));
+    option(QStringLiteral("weights"), QStringLiteral("综合分 weights of 优秀率, 及格率, 低分率 and 平均分 (default 0.3,0.3,0.2,0.2)."),
+           QStringLiteral("E,P,L,A"));
+    option(QStringLiteral("margin"), QStringLiteral("临界生: within PERCENT of full marks below a line (default 5)."),
+           QStringLiteral("PERCENT"));
+    option(QStringLiteral("top"), QStringLiteral("优秀生: the top PERCENT of the year group (default 10)."), QStringLiteral("PERCENT"));
+    option(QStringLiteral("bottom"), QStringLiteral("学困生: the bottom PERCENT by total (default 10)."), QStringLiteral("PERCENT"));
+    option(QStringLiteral("places"), QStringLiteral("进步/退步: a move of at least N places (default 5 % of the year group)."),
+           QStringLiteral("N"));
     option(QStringLiteral("rank"), QStringLiteral("With --class: compute totals and ranks first (总分排名)."));
     option(QStringLiteral("group"),
            QStringLiteral("A 小计 group of report columns, as their digits 1 to 9 (e.g. 123); may be repeated."),
@@ -137,8 +163,49 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
         o->output = value("output");
         if (o->output.isEmpty()) return fail(QStringLiteral("-o needs a file name"));
     }
+    const std::pair<const char*, AnalysisKind> kinds[] = {{"compare", AnalysisKind::Compare},
+                                                          {"standard", AnalysisKind::Standard},
+                                                          {"progress", AnalysisKind::Progress},
+                                                          {"watch", AnalysisKind::Watch},
+                                                          {"summary", AnalysisKind::Summary}};
+    for (const auto& [name, kind] : kinds)
+        if (has(name)) o->analysis.kinds << kind;
+    for (const QString& v : parser.values(QStringLiteral("progress"))) {
+        if (v.isEmpty()) return fail(QStringLiteral("--progress needs the earlier book"));
+        o->analysis.earlier << v;
+    }
+    if (has("csv")) {
+        o->csv = value("csv");
+        if (o->csv.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
+    }
+    AnalysisSettings& st = o->analysis.settings;
+    if (has("weights")) {
+        QList<double> w;
+        for (const QString& part : value("weights").split(QLatin1Char(','))) {
+            bool ok = false;
+            w << part.toDouble(&ok);
+            if (!ok || w.last() < 0) w.clear();
+        }
+        if (w.size() != 4) return fail(QStringLiteral("--weights needs four numbers E,P,L,A, none below 0"));
+        st.weightExcellent = w[0], st.weightPass = w[1], st.weightLow = w[2], st.weightAverage = w[3];
+    }
+    const std::pair<const char*, double*> shares[] = {
+        {"margin", &st.marginShare}, {"top", &st.topShare}, {"bottom", &st.bottomShare}};
+    for (const auto& [name, target] : shares) {
+        if (!has(name)) continue;
+        bool ok = false;
+        *target = value(name).toDouble(&ok);
+        if (!ok || *target < 0 || *target > 100)
+            return fail(QStringLiteral("--%1 needs a percentage from 0 to 100").arg(QLatin1String(name)));
+    }
+    if (has("places") && !takeInt(value("places"), 1, 1000000, &st.progressPlaces))
+        return fail(QStringLiteral("--places needs a whole number of at least 1"));
     o->books = parser.positionalArguments();
-    if (!o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
+    const bool analysis = !o->analysis.kinds.isEmpty();
+    if (!o->csv.isEmpty() && o->analysis.kinds.size() != 1) return fail(QStringLiteral("--csv goes with exactly one analysis"));
+    if (analysis && (o->overview || o->classReport || !o->column.isEmpty()))
+        return fail(QStringLiteral("an analysis goes without --overview, --column and --class"));
+    if (!analysis && !o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
     if (o->rank && !o->classReport) return fail(QStringLiteral("--rank goes with --class"));
     if (o->books.isEmpty()) return fail(QStringLiteral("no grade book given"));
     return true;
@@ -163,11 +230,28 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     state.settings.excellentScore = int16_t(o.excellentScore);
     state.settings.countScope = o.formalOnly ? 8 : 1;
     QString text;
-    for (const QString& path : o.books) {
-        if (!o.output.isEmpty() && sameFile(o.output, path)) {
-            result.error = withPath(o.output, QStringLiteral("输出文件就是要统计的成绩册，不会用报表覆盖它。请另选输出文件名。"));
+    // Neither output may be written over a book the command reads.
+    for (const QString& path : o.books + o.analysis.earlier) {
+        for (const QString& out : {o.output, o.csv}) {
+            if (!out.isEmpty() && sameFile(out, path)) {
+                result.error = withPath(out, QStringLiteral("输出文件就是要统计的成绩册，不会用报表覆盖它。请另选输出文件名。"));
+                return result;
+            }
+        }
+    }
+    if (!o.analysis.kinds.isEmpty()) {
+        AnalysisRequest request = o.analysis;
+        request.books = o.books;
+        AnalysisOutput output;
+        if (!runAnalyses(request, &output, &result.error)) return result;
+        QString why;
+        if (!o.csv.isEmpty() && !writeWholeFile(o.csv, tableCsv(output.tables[output.mainTables.first()]), &why)) {
+            result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.csv, why);
             return result;
         }
+        result.ok = true;
+        result.text = output.text();
+        return result;
     }
     if (o.overview) {
         for (const QString& path : o.books) {

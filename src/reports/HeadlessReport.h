@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "analysis/AnalysisReport.h"
+
 class QCommandLineParser;
 
 namespace velmora {
@@ -26,6 +28,8 @@ struct HeadlessOptions {
     QStringList groups;  // --group DIGITS, as 小计 group texts
     bool totals = false;
     bool overview = false;  // --overview: 成绩概况 of each book instead
+    AnalysisRequest analysis;  // --compare, --standard, --progress EARLIER, --watch, --summary
+    QString csv;               // --csv FILE: the analysis's table as UTF-8 CSV
     QString output;      // -o FILE
     QStringList books;
 };

@@ -42,6 +42,11 @@ QString ScriptedDialogs::openFileName(QWidget*, const QString& filter) {
     return takeNext(files_, QString());
 }
 
+QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& filter) {
+    prompts.append(Prompt{QStringLiteral("open"), filter, {}, Buttons::Ok, Icon::None, {}, 0, false});
+    return takeNext(files_, QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
 QString ScriptedDialogs::saveFileName(QWidget*, const QString& filter, int filterIndex, bool confirmOverwrite,
                                       const QString& initialName) {
     prompts.append(Prompt{QStringLiteral("save"), filter, {}, Buttons::Ok, Icon::None, initialName, filterIndex,

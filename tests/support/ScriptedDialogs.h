@@ -41,6 +41,8 @@ public:
     Answer message(QWidget*, const QString& text, const QString& title, Buttons buttons, Icon icon) override;
     QString inputBox(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFileName(QWidget*, const QString& filter) override;
+    // The next chosen entry, its names separated by newlines.
+    QStringList openFileNames(QWidget*, const QString& filter) override;
     QString saveFileName(QWidget*, const QString& filter, int filterIndex, bool confirmOverwrite,
                          const QString& initialName) override;
     std::optional<FontChoice> chooseFont(QWidget*, const FontChoice& current) override;

@@ -178,6 +178,15 @@ void MainWindow::buildMenus() {
     stats->addSeparator();
     connect(addItem(stats, QStringLiteral("gaikuang"), QStringLiteral("成绩概况(&K)")), &QAction::triggered, this,
             &MainWindow::showOverview);
+    stats->addSeparator();
+    const std::pair<const char*, const char16_t*> yearGroup[] = {{"banjiduibi", u"班级对比…"}, {"biaozhunfen", u"标准分…"},
+                                                                {"jinbu", u"进步分析…"}, {"zhongdian", u"重点学生…"},
+                                                                {"zhiliang", u"质量分析…"}};
+    for (int kind = 0; kind < 5; ++kind) {
+        const QString caption = QString::fromUtf16(yearGroup[kind].second);
+        connect(addItem(stats, QLatin1String(yearGroup[kind].first), caption), &QAction::triggered, this,
+                [this, kind, caption] { showYearGroupAnalysis(kind, caption.chopped(1)); });
+    }
 
     QMenu* settings = addMenu(nullptr, QStringLiteral("shezhi"), QStringLiteral("设置(&Z)"));
     connect(addItem(settings, QStringLiteral("jgfenshu"), QStringLiteral("统计设置(&T)")), &QAction::triggered, this,

@@ -102,6 +102,8 @@ public slots:
     void showStatsSettings();
     void showExamSettings();
     void showOverview();
+    // kind is an AnalysisKind; title names the window and the prompts.
+    void showYearGroupAnalysis(int kind, const QString& title);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

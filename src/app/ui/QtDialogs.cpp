@@ -79,6 +79,10 @@ QString QtDialogs::openFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), QString(), qtFileFilter(filter));
 }
 
+QStringList QtDialogs::openFileNames(QWidget* parent, const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, QStringLiteral("打开"), QString(), qtFileFilter(filter));
+}
+
 QString QtDialogs::saveFileName(QWidget* parent, const QString& filter, int filterIndex,
                                 bool confirmOverwrite, const QString& initialName) {
     QFileDialog dialog(parent, QStringLiteral("另存为"), initialName);

@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 class QWidget;
@@ -34,6 +35,11 @@ public:
     // Filters are given the way the program states them: "描述|模式|描述|模式".
     // A cancelled dialog gives an empty name.
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
+    // Several files at once (a year group's books); by default one, through openFileName.
+    virtual QStringList openFileNames(QWidget* parent, const QString& filter) {
+        const QString one = openFileName(parent, filter);
+        return one.isEmpty() ? QStringList() : QStringList{one};
+    }
     // filterIndex is 1-based. confirmOverwrite asks before an existing file is
     // replaced. initialName preselects a name (the last one chosen).
     virtual QString saveFileName(QWidget* parent, const QString& filter, int filterIndex = 1,

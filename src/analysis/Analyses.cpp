@@ -1,0 +1,601 @@
+#include "analysis/Analyses.h"
+
+#include <QFileInfo>
+#include <QHash>
+#include <algorithm>
+#include <cmath>
+
+#include "stats/TextForms.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kEol = QStringLiteral("\r\n");
+// So that 85 % of 120 (101.99999...) is met by 102.
+constexpr double kEps = 1e-9;
+
+// Values that print alike rank alike: floating noise never splits a tie.
+std::optional<double> tidy(double v) { return std::round(v * 1e9) / 1e9; }
+
+QString two(double v) {
+    QString t = QString::number(v, 'f', 2);
+    return t == QStringLiteral("-0.00") ? QStringLiteral("0.00") : t;
+}
+QString pct(double share) { return two(share * 100); }
+QString rankText(int rank) { return rank ? QString::number(rank) : QStringLiteral("-"); }
+QString optText(const std::optional<double>& v) { return v ? two(*v) : QStringLiteral("-"); }
+QString signedText(double v) {
+    const QString t = two(v);
+    return v > 0 && t != QStringLiteral("0.00") ? QLatin1Char('+') + t : t;
+}
+QString share(double v) { return QString::number(v, 'g', 15) + QLatin1Char('%'); }
+
+QList<int> studentsOf(const YearGroup& g, const QString& cls) {
+    QList<int> out;
+    for (int i = 0; i < g.students.size(); ++i) {
+        if (g.students[i].cls == cls) out << i;
+    }
+    return out;
+}
+
+QList<std::optional<double>> totals(const YearGroup& g) {
+    QList<std::optional<double>> out;
+    for (const Student& s : g.students) out << g.total(s);
+    return out;
+}
+
+int placesFor(const QList<int>& ranks, double sharePercent) {
+    const int n = int(std::count_if(ranks.begin(), ranks.end(), [](int r) { return r > 0; }));
+    return int(std::ceil(n * sharePercent / 100 - kEps));
+}
+
+QString weightsNote(const AnalysisSettings& s) {
+    return QStringLiteral("综合分 = (%1 × 优秀率 + %2 × 及格率 + %3 × (1 - 低分率) + %4 × 平均分 ÷ 满分) × 100；"
+                          "低分率名次以低者为先。")
+        .arg(QString::number(s.weightExcellent), QString::number(s.weightPass), QString::number(s.weightLow),
+             QString::number(s.weightAverage));
+}
+
+QString rulesNote() {
+    return QStringLiteral("实考：成绩为不小于 0 的数（空白、-1 及缺考、免考、缓考、作弊均不计）；优秀、及格为达到该线，"
+                          "低分为低于该线（各册考试设置，未设置时为满分的 85%、60%、40%）；名次 = 1 + 更好者人数；"
+                          "率与超均率为百分数。");
+}
+
+QString leftOutNote(const YearGroup& g) {
+    return g.leftOut.isEmpty() ? QString()
+                               : QStringLiteral("不是每册都有、未参与分析的科目：") + g.leftOut.join(QStringLiteral("、"));
+}
+
+void addNote(AnalysisTable* t, const QString& note) {
+    if (!note.isEmpty()) t->notes << note;
+}
+
+}  // namespace
+
+QList<ClassFigures> compareClasses(const YearGroup& g, const AnalysisSettings& st) {
+    QList<ClassFigures> out;
+    for (int subject = 0; subject < g.subjects.size(); ++subject) {
+        double yearSum = 0;
+        int yearSat = 0;
+        for (const Student& s : g.students) {
+            if (s.marks[subject]) {
+                yearSum += *s.marks[subject];
+                ++yearSat;
+            }
+        }
+        const int first = int(out.size());
+        for (const QString& cls : g.classes) {
+            ClassFigures f;
+            f.cls = cls;
+            f.subject = subject;
+            double sum = 0, shareSum = 0;
+            int excellent = 0, pass = 0, low = 0;
+            for (int i : studentsOf(g, cls)) {
+                const Student& s = g.students[i];
+                if (!s.marks[subject]) continue;
+                const double m = *s.marks[subject];
+                const Thresholds t = g.lines(s, subject);
+                ++f.sat;
+                sum += m;
+                shareSum += m / g.fullMarks(s, subject);
+                excellent += m >= t.excellent - kEps;
+                pass += m >= t.pass - kEps;
+                low += m < t.low - kEps;
+            }
+            if (f.sat) {
+                f.average = sum / f.sat;
+                const double yearAverage = yearSum / yearSat;
+                if (yearAverage != 0) f.overAverage = (f.average - yearAverage) / yearAverage;
+                f.excellent = double(excellent) / f.sat;
+                f.pass = double(pass) / f.sat;
+                f.low = double(low) / f.sat;
+                f.composite = 100 * (st.weightExcellent * f.excellent + st.weightPass * f.pass +
+                                     st.weightLow * (1 - f.low) + st.weightAverage * shareSum / f.sat);
+            }
+            out << f;
+        }
+        auto rank = [&](auto value, bool higher, int ClassFigures::*target) {
+            QList<std::optional<double>> values;
+            for (int i = first; i < out.size(); ++i)
+                values << (out[i].sat ? tidy(value(out[i])) : std::nullopt);
+            const QList<int> ranks = ranksOf(values, higher);
+            for (int i = first; i < out.size(); ++i) out[i].*target = ranks[i - first];
+        };
+        rank([](const ClassFigures& f) { return f.average; }, true, &ClassFigures::averageRank);
+        rank([](const ClassFigures& f) { return f.excellent; }, true, &ClassFigures::excellentRank);
+        rank([](const ClassFigures& f) { return f.pass; }, true, &ClassFigures::passRank);
+        rank([](const ClassFigures& f) { return f.low; }, false, &ClassFigures::lowRank);
+        rank([](const ClassFigures& f) { return f.composite; }, true, &ClassFigures::compositeRank);
+    }
+    return out;
+}
+
+StandardScores standardScores(const YearGroup& g) {
+    StandardScores out;
+    const int subjects = int(g.subjects.size());
+    for (int subject = 0; subject < subjects; ++subject) {
+        SubjectSpread sp;
+        double sum = 0;
+        for (const Student& s : g.students) {
+            if (s.marks[subject]) {
+                sum += *s.marks[subject];
+                ++sp.sat;
+            }
+        }
+        if (sp.sat) {
+            sp.mean = sum / sp.sat;
+            double squares = 0;
+            for (const Student& s : g.students) {
+                if (s.marks[subject]) squares += (*s.marks[subject] - sp.mean) * (*s.marks[subject] - sp.mean);
+            }
+            sp.sd = std::sqrt(squares / sp.sat);
+        }
+        out.spread << sp;
+    }
+    auto spreadOf = [&](int subject) { return out.spread[subject].sd > kEps; };
+    const bool anySpread = std::any_of(out.spread.begin(), out.spread.end(), [](const SubjectSpread& sp) { return sp.sd > kEps; });
+    QList<std::optional<double>> totalsT;
+    for (const Student& s : g.students) {
+        StandardRow row;
+        double sum = 0, own = 0;
+        int defined = 0;
+        bool complete = anySpread;
+        for (int subject = 0; subject < subjects; ++subject) {
+            std::optional<double> t;
+            if (s.marks[subject] && spreadOf(subject)) {
+                t = 50 + 10 * (*s.marks[subject] - out.spread[subject].mean) / out.spread[subject].sd;
+                sum += *t;
+                own += *t;
+                ++defined;
+            } else if (spreadOf(subject)) {
+                complete = false;
+            }
+            row.t << t;
+        }
+        if (complete) row.total = sum;
+        if (defined >= 2) {
+            const double mean = own / defined;
+            for (int subject = 0; subject < subjects; ++subject) {
+                if (!row.t[subject]) continue;
+                if (*row.t[subject] >= mean + 5 - kEps) row.strong << g.subjects[subject];
+                if (*row.t[subject] <= mean - 5 + kEps) row.weak << g.subjects[subject];
+            }
+        }
+        totalsT << (row.total ? tidy(*row.total) : std::nullopt);
+        out.rows << row;
+    }
+    const QList<int> ranks = ranksOf(totalsT);
+    for (int i = 0; i < out.rows.size(); ++i) out.rows[i].rank = ranks[i];
+    return out;
+}
+
+Progress progressBetween(const YearGroup& now, const YearGroup& before, const AnalysisSettings& st) {
+    Progress p;
+    QHash<QString, int> byNumber, byName;
+    QHash<QString, int> numberCount, nameCount;
+    auto nameKey = [](const Student& s) { return s.cls + QChar(0x1f) + s.name; };
+    for (int i = 0; i < before.students.size(); ++i) {
+        const Student& s = before.students[i];
+        if (!s.number.isEmpty()) {
+            byNumber.insert(s.number, i);
+            ++numberCount[s.number];
+        }
+        if (!s.name.isEmpty()) {
+            byName.insert(nameKey(s), i);
+            ++nameCount[nameKey(s)];
+        }
+    }
+    const QList<std::optional<double>> totalsNow = totals(now), totalsBefore = totals(before);
+    const QList<int> ranksNow = ranksOf(totalsNow), ranksBefore = ranksOf(totalsBefore);
+    const StandardScores tNow = standardScores(now), tBefore = standardScores(before);
+    QList<bool> taken(before.students.size(), false);
+    for (int i = 0; i < now.students.size(); ++i) {
+        const Student& s = now.students[i];
+        int match = -1;
+        if (!s.number.isEmpty() && numberCount.value(s.number) == 1) match = byNumber.value(s.number);
+        if (match < 0 && !s.name.isEmpty() && nameCount.value(nameKey(s)) == 1) {
+            const int j = byName.value(nameKey(s));
+            // A name stands in only where a number is missing on one side.
+            if (s.number.isEmpty() || before.students[j].number.isEmpty()) match = j;
+        }
+        if (match < 0 || taken[match]) {
+            p.unmatchedNow << i;
+            continue;
+        }
+        taken[match] = true;
+        p.rows << ProgressRow{i, match, totalsNow[i], totalsBefore[match], ranksNow[i], ranksBefore[match],
+                              tNow.rows[i].total, tBefore.rows[match].total};
+    }
+    for (int j = 0; j < before.students.size(); ++j) {
+        if (!taken[j]) p.unmatchedBefore << j;
+    }
+    for (const QString& cls : now.classes) {
+        for (int subject = 0; subject < now.subjects.size(); ++subject) {
+            Crossing c{cls, subject, 0, 0};
+            for (const ProgressRow& r : p.rows) {
+                const Student& a = now.students[r.now];
+                const Student& b = before.students[r.before];
+                if (a.cls != cls || !a.marks[subject] || !b.marks[subject]) continue;
+                const bool passNow = *a.marks[subject] >= now.lines(a, subject).pass - kEps;
+                const bool passBefore = *b.marks[subject] >= before.lines(b, subject).pass - kEps;
+                c.up += passNow && !passBefore;
+                c.down += !passNow && passBefore;
+            }
+            p.crossings << c;
+        }
+    }
+    p.places = st.progressPlaces > 0 ? st.progressPlaces : std::max(1, placesFor(ranksNow, 5));
+    return p;
+}
+
+QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st) {
+    const QList<std::optional<double>> t = totals(g);
+    const QList<int> top = ranksOf(t, true), bottom = ranksOf(t, false);
+    const int topPlaces = placesFor(top, st.topShare), bottomPlaces = placesFor(top, st.bottomShare);
+    QList<WatchEntry> entries;
+    for (int i = 0; i < g.students.size(); ++i) {
+        const Student& s = g.students[i];
+        QStringList near, failing;
+        auto nearLine = [&](double m, double line, double margin, const QString& what, const QString& lineName) {
+            if (m < line - kEps && m >= line - margin - kEps) near << QStringLiteral("%1（%2）").arg(what, lineName);
+        };
+        double totalMargin = 0;
+        for (int subject = 0; subject < g.subjects.size(); ++subject) {
+            const double margin = st.marginShare * g.fullMarks(s, subject) / 100;
+            totalMargin += margin;
+            if (!s.marks[subject]) continue;
+            const double m = *s.marks[subject];
+            const Thresholds lines = g.lines(s, subject);
+            nearLine(m, lines.pass, margin, g.subjects[subject], QStringLiteral("及格"));
+            nearLine(m, lines.excellent, margin, g.subjects[subject], QStringLiteral("优秀"));
+            if (m < lines.pass - kEps) failing << g.subjects[subject];
+        }
+        if (t[i]) {
+            nearLine(*t[i], g.totalLine(s, &Thresholds::pass), totalMargin, QStringLiteral("总分"), QStringLiteral("及格"));
+            nearLine(*t[i], g.totalLine(s, &Thresholds::excellent), totalMargin, QStringLiteral("总分"), QStringLiteral("优秀"));
+        }
+        if (!near.isEmpty()) entries << WatchEntry{i, QStringLiteral("临界生"), near};
+        QStringList weak;
+        if (failing.size() >= 2) weak << QStringLiteral("不及格：") + failing.join(QStringLiteral("、"));
+        if (bottom[i] && bottom[i] <= bottomPlaces) weak << QStringLiteral("总分后 %1").arg(share(st.bottomShare));
+        if (!weak.isEmpty()) entries << WatchEntry{i, QStringLiteral("学困生"), weak};
+        if (top[i] && top[i] <= topPlaces) entries << WatchEntry{i, QStringLiteral("优秀生"), {QStringLiteral("总分前 %1").arg(share(st.topShare))}};
+    }
+    const QStringList order{QStringLiteral("临界生"), QStringLiteral("学困生"), QStringLiteral("优秀生")};
+    std::stable_sort(entries.begin(), entries.end(), [&](const WatchEntry& a, const WatchEntry& b) {
+        const auto ka = std::pair(g.classes.indexOf(g.students[a.student].cls), order.indexOf(a.list));
+        const auto kb = std::pair(g.classes.indexOf(g.students[b.student].cls), order.indexOf(b.list));
+        return ka < kb;
+    });
+    return entries;
+}
+
+QList<AnalysisTable> compareTables(const YearGroup& g, const AnalysisSettings& st) {
+    AnalysisTable t;
+    t.title = QStringLiteral("班级对比");
+    t.header = QStringList{QStringLiteral("班级"), QStringLiteral("科目"), QStringLiteral("实考"), QStringLiteral("平均分"),
+                           QStringLiteral("平均分名次"), QStringLiteral("超均率"), QStringLiteral("优秀率"),
+                           QStringLiteral("及格率"), QStringLiteral("低分率"), QStringLiteral("综合分"),
+                           QStringLiteral("综合名次")};
+    for (const ClassFigures& f : compareClasses(g, st)) {
+        const bool sat = f.sat > 0;
+        auto shown = [&](const QString& text) { return sat ? text : QStringLiteral("-"); };
+        t.rows << QStringList{f.cls,
+                              g.subjects[f.subject],
+                              QString::number(f.sat),
+                              shown(two(f.average)),
+                              rankText(f.averageRank),
+                              f.overAverage ? pct(*f.overAverage) : QStringLiteral("-"),
+                              shown(pct(f.excellent)),
+                              shown(pct(f.pass)),
+                              shown(pct(f.low)),
+                              shown(two(f.composite)),
+                              rankText(f.compositeRank)};
+    }
+    t.notes << rulesNote() << weightsNote(st);
+    addNote(&t, leftOutNote(g));
+    return {t};
+}
+
+QList<AnalysisTable> standardTables(const YearGroup& g) {
+    const StandardScores scores = standardScores(g);
+    AnalysisTable t;
+    t.title = QStringLiteral("标准分");
+    t.header = QStringList{QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("班级")};
+    for (const QString& s : g.subjects) t.header << s + QLatin1Char('T');
+    t.header << QStringLiteral("标准分总分") << QStringLiteral("标准分名次");
+    // The CSV keeps to the columns a spreadsheet of standard scores is expected to hold.
+    t.csvColumns = int(t.header.size());
+    t.header << QStringLiteral("优势学科") << QStringLiteral("劣势学科");
+    for (int i = 0; i < g.students.size(); ++i) {
+        const Student& s = g.students[i];
+        const StandardRow& r = scores.rows[i];
+        QStringList row{s.number, s.name, s.cls};
+        for (const auto& v : r.t) row << optText(v);
+        row << optText(r.total) << rankText(r.rank) << r.strong.join(QStringLiteral("、")) << r.weak.join(QStringLiteral("、"));
+        t.rows << row;
+    }
+    t.notes << QStringLiteral("T = 50 + 10 × (成绩 - 全年级平均分) ÷ 标准差（标准差以实考人数为分母）；标准分总分为各科 T 之和，"
+                              "缺考某科者不计；优势/劣势学科为 T 高于/低于本人各科平均 T 至少 5 的科目。");
+    for (int s = 0; s < g.subjects.size(); ++s) {
+        const SubjectSpread& sp = scores.spread[s];
+        if (sp.sd <= kEps)
+            t.notes << QStringLiteral("%1：%2，T 分无定义，记为 -，不计入标准分总分。")
+                           .arg(g.subjects[s], sp.sat ? QStringLiteral("全年级成绩相同（标准差为 0）") : QStringLiteral("无人实考"));
+    }
+    addNote(&t, leftOutNote(g));
+    return {t};
+}
+
+bool progressTables(const YearGroup& now, const YearGroup& before, const AnalysisSettings& st,
+                    QList<AnalysisTable>* tables, QString* error) {
+    const Progress p = progressBetween(now, before, st);
+    if (p.rows.isEmpty()) {
+        *error = QStringLiteral("上次考试的成绩册与本次没有共同的学生（按学号，缺学号时按班级和姓名），无法分析进步：") +
+                 QFileInfo(before.books.first().path).fileName();
+        return false;
+    }
+    auto change = [](const std::optional<double>& a, const std::optional<double>& b) {
+        return a && b ? signedText(*a - *b) : QStringLiteral("-");
+    };
+    auto moved = [](const ProgressRow& r) { return r.rankNow && r.rankBefore ? r.rankBefore - r.rankNow : 0; };
+    AnalysisTable all;
+    all.title = QStringLiteral("进步分析");
+    all.header = QStringList{QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("总分"),
+                             QStringLiteral("上次总分"), QStringLiteral("总分变化"), QStringLiteral("年级名次"),
+                             QStringLiteral("上次名次"), QStringLiteral("名次变化"), QStringLiteral("标准分总分"),
+                             QStringLiteral("上次标准分总分"), QStringLiteral("标准分变化"), QStringLiteral("评价")};
+    for (const ProgressRow& r : p.rows) {
+        const Student& s = now.students[r.now];
+        const int m = moved(r);
+        const bool ranked = r.rankNow && r.rankBefore;
+        all.rows << QStringList{s.cls, s.number, s.name, optText(r.totalNow), optText(r.totalBefore),
+                                change(r.totalNow, r.totalBefore), rankText(r.rankNow), rankText(r.rankBefore),
+                                ranked ? (m > 0 ? QStringLiteral("+%1").arg(m) : QString::number(m)) : QStringLiteral("-"),
+                                optText(r.tNow), optText(r.tBefore), change(r.tNow, r.tBefore),
+                                m >= p.places ? QStringLiteral("进步") : m <= -p.places ? QStringLiteral("退步") : QString()};
+    }
+    all.notes << QStringLiteral("总分为各科之和（缺考任一科者不计）；名次为全年级名次；名次变化 = 上次名次 - 本次名次，"
+                                "上升至少 %1 名为进步，下降至少 %1 名为退步。")
+                     .arg(p.places);
+    QStringList missing;
+    for (int i : p.unmatchedNow)
+        missing << QStringLiteral("%1 %2 %3").arg(now.students[i].cls, now.students[i].number, now.students[i].name).simplified();
+    if (!missing.isEmpty()) all.notes << QStringLiteral("本次有、上次找不到的学生：") + missing.join(QStringLiteral("；"));
+    missing.clear();
+    for (int j : p.unmatchedBefore)
+        missing << QStringLiteral("%1 %2 %3").arg(before.students[j].cls, before.students[j].number, before.students[j].name).simplified();
+    if (!missing.isEmpty()) all.notes << QStringLiteral("上次有、本次找不到的学生：") + missing.join(QStringLiteral("；"));
+    addNote(&all, leftOutNote(now));
+
+    AnalysisTable ten;
+    ten.title = QStringLiteral("进退前十");
+    ten.header = QStringList{QStringLiteral("班级"), QStringLiteral("类别"), QStringLiteral("序号"), QStringLiteral("学号"),
+                             QStringLiteral("姓名"), QStringLiteral("名次变化")};
+    for (const QString& cls : now.classes) {
+        QList<ProgressRow> rows;
+        for (const ProgressRow& r : p.rows) {
+            if (now.students[r.now].cls == cls && moved(r) != 0) rows << r;
+        }
+        std::stable_sort(rows.begin(), rows.end(), [&](const ProgressRow& a, const ProgressRow& b) { return moved(a) > moved(b); });
+        auto list = [&](const QString& kind, auto begin, auto end, bool up) {
+            int n = 0;
+            for (auto it = begin; it != end && n < 10; ++it) {
+                const int m = moved(*it);
+                if (up ? m <= 0 : m >= 0) break;
+                const Student& s = now.students[it->now];
+                ten.rows << QStringList{cls, kind, QString::number(++n), s.number, s.name,
+                                        m > 0 ? QStringLiteral("+%1").arg(m) : QString::number(m)};
+            }
+        };
+        list(QStringLiteral("进步"), rows.cbegin(), rows.cend(), true);
+        list(QStringLiteral("退步"), rows.crbegin(), rows.crend(), false);
+    }
+    ten.notes << QStringLiteral("每班名次上升、下降最多的各至多十人；同样变化者按成绩册顺序。");
+
+    AnalysisTable cross;
+    cross.title = QStringLiteral("及格线变化");
+    cross.header = QStringList{QStringLiteral("班级"), QStringLiteral("科目"), QStringLiteral("升至及格"),
+                               QStringLiteral("降至不及格")};
+    for (const Crossing& c : p.crossings)
+        cross.rows << QStringList{c.cls, now.subjects[c.subject], QString::number(c.up), QString::number(c.down)};
+    cross.notes << QStringLiteral("两次都实考的学生中，上次不及格本次及格、上次及格本次不及格的人数。");
+    *tables = {all, ten, cross};
+    return true;
+}
+
+QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st) {
+    const QList<std::optional<double>> t = totals(g);
+    const QList<int> ranks = ranksOf(t);
+    AnalysisTable table;
+    table.title = QStringLiteral("重点学生");
+    table.header = QStringList{QStringLiteral("班级"), QStringLiteral("类别"), QStringLiteral("学号"), QStringLiteral("姓名"),
+                               QStringLiteral("总分"), QStringLiteral("年级名次"), QStringLiteral("涉及科目")};
+    for (const WatchEntry& e : watchLists(g, st)) {
+        const Student& s = g.students[e.student];
+        table.rows << QStringList{s.cls, e.list, s.number, s.name, optText(t[e.student]), rankText(ranks[e.student]),
+                                  e.concerns.join(QStringLiteral("；"))};
+    }
+    table.notes << QStringLiteral("临界生：某科或总分低于及格线、优秀线不超过满分的 %1（总分按各科之和）；"
+                                  "学困生：两科及以上不及格，或总分在全年级后 %2；优秀生：总分在全年级前 %3（人数向上取整）。")
+                       .arg(share(st.marginShare), share(st.bottomShare), share(st.topShare));
+    addNote(&table, leftOutNote(g));
+    return {table};
+}
+
+QString draftText(const YearGroup& g, const AnalysisSettings& st, const YearGroup* before) {
+    const QList<ClassFigures> figures = compareClasses(g, st);
+    QList<ClassFigures> earlier;
+    Progress progress;
+    if (before) {
+        earlier = compareClasses(*before, st);
+        progress = progressBetween(g, *before, st);
+    }
+    auto earlierOf = [&](const ClassFigures& f) -> const ClassFigures* {
+        for (const ClassFigures& e : earlier) {
+            if (e.cls == f.cls && e.subject == f.subject && e.sat) return &e;
+        }
+        return nullptr;
+    };
+    QString out = QStringLiteral("质量分析") + kEol + kEol;
+    for (int subject = 0; subject < g.subjects.size(); ++subject) {
+        QList<ClassFigures> sat;
+        for (const ClassFigures& f : figures) {
+            if (f.subject == subject && f.sat) sat << f;
+        }
+        QString p = g.subjects[subject] + QStringLiteral("：");
+        if (sat.isEmpty()) {
+            out += p + QStringLiteral("无人实考。") + kEol;
+            continue;
+        }
+        auto names = [&](auto pick) {
+            QStringList n;
+            for (const ClassFigures& f : sat) {
+                if (pick(f)) n << f.cls;
+            }
+            return n.join(QStringLiteral("、"));
+        };
+        if (sat.size() == 1) {
+            p += QStringLiteral("%1平均分 %2，及格率 %3%，优秀率 %4%。")
+                     .arg(sat[0].cls, two(sat[0].average), pct(sat[0].pass), pct(sat[0].excellent));
+        } else {
+            const auto [lo, hi] = std::minmax_element(sat.begin(), sat.end(), [](const ClassFigures& a, const ClassFigures& b) {
+                return a.averageRank > b.averageRank;
+            });
+            const auto [plo, phi] = std::minmax_element(sat.begin(), sat.end(), [](const ClassFigures& a, const ClassFigures& b) {
+                return a.passRank > b.passRank;
+            });
+            p += QStringLiteral("平均分最高的是%1（%2），最低的是%3（%4）；及格率最高的是%5（%6%），最低的是%7（%8%）；综合名次第 1 的是%9。")
+                     .arg(names([&](const ClassFigures& f) { return f.averageRank == 1; }), two(hi->average),
+                          names([&](const ClassFigures& f) { return f.averageRank == lo->averageRank; }), two(lo->average),
+                          names([&](const ClassFigures& f) { return f.passRank == 1; }), pct(phi->pass),
+                          names([&](const ClassFigures& f) { return f.passRank == plo->passRank; }), pct(plo->pass),
+                          names([&](const ClassFigures& f) { return f.compositeRank == 1; }));
+        }
+        out += p + kEol;
+    }
+    out += kEol;
+    for (const QString& cls : g.classes) {
+        QStringList first, below, fell, rose, crossed;
+        for (const ClassFigures& f : figures) {
+            if (f.cls != cls || !f.sat) continue;
+            const QString subject = g.subjects[f.subject];
+            if (f.compositeRank == 1 && g.classes.size() > 1) first << subject;
+            if (f.overAverage && pct(*f.overAverage).startsWith(QLatin1Char('-')))
+                below << QStringLiteral("%1（%2%）").arg(subject, pct(*f.overAverage));
+            if (const ClassFigures* e = earlierOf(f)) {
+                if (pct(f.pass) != pct(e->pass))
+                    (f.pass < e->pass ? fell : rose)
+                        << QStringLiteral("%1（%2% → %3%）").arg(subject, pct(e->pass), pct(f.pass));
+            }
+        }
+        for (const Crossing& c : progress.crossings) {
+            if (c.cls != cls || (!c.up && !c.down)) continue;
+            crossed << QStringLiteral("%1 %2 人升至及格、%3 人降至不及格").arg(g.subjects[c.subject]).arg(c.up).arg(c.down);
+        }
+        QString p = cls + QStringLiteral("：");
+        if (g.classes.size() > 1)
+            p += first.isEmpty() ? QStringLiteral("没有综合名次第 1 的科目；")
+                                 : QStringLiteral("综合名次第 1 的科目有%1；").arg(first.join(QStringLiteral("、")));
+        p += below.isEmpty() ? QStringLiteral("各科平均分均不低于年级平均。")
+                             : QStringLiteral("平均分低于年级平均的科目（超均率）有%1。").arg(below.join(QStringLiteral("、")));
+        if (before) {
+            if (!rose.isEmpty()) p += QStringLiteral("与上次相比，及格率上升的科目有%1。").arg(rose.join(QStringLiteral("、")));
+            if (!fell.isEmpty()) p += QStringLiteral("及格率下降的科目有%1。").arg(fell.join(QStringLiteral("、")));
+            if (!crossed.isEmpty()) p += QStringLiteral("跨越及格线：%1。").arg(crossed.join(QStringLiteral("；")));
+        }
+        out += p + kEol;
+    }
+    return out;
+}
+
+QString tableText(const AnalysisTable& t) {
+    QList<int> widths;
+    for (const QString& h : t.header) widths << displayWidth(h);
+    for (const QStringList& row : t.rows) {
+        for (int i = 0; i < row.size() && i < widths.size(); ++i) widths[i] = std::max(widths[i], displayWidth(row[i]));
+    }
+    auto line = [&](const QStringList& cells) {
+        QString out;
+        for (int i = 0; i < cells.size(); ++i)
+            out += cells[i] + QString(widths.value(i) - displayWidth(cells[i]) + 2, QLatin1Char(' '));
+        while (out.endsWith(QLatin1Char(' '))) out.chop(1);
+        return out + kEol;
+    };
+    QString out = t.title + kEol + kEol + line(t.header);
+    for (const QStringList& row : t.rows) out += line(row);
+    if (!t.notes.isEmpty()) out += kEol;
+    for (const QString& n : t.notes) out += QStringLiteral("说明：") + n + kEol;
+    return out;
+}
+
+QByteArray tableCsv(const AnalysisTable& t) {
+    const int columns = t.csvColumns > 0 ? t.csvColumns : int(t.header.size());
+    auto line = [&](const QStringList& cells) {
+        QStringList quoted;
+        for (const QString& c : cells.mid(0, columns)) {
+            if (c.contains(QLatin1Char(',')) || c.contains(QLatin1Char('"')) || c.contains(QLatin1Char('\n')) ||
+                c.contains(QLatin1Char('\r'))) {
+                QString q = c;
+                quoted << QLatin1Char('"') + q.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+            } else {
+                quoted << c;
+            }
+        }
+        return quoted.join(QLatin1Char(',')) + kEol;
+    };
+    QString out = line(t.header);
+    for (const QStringList& row : t.rows) out += line(row);
+    return out.toUtf8();
+}
+
+bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearGroup* now, YearGroup* before,
+                     QString* error) {
+    if (!loadYearGroup(books, now, error)) return false;
+    if (earlier.isEmpty()) return true;
+    for (const QString& path : earlier) {
+        for (const GroupBook& b : now->books) {
+            if (QFileInfo(path).canonicalFilePath() == QFileInfo(b.path).canonicalFilePath()) {
+                *error = path + QStringLiteral(": 同一成绩册给了两次（既是本次也是上次考试）");
+                return false;
+            }
+        }
+    }
+    if (!loadYearGroup(earlier, before, error)) return false;
+    QStringList common;
+    for (const QString& s : now->subjects) {
+        if (before->subjects.contains(s)) common << s;
+    }
+    if (common.isEmpty()) {
+        *error = QStringLiteral("两次考试没有共同的科目，无法比较：本次 %1，上次 %2")
+                     .arg(now->subjects.join(QStringLiteral("、")), before->subjects.join(QStringLiteral("、")));
+        return false;
+    }
+    keepSubjects(now, common);
+    keepSubjects(before, common);
+    return true;
+}
+
+}  // namespace velmora

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+#include "exam/ExamBook.h"
+
+namespace velmora {
+
+// One student of a year group, read from one of its books.
+struct Student {
+    int book = 0;
+    QString number;
+    QString cls;  // the 班级 text, or the book's file name when the book leaves it empty
+    QString name;
+    QList<std::optional<double>> marks;  // per subject of the year group; none when not sat
+};
+
+struct GroupBook {
+    QString path;
+    ExamSettings settings;
+    QStringList subjects;  // every mark column of the book
+};
+
+// The books of one exam taken together: one per class, or one book of many classes.
+struct YearGroup {
+    QList<GroupBook> books;
+    QStringList subjects;  // the mark columns every book has, in the first book's order
+    QStringList classes;   // in order of first appearance
+    QList<Student> students;
+    QStringList leftOut;   // "外语（仅见于 三一.vmb）": subjects not in every book
+
+    double fullMarks(const Student& s, int subject) const;
+    Thresholds lines(const Student& s, int subject) const;  // in marks
+    // The sum of the marks when the student sat every subject.
+    std::optional<double> total(const Student& s) const;
+    // The sum of the lines of the subjects for this student's book.
+    double totalLine(const Student& s, double Thresholds::*line) const;
+};
+
+// Reads each book read-only: identity columns, mark columns and the exam settings
+// (a book without them: full marks 100, lines at 85/60/40 %). A mark counts when
+// it is a number of at least 0; an empty cell, -1 and every status do not. An
+// exact half mark counts as it is. False with a sentence naming the file when a
+// book cannot be read, a book is given twice, the books hold no student or share no subject.
+bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error);
+
+// Keeps only the named subjects (in the given order), for comparing two exams.
+void keepSubjects(YearGroup* group, const QStringList& subjects);
+
+// 1 + the number of strictly better values; 0 for a missing value.
+QList<int> ranksOf(const QList<std::optional<double>>& values, bool higherIsBetter = true);
+
+}  // namespace velmora

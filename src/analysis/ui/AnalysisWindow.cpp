@@ -1,0 +1,121 @@
+#include "analysis/ui/AnalysisWindow.h"
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSortFilterProxyModel>
+#include <QStandardItemModel>
+#include <QTabWidget>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "app/AppState.h"
+#include "app/ui/Fonts.h"
+#include "app/ui/UserDialogs.h"
+#include "reports/HeadlessReport.h"
+
+namespace velmora {
+
+namespace {
+
+// Numbers sort as numbers ("+12" above "9"), "-" (no figure) below them all.
+constexpr int kSortRole = Qt::UserRole + 1;
+
+QWidget* tablePage(const AnalysisTable& table, QWidget* parent) {
+    auto* page = new QWidget(parent);
+    auto* model = new QStandardItemModel(int(table.rows.size()), int(table.header.size()), page);
+    model->setHorizontalHeaderLabels(table.header);
+    for (int r = 0; r < table.rows.size(); ++r) {
+        for (int c = 0; c < table.rows[r].size() && c < table.header.size(); ++c) {
+            const QString text = table.rows[r][c];
+            auto* item = new QStandardItem(text);
+            item->setEditable(false);
+            bool number = false;
+            const double value = text.toDouble(&number);
+            if (number) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            item->setData(number ? QVariant(value) : text == QStringLiteral("-") ? QVariant(-1e300) : QVariant(text),
+                          kSortRole);
+            model->setItem(r, c, item);
+        }
+    }
+    auto* proxy = new QSortFilterProxyModel(page);
+    proxy->setSourceModel(model);
+    proxy->setSortRole(kSortRole);
+    auto* view = new QTableView(page);
+    view->setObjectName(QStringLiteral("analysisTable"));
+    view->setModel(proxy);
+    view->setSortingEnabled(true);
+    view->sortByColumn(-1, Qt::AscendingOrder);  // the table's own order until a header is clicked
+    view->verticalHeader()->hide();
+    view->resizeColumnsToContents();
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(view);
+    if (!table.notes.isEmpty()) {
+        auto* notes = new QLabel(table.notes.join(QLatin1Char('\n')), page);
+        notes->setWordWrap(true);
+        notes->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(notes);
+    }
+    return page;
+}
+
+}  // namespace
+
+AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& output, UserDialogs& dialogs, QWidget* owner)
+    : QWidget(owner), output_(output), dialogs_(dialogs) {
+    setObjectName(QStringLiteral("analysisForm"));
+    setWindowTitle(title);
+    setWindowFlags(Qt::Window);
+    setAttribute(Qt::WA_DeleteOnClose);
+    tabs_ = new QTabWidget(this);
+    tabs_->setObjectName(QStringLiteral("analysisTabs"));
+    for (const AnalysisTable& t : output_.tables) tabs_->addTab(tablePage(t, tabs_), t.title);
+    if (!output_.draft.isEmpty()) {
+        draft_ = new QPlainTextEdit(tabs_);
+        draft_->setObjectName(QStringLiteral("analysisDraft"));
+        draft_->setPlainText(QString(output_.draft).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+        tabs_->addTab(draft_, QStringLiteral("质量分析"));
+        tabs_->setCurrentWidget(draft_);
+    }
+    auto* save = new QPushButton(QStringLiteral("保存"), this);
+    save->setObjectName(QStringLiteral("analysisSave"));
+    auto* close = new QPushButton(QStringLiteral("关闭"), this);
+    close->setObjectName(QStringLiteral("analysisClose"));
+    connect(save, &QPushButton::clicked, this, &AnalysisWindow::save);
+    connect(close, &QPushButton::clicked, this, &QWidget::close);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(save);
+    buttons->addWidget(close);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(tabs_);
+    layout->addLayout(buttons);
+    resize(1100, 650);
+}
+
+QString AnalysisWindow::text() const {
+    AnalysisOutput shown = output_;
+    if (draft_) shown.draft = draft_->toPlainText().replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    return shown.text();
+}
+
+void AnalysisWindow::save() {
+    // .xlsx and PDF join here once those outputs exist.
+    const QString path = dialogs_.saveFileName(
+        this, QStringLiteral("文本文件(*.txt)|*.txt|CSV 文件，当前表格(*.csv)|*.csv"), 1, true, lastSaveName_);
+    if (path.isEmpty()) return;
+    lastSaveName_ = path;
+    const int table = tabs_->currentIndex() < output_.tables.size() ? tabs_->currentIndex() : 0;
+    const QByteArray bytes = QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
+                                 ? tableCsv(output_.tables[table])
+                                 : savedReportBytes(text());
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
+}
+
+}  // namespace velmora

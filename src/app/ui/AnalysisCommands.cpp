@@ -1,0 +1,42 @@
+// The year-group analyses of the 统计 menu: the teacher picks the books of the
+// year group (and, for progress, the earlier exam's books).
+#include "analysis/ui/AnalysisWindow.h"
+#include "app/AppState.h"
+#include "app/ui/MainWindow.h"
+#include "app/ui/UserDialogs.h"
+
+namespace velmora {
+
+namespace {
+
+const QString kBooks = QStringLiteral("成绩册文件(*.vmb)|*.vmb");
+
+}  // namespace
+
+void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
+    AnalysisRequest request;
+    request.kinds = {AnalysisKind(kind)};
+    const QString tip = title + QStringLiteral("-提示");
+    dialogs().message(this, QStringLiteral("请选择本次考试全年级的成绩册（可一次选择多个）。"), tip);
+    request.books = dialogs().openFileNames(this, kBooks);
+    if (request.books.isEmpty()) return;
+    const bool needsEarlier = request.kinds.first() == AnalysisKind::Progress;
+    if (needsEarlier || request.kinds.first() == AnalysisKind::Summary) {
+        dialogs().message(this,
+                          needsEarlier ? QStringLiteral("请选择上次考试的成绩册（可一次选择多个）。")
+                                       : QStringLiteral("如要与上次考试比较，请选择上次考试的成绩册；不比较则取消。"),
+                          tip);
+        request.earlier = dialogs().openFileNames(this, kBooks);
+        if (needsEarlier && request.earlier.isEmpty()) return;
+    }
+    AnalysisOutput output;
+    QString error;
+    if (!runAnalyses(request, &output, &error)) {
+        dialogs().message(this, error, tip, Buttons::Ok, Icon::Exclamation);
+        return;
+    }
+    auto* window = new AnalysisWindow(title, output, dialogs(), this);
+    window->show();
+}
+
+}  // namespace velmora

@@ -1,0 +1,248 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QRegularExpression>
+
+#include "TestBooks.h"
+#include "analysis/AnalysisReport.h"
+#include "exam/ExamBook.h"
+#include "gradebook/RecordSet.h"
+#include "gradebook/Sqlite.h"
+#include "reports/HeadlessReport.h"
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QVariantMap student(const QString& number, const QString& cls, const QString& name, const QVariant& chinese,
+                    const QVariant& maths) {
+    QVariantMap row{{u"班级"_s, cls}, {u"姓名"_s, name}, {u"语文"_s, chinese}, {u"数学"_s, maths}};
+    if (!number.isEmpty()) row.insert(u"学号"_s, number);
+    return row;
+}
+
+const QStringList kSubjects{u"语文"_s, u"数学"_s};
+
+// A year group of three classes, one book each, the third a class of one; and
+// the same year group at the exam before. 张二 is absent from 数学 (-1), 王一 left
+// it empty; 张三 missed the earlier exam and 张四 has left; 李二 had no number then.
+struct YearGroupFixture : ::testing::Test {
+    TempFolder dir;
+    QStringList now, before;
+
+    void SetUp() override {
+        now << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSubjects,
+                                {student(u"1"_s, u"一班"_s, u"张一"_s, 90, 80), student(u"2"_s, u"一班"_s, u"张二"_s, 60, -1),
+                                 student(u"3"_s, u"一班"_s, u"张三"_s, 30, 50)})
+            << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSubjects,
+                                {student(u"11"_s, u"二班"_s, u"李一"_s, 90, 100), student(u"12"_s, u"二班"_s, u"李二"_s, 70, 40)})
+            << makeSubjectsBook(dir.path(u"三班.vmb"_s), kSubjects, {student(u"21"_s, u"三班"_s, u"王一"_s, 60, {})});
+        before << makeSubjectsBook(dir.path(u"一班期中.vmb"_s), kSubjects,
+                                   {student(u"1"_s, u"一班"_s, u"张一"_s, 80, 80), student(u"2"_s, u"一班"_s, u"张二"_s, 50, 50),
+                                    student(u"4"_s, u"一班"_s, u"张四"_s, 70, 70)})
+               << makeSubjectsBook(dir.path(u"二班期中.vmb"_s), kSubjects,
+                                   {student(u"11"_s, u"二班"_s, u"李一"_s, 90, 90), student({}, u"二班"_s, u"李二"_s, 60, 60)})
+               << makeSubjectsBook(dir.path(u"三班期中.vmb"_s), kSubjects, {student(u"21"_s, u"三班"_s, u"王一"_s, 60, 60)});
+    }
+
+    AnalysisOutput run(QList<AnalysisKind> kinds, QStringList books = {}, QStringList earlier = {}) {
+        AnalysisRequest r{kinds, books.isEmpty() ? now : books, earlier, {}};
+        AnalysisOutput out;
+        QString error;
+        EXPECT_TRUE(runAnalyses(r, &out, &error)) << error.toStdString();
+        return out;
+    }
+    QString refusal(QList<AnalysisKind> kinds, QStringList books, QStringList earlier = {}) {
+        AnalysisOutput out;
+        QString error;
+        EXPECT_FALSE(runAnalyses({kinds, books, earlier, {}}, &out, &error));
+        return error;
+    }
+};
+
+TEST_F(YearGroupFixture, ClassComparisonFiguresAndCsv) {
+    const AnalysisOutput out = run({AnalysisKind::Compare});
+    // 语文 year average 400/6; 一班 60 is 10 % under it. 综合分 of 一班:
+    // 100 × (0.3 × 1/3 + 0.3 × 2/3 + 0.2 × (1 − 1/3) + 0.2 × 0.60) = 55.33.
+    // 三班 sat no 数学: nothing to rank, nothing divided.
+    EXPECT_EQ(QString::fromUtf8(tableCsv(out.tables[0])),
+              u"班级,科目,实考,平均分,平均分名次,超均率,优秀率,及格率,低分率,综合分,综合名次\r\n"
+              "一班,语文,3,60.00,2,-10.00,33.33,66.67,33.33,55.33,3\r\n"
+              "二班,语文,2,80.00,1,20.00,50.00,100.00,0.00,81.00,1\r\n"
+              "三班,语文,1,60.00,2,-10.00,0.00,100.00,0.00,62.00,2\r\n"
+              "一班,数学,2,65.00,2,-3.70,0.00,50.00,0.00,48.00,2\r\n"
+              "二班,数学,2,70.00,1,3.70,50.00,50.00,0.00,64.00,1\r\n"
+              "三班,数学,0,-,-,-,-,-,-,-,-\r\n"_s);
+}
+
+TEST_F(YearGroupFixture, ThresholdsComeFromEachBooksSettings) {
+    // 一班 marks out of 150 with its own lines: 90 of 150 is exactly 及格 (60 %), not 优秀;
+    // 60 sits on the 低分 line (40 %), 30 under it.
+    {
+        QString error;
+        auto db = Db::open(now[0], Db::Mode::ReadWrite, &error);
+        ExamSettings s;
+        s.fullMarks.insert(u"语文"_s, 150);
+        ASSERT_TRUE(saveExamSettings(*db, s, &error)) << error.toStdString();
+    }
+    const QStringList row = run({AnalysisKind::Compare}).tables[0].rows[0];
+    EXPECT_EQ(row.mid(6, 3), (QStringList{u"0.00"_s, u"33.33"_s, u"33.33"_s}));
+}
+
+TEST_F(YearGroupFixture, StatusesAreNotSatAndHalfMarksCountExactly) {
+    // 张一's 语文 becomes 89.5 in a half-mark book, 张三's 语文 作弊: a 作弊 is not sat here,
+    // even where 成绩概况 counts it as 0.
+    {
+        RecordSet rs;
+        QString error;
+        ASSERT_TRUE(rs.bind(now[0], &error)) << error.toStdString();
+        ExamSettings s;
+        s.halfMarks = true;
+        ASSERT_TRUE(saveExamSettings(*rs.db(), s, &error)) << error.toStdString();
+        ExamBook book;
+        ASSERT_TRUE(ExamBook::load(*rs.db(), &book, &error));
+        ASSERT_TRUE(writeMarkCell(rs, book, 0, rs.fieldIndex(u"语文"_s), u"89.5"_s, &error)) << error.toStdString();
+        ASSERT_TRUE(writeMarkCell(rs, book, 2, rs.fieldIndex(u"语文"_s), u"作弊"_s, &error)) << error.toStdString();
+    }
+    const QStringList row = run({AnalysisKind::Compare}).tables[0].rows[0];
+    EXPECT_EQ(row.mid(0, 4), (QStringList{u"一班"_s, u"语文"_s, u"2"_s, u"74.75"_s}));
+}
+
+TEST_F(YearGroupFixture, StandardScoresWithTiesAndStrongSubjects) {
+    const AnalysisTable t = run({AnalysisKind::Standard}).tables[0];
+    EXPECT_EQ(t.header, (QStringList{u"学号"_s, u"姓名"_s, u"班级"_s, u"语文T"_s, u"数学T"_s, u"标准分总分"_s,
+                                     u"标准分名次"_s, u"优势学科"_s, u"劣势学科"_s}));
+    // 语文: mean 66.67, sd 20.548; 数学: mean 67.5, sd 23.848 (n in the denominator).
+    // 张一 and 李一 tie on 语文; 张三's 数学 T is 5.25 above his own mean T.
+    const QList<QStringList> expected{
+        {u"1"_s, u"张一"_s, u"一班"_s, u"61.36"_s, u"55.24"_s, u"116.60"_s, u"2"_s, {}, {}},
+        {u"2"_s, u"张二"_s, u"一班"_s, u"46.76"_s, u"-"_s, u"-"_s, u"-"_s, {}, {}},
+        {u"3"_s, u"张三"_s, u"一班"_s, u"32.16"_s, u"42.66"_s, u"74.82"_s, u"4"_s, u"数学"_s, u"语文"_s},
+        {u"11"_s, u"李一"_s, u"二班"_s, u"61.36"_s, u"63.63"_s, u"124.98"_s, u"1"_s, {}, {}},
+        {u"12"_s, u"李二"_s, u"二班"_s, u"51.62"_s, u"38.47"_s, u"90.09"_s, u"3"_s, u"语文"_s, u"数学"_s},
+        {u"21"_s, u"王一"_s, u"三班"_s, u"46.76"_s, u"-"_s, u"-"_s, u"-"_s, {}, {}},
+    };
+    EXPECT_EQ(t.rows, expected);
+    EXPECT_TRUE(tableCsv(t).startsWith(u"学号,姓名,班级,语文T,数学T,标准分总分,标准分名次\r\n1,张一,一班,61.36,55.24,116.60,2\r\n"_s.toUtf8()));
+}
+
+TEST_F(YearGroupFixture, ClassOfOneHasNoStandardScore) {
+    const AnalysisTable t = run({AnalysisKind::Standard}, {now[2]}).tables[0];
+    EXPECT_EQ(t.rows[0].mid(3, 4), (QStringList{u"-"_s, u"-"_s, u"-"_s, u"-"_s}));
+    EXPECT_TRUE(t.notes.join(u"\n"_s).contains(u"语文：全年级成绩相同（标准差为 0），T 分无定义"_s)) << t.notes.join(u"\n"_s).toStdString();
+    EXPECT_TRUE(t.notes.join(u"\n"_s).contains(u"数学：无人实考"_s));
+}
+
+TEST_F(YearGroupFixture, ProgressMatchesByNumberThenNameAndListsTheRest) {
+    const AnalysisOutput out = run({AnalysisKind::Progress}, now, before);
+    const AnalysisTable& all = out.tables[0];
+    // 总分 ranks now: 李一 190, 张一 170, 李二 110, 张三 80; before: 李一 180, 张一 160,
+    // 张四 140, 李二 and 王一 120 (tied 4th), 张二 100. One place is 5 % of four, rounded up.
+    const QList<QStringList> expected{
+        {u"一班"_s, u"1"_s, u"张一"_s, u"170.00"_s, u"160.00"_s, u"+10.00"_s, u"2"_s, u"2"_s, u"0"_s},
+        {u"一班"_s, u"2"_s, u"张二"_s, u"-"_s, u"100.00"_s, u"-"_s, u"-"_s, u"6"_s, u"-"_s},
+        {u"二班"_s, u"11"_s, u"李一"_s, u"190.00"_s, u"180.00"_s, u"+10.00"_s, u"1"_s, u"1"_s, u"0"_s},
+        {u"二班"_s, u"12"_s, u"李二"_s, u"110.00"_s, u"120.00"_s, u"-10.00"_s, u"3"_s, u"4"_s, u"+1"_s},
+        {u"三班"_s, u"21"_s, u"王一"_s, u"-"_s, u"120.00"_s, u"-"_s, u"-"_s, u"4"_s, u"-"_s},
+    };
+    ASSERT_EQ(all.rows.size(), expected.size());
+    for (int i = 0; i < expected.size(); ++i) EXPECT_EQ(all.rows[i].mid(0, 9), expected[i]) << i;
+    EXPECT_EQ(all.rows[3].last(), u"进步"_s);
+    EXPECT_EQ(all.rows[0].last(), QString());
+    const QString notes = all.notes.join(u"\n"_s);
+    EXPECT_TRUE(notes.contains(u"本次有、上次找不到的学生：一班 3 张三"_s)) << notes.toStdString();
+    EXPECT_TRUE(notes.contains(u"上次有、本次找不到的学生：一班 4 张四"_s)) << notes.toStdString();
+
+    EXPECT_EQ(out.tables[1].rows, (QList<QStringList>{{u"二班"_s, u"进步"_s, u"1"_s, u"12"_s, u"李二"_s, u"+1"_s}}));
+    // 张二 rose over the 语文 line (50 → 60); 李二 fell under the 数学 line (60 → 40).
+    QList<QStringList> crossed;
+    for (const QStringList& r : out.tables[2].rows)
+        if (r[2] != u"0"_s || r[3] != u"0"_s) crossed << r;
+    EXPECT_EQ(crossed, (QList<QStringList>{{u"一班"_s, u"语文"_s, u"1"_s, u"0"_s}, {u"二班"_s, u"数学"_s, u"0"_s, u"1"_s}}));
+}
+
+TEST_F(YearGroupFixture, WatchListsPerClassWithTheSubjectsConcerned) {
+    const AnalysisTable t = run({AnalysisKind::Watch}).tables[0];
+    // Lines 85/60/40 of 100, margin 5 marks; the total's lines are the sums (170/120), margin 10.
+    const QList<QStringList> expected{
+        {u"一班"_s, u"临界生"_s, u"1"_s, u"张一"_s, u"170.00"_s, u"2"_s, u"数学（优秀）"_s},
+        {u"一班"_s, u"学困生"_s, u"3"_s, u"张三"_s, u"80.00"_s, u"4"_s, u"不及格：语文、数学；总分后 10%"_s},
+        {u"二班"_s, u"临界生"_s, u"12"_s, u"李二"_s, u"110.00"_s, u"3"_s, u"总分（及格）"_s},
+        {u"二班"_s, u"优秀生"_s, u"11"_s, u"李一"_s, u"190.00"_s, u"1"_s, u"总分前 10%"_s},
+    };
+    EXPECT_EQ(t.rows, expected);
+}
+
+TEST_F(YearGroupFixture, DraftQuotesOnlyTableFigures) {
+    const AnalysisOutput out = run({AnalysisKind::Summary}, now, before);
+    EXPECT_TRUE(out.draft.contains(u"语文：平均分最高的是二班（80.00），最低的是一班、三班（60.00）"_s)) << out.draft.toStdString();
+    EXPECT_TRUE(out.draft.contains(u"跨越及格线：数学 0 人升至及格、1 人降至不及格"_s)) << out.draft.toStdString();
+    // Every number in the draft is a cell of a table printed with it.
+    QStringList cells;
+    for (const AnalysisTable& t : out.tables)
+        for (const QStringList& r : t.rows) cells << r;
+    static const QRegularExpression number(u"-?\\d+(\\.\\d+)?"_s);
+    for (auto it = number.globalMatch(out.draft); it.hasNext();) {
+        const QString n = it.next().captured();
+        if (n == u"1"_s) continue;  // 综合名次第 1
+        EXPECT_TRUE(cells.contains(n)) << n.toStdString();
+    }
+}
+
+TEST_F(YearGroupFixture, BadInputEndsWithAClearMessage) {
+    // Subjects not in every book are named and left out.
+    const QString extra = makeSubjectsBook(dir.path(u"四班.vmb"_s), {u"语文"_s, u"物理"_s},
+                                           {QVariantMap{{u"班级"_s, u"四班"_s}, {u"语文"_s, 50}, {u"物理"_s, 70}}});
+    const AnalysisTable t = run({AnalysisKind::Compare}, {now[0], extra}).tables[0];
+    EXPECT_EQ(t.rows.size(), 2);
+    EXPECT_TRUE(t.notes.join(u"\n"_s).contains(u"数学（一班.vmb）、物理（四班.vmb）"_s)) << t.notes.join(u"\n"_s).toStdString();
+
+    const QString single = dir.path(u"单科.vmb"_s);
+    makeSingleBook(single, {QVariantMap{{u"期末"_s, 80}}});
+    EXPECT_TRUE(refusal({AnalysisKind::Compare}, {now[0], single}).startsWith(u"这些成绩册没有共同的科目"_s));
+    EXPECT_EQ(refusal({AnalysisKind::Compare}, {now[0], now[0]}), now[0] + u": 同一成绩册给了两次"_s);
+    EXPECT_TRUE(refusal({AnalysisKind::Compare}, {dir.path(u"没有.vmb"_s)}).contains(u"没有.vmb"_s));
+    QFile junk(dir.path(u"坏.vmb"_s));
+    ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
+    junk.write("not a book");
+    junk.close();
+    EXPECT_TRUE(refusal({AnalysisKind::Compare}, {junk.fileName()}).startsWith(junk.fileName()));
+    EXPECT_TRUE(refusal({AnalysisKind::Progress}, now, {extra})
+                    .startsWith(u"上次考试的成绩册与本次没有共同的学生"_s));
+    EXPECT_EQ(refusal({AnalysisKind::Progress}, now), u"进步分析需要上次考试的成绩册"_s);
+    const QString empty = makeSubjectsBook(dir.path(u"空.vmb"_s), kSubjects);
+    EXPECT_EQ(refusal({AnalysisKind::Watch}, {empty}), u"成绩册中没有学生，无法分析："_s + empty);
+}
+
+TEST_F(YearGroupFixture, ReportCommandWritesTheCsv) {
+    HeadlessOptions o;
+    QString error;
+    const QString csv = dir.path(u"对比.csv"_s);
+    ASSERT_TRUE(parseHeadlessArguments(QStringList{u"--compare"_s, u"--csv"_s, csv} + now, &o, &error)) << error.toStdString();
+    const HeadlessResult result = runHeadlessReport(o);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    QFile f(csv);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), tableCsv(run({AnalysisKind::Compare}).tables[0]));
+    EXPECT_TRUE(result.text.startsWith(u"班级对比\r\n"_s));
+
+    struct Case {
+        QStringList args;
+        const char16_t* why;
+    } cases[] = {
+        {{u"--compare"_s, u"--standard"_s, u"--csv"_s, csv, now[0]}, u"--csv goes with exactly one analysis"},
+        {{u"--progress"_s}, u"--progress needs the earlier book"},
+        {{u"--compare"_s, u"--weights"_s, u"1,2"_s, now[0]}, u"--weights needs four numbers E,P,L,A, none below 0"},
+        {{u"--watch"_s, u"--margin"_s, u"120"_s, now[0]}, u"--margin needs a percentage from 0 to 100"},
+        {{u"--compare"_s, u"--class"_s, now[0]}, u"an analysis goes without --overview, --column and --class"},
+    };
+    for (const Case& c : cases) {
+        HeadlessOptions bad;
+        EXPECT_FALSE(parseHeadlessArguments(c.args, &bad, &error)) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(error, QString::fromUtf16(c.why));
+    }
+}
+
+}  // namespace
