@@ -327,8 +327,6 @@ Verdict judge(const Operation& op, const Reference& ref, const RunFiles& f, bool
             if (now.grades != ref.old.grades || now.protection != ref.old.protection)
                 return {Outcome::Lost, QStringLiteral("the book changed")};
             return outputVerdict(f.output, kOldOutput, hadOld, ref.output);
-        case Check::Conversion:
-            break;  // judged before the book is opened: the old file is no SQLite book
     }
     return {};
 }
@@ -408,8 +406,8 @@ bool makeFixtures(Fixtures* x, const QString& root, QString* error) {
     };
     x->jetBook = QDir(root).filePath(QStringLiteral("jet.vmb"));
     QFile::remove(x->jetBook);
-    if (!QFile::copy(QStringLiteral(VELMORA_JET_BOOK), x->jetBook)) {
-        *error = QStringLiteral("cannot copy ") + QStringLiteral(VELMORA_JET_BOOK);
+    if (!QFile::copy(QString::fromUtf8(VELMORA_JET_BOOK), x->jetBook)) {
+        *error = QStringLiteral("cannot copy ") + QString::fromUtf8(VELMORA_JET_BOOK);
         return false;
     }
     return write(QStringLiteral("roster.txt"), roster, &x->rosterText) &&
