@@ -4,7 +4,7 @@
 
 PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev libssl-dev \
             libgtest-dev libbenchmark-dev libgsf-1-dev fonts-noto-cjk xvfb xauth imagemagick \
-            python3 python3-xlrd sqlite3 time
+            python3 python3-xlrd sqlite3 time libfreexl-dev libxlsxwriter-dev libuchardet-dev xlsx2csv
 
 SAMPLE := build/sample/三一班.vmb
 SHOT := shots/velmora.png

@@ -31,3 +31,12 @@ add_test(NAME velmora_report_exits
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/reports/report_exits.sh
                  $<TARGET_FILE:velmora-report> $<TARGET_FILE:velmora-sample>)
 set_tests_properties(velmora_report_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# Spreadsheet import: fixtures written with libxlsxwriter and the companion's writer.
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+target_sources(test_import PRIVATE import/ImportFixtures.cpp import/ImportFixtures.h)
+target_link_libraries(test_import PRIVATE PkgConfig::XLSXWRITER PkgConfig::GSF)
+add_test(NAME velmora_import_exits
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/import/import_exits.sh
+                 $<TARGET_FILE:velmora-import>)
+set_tests_properties(velmora_import_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
