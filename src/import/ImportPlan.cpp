@@ -149,6 +149,16 @@ QString valueText(const QVariant& v) { return v.isNull() ? QStringLiteral("空")
 
 }  // namespace
 
+bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error)
+{
+    ImportOptions options;
+    options.singleSubject = singleSubject;
+    Book book;
+    if (!readBook(bookPath, options, &book, error)) return false;
+    *columns = book.columns;
+    return true;
+}
+
 bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
               QString* error)
 {

@@ -80,6 +80,9 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
 // book is created first and removed again when the writing fails.
 bool applyPlan(const Plan& plan, QString* error);
 
+// The mark columns of a book (or of the book that would be made when none exists).
+bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error);
+
 // The summary as the teacher reads it before confirming.
 QString summaryText(const Plan& plan);
 
