@@ -165,6 +165,8 @@ void ImportDialog::fillPreview(const Sheet& sheet, const SheetLayout& layout)
         }
     }
     preview_->resizeColumnsToContents();
+    // A merged title spans every column; it must not make each column as wide as itself.
+    for (int c = 0; c < columns; ++c) preview_->setColumnWidth(c, qMin(preview_->columnWidth(c), 110));
 }
 
 void ImportDialog::fillMapping(const SheetLayout& layout)
