@@ -8,6 +8,24 @@
 #include "exchange/XlsWorkbook.h"
 
 namespace velmora::test {
+namespace {
+
+// Each non-empty cell, with its number when it reads as one.
+template <typename Write>
+void forEachCell(const FixtureSheet& sheet, Write write)
+{
+    for (int r = 0; r < sheet.rows.size(); ++r) {
+        for (int c = 0; c < sheet.rows[r].size(); ++c) {
+            const QString& text = sheet.rows[r][c];
+            if (text.isEmpty()) continue;
+            bool number = false;
+            const double value = text.toDouble(&number);
+            write(r, c, text, number, value);
+        }
+    }
+}
+
+}  // namespace
 
 void writeXlsx(const QString& path, const QList<FixtureSheet>& sheets)
 {
@@ -16,16 +34,10 @@ void writeXlsx(const QString& path, const QList<FixtureSheet>& sheets)
     for (const FixtureSheet& sheet : sheets) {
         lxw_worksheet* ws = workbook_add_worksheet(workbook, sheet.name.toUtf8().constData());
         ASSERT_NE(ws, nullptr) << sheet.name.toStdString();
-        for (int r = 0; r < sheet.rows.size(); ++r) {
-            for (int c = 0; c < sheet.rows[r].size(); ++c) {
-                const QString& text = sheet.rows[r][c];
-                if (text.isEmpty()) continue;
-                bool number = false;
-                const double value = text.toDouble(&number);
-                if (number) worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), value, nullptr);
-                else worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
-            }
-        }
+        forEachCell(sheet, [ws](int r, int c, const QString& text, bool number, double value) {
+            if (number) worksheet_write_number(ws, lxw_row_t(r), lxw_col_t(c), value, nullptr);
+            else worksheet_write_string(ws, lxw_row_t(r), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+        });
         for (const auto& m : sheet.merges) {
             const QString text = sheet.rows[m[0]][m[1]];
             worksheet_merge_range(ws, lxw_row_t(m[0]), lxw_col_t(m[1]), lxw_row_t(m[2]), lxw_col_t(m[3]),
@@ -38,16 +50,10 @@ void writeXlsx(const QString& path, const QList<FixtureSheet>& sheets)
 void writeXls(const QString& path, const FixtureSheet& sheet)
 {
     XlsWorkbook workbook(sheet.name);
-    for (int r = 0; r < sheet.rows.size(); ++r) {
-        for (int c = 0; c < sheet.rows[r].size(); ++c) {
-            const QString& text = sheet.rows[r][c];
-            if (text.isEmpty()) continue;
-            bool number = false;
-            const double value = text.toDouble(&number);
-            if (number) workbook.addNumber(r, c, value);
-            else workbook.addText(r, c, text);
-        }
-    }
+    forEachCell(sheet, [&workbook](int r, int c, const QString& text, bool number, double value) {
+        if (number) workbook.addNumber(r, c, value);
+        else workbook.addText(r, c, text);
+    });
     QString error;
     ASSERT_TRUE(writeXlsFile(path, workbook.workbookStream(), &error)) << error.toStdString();
 }
