@@ -399,7 +399,8 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             ++summary.newNotAdded;
             continue;
         }
-        summary.marks += int(record.marks.size());
+        // Marks that change: unchanged ones and a new student's identity are not counted.
+        summary.marks += write.rowId ? int(write.values.size()) : int(record.marks.size());
         if (!write.values.isEmpty()) plan->writes.append(write);
     }
     for (int i = 0; i < book.rows.size(); ++i) {
