@@ -34,4 +34,14 @@ set_tests_properties(velmora_report_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST
 
 # The bad-input catalogue runs the command-line programs it finds beside itself.
 add_dependencies(test_catalogue velmora-report tabwell)
-add_dependencies(test_catalogue velmora-report tabwell)
+# Spreadsheet import: fixtures written with libxlsxwriter and the companion's writer.
+pkg_check_modules(XLSXWRITER REQUIRED IMPORTED_TARGET xlsxwriter)
+foreach(target test_import test_import_ui)
+  target_sources(${target} PRIVATE import/ImportFixtures.cpp import/ImportFixtures.h)
+  target_include_directories(${target} PRIVATE import)
+  target_link_libraries(${target} PRIVATE PkgConfig::XLSXWRITER PkgConfig::GSF)
+endforeach()
+add_test(NAME velmora_import_exits
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/import/import_exits.sh
+                 $<TARGET_FILE:velmora-import>)
+set_tests_properties(velmora_import_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

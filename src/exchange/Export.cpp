@@ -8,6 +8,7 @@
 #include "exam/Overview.h"
 #include "exchange/HandOver.h"
 #include "exchange/XlsFile.h"
+#include "exchange/XlsxFile.h"
 #include "exchange/XlsWorkbook.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
@@ -148,6 +149,11 @@ bool exportHandOver(const QString& text, QString* error, QString* target) {
             return fail(QStringLiteral("无法读取成绩册 %1：%2").arg(book, why));
     }
 
+    if (handOver.target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
+        if (!writeXlsxFile(handOver.target, records, sheetNameForBook(handOver.book), &why)) return fail(why);
+        if (target) *target = handOver.target;
+        return true;
+    }
     QByteArray stream;
     if (!buildWorkbook(records, sheetNameForBook(handOver.book), &stream, &why)) return fail(why);
     records.unbind();

@@ -44,12 +44,13 @@ bool parseHandOver(QString text, HandOver* out, QString* error) {
     while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'))) text.chop(1);
     if (text.isEmpty()) return fail(QStringLiteral("没有收到导出信息：剪贴板中没有文字。"));
 
-    // The paths are not escaped. A spreadsheet path always ends in ".xls", so
+    // The paths are not escaped. A spreadsheet path always ends in ".xls" (or ".xlsx"), so
     // the first "|" after such an ending is the separator.
     qsizetype bar = -1;
     for (qsizetype at = text.indexOf(QLatin1Char('|')); at >= 0;
          at = text.indexOf(QLatin1Char('|'), at + 1)) {
-        if (text.left(at).endsWith(kXls, Qt::CaseInsensitive)) {
+        const QString before = text.left(at);
+        if (before.endsWith(kXls, Qt::CaseInsensitive) || before.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
             bar = at;
             break;
         }
@@ -93,6 +94,10 @@ QString spreadsheetFileName(const QString& chosen) {
     QString name = chosen;
     if (name.size() >= 4 && name.at(name.size() - 4) == QLatin1Char('.')) name.chop(4);
     return name + QStringLiteral(".xls");
+}
+
+QString exportFileName(const QString& chosen) {
+    return chosen.endsWith(QStringLiteral(".xlsx")) ? chosen : spreadsheetFileName(chosen);
 }
 
 QString handOverText(const QString& target, const QString& book, const QString& recordSource) {

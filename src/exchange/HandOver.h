@@ -29,6 +29,10 @@ namespace velmora {
 // (a.txt gives a.xls, A.XLS gives A.xls, a.xlsx gives a.xlsx.xls).
 QString spreadsheetFileName(const QString& chosen);
 
+// The name the main window hands over: a name ending in ".xlsx" is kept (the
+// companion writes .xlsx for it); any other goes through spreadsheetFileName.
+QString exportFileName(const QString& chosen);
+
 // The text put on the clipboard for the companion program.
 QString handOverText(const QString& target, const QString& book, const QString& recordSource);
 

@@ -56,6 +56,7 @@ struct Fixtures {
     QString bin;
     QString singleBook, subjectsBook, otherBook;  // 5,000 students each
     QString jetBook;                              // a Jet-era book with GBK names
+    QString marksCsv;                             // an exam's marks for singleBook's students
     QString rosterText, namesText;
 };
 
@@ -120,6 +121,12 @@ std::vector<Operation> operations() {
         {QStringLiteral("export"), &Fixtures::singleBook,
          [w](const Fixtures&, const RunFiles& f) { return QStringList{w, QStringLiteral("export"), xlsHandOver(f)}; },
          Check::Output},
+        {QStringLiteral("spreadsheet import"), &Fixtures::singleBook,
+         [](const Fixtures& x, const RunFiles& f) {
+             return QStringList{QStringLiteral("velmora-import"), QStringLiteral("--map"), QStringLiteral("得分=期末"),
+                                x.marksCsv, f.book};
+         },
+         Check::AllOrNothing},
         {QStringLiteral("Jet conversion"), &Fixtures::jetBook,
          [](const Fixtures&, const RunFiles& f) { return QStringList{QStringLiteral("velmora-convert"), f.book}; },
          Check::Conversion},
@@ -404,13 +411,22 @@ bool makeFixtures(Fixtures* x, const QString& root, QString* error) {
         *error = QStringLiteral("cannot write ") + *path;
         return false;
     };
+    // A marking platform's export for the students of singleBook.
+    QString marks = QStringLiteral("学号,得分\r\n");
+    {
+        auto db = Db::open(x->singleBook, Db::Mode::ReadOnly, error);
+        if (!db) return false;
+        Stmt numbers(*db, QStringLiteral("SELECT DISTINCT 学号 FROM 地址薄 WHERE 学号 <> ''"));
+        for (int i = 0; numbers.next(); ++i) marks += QStringLiteral("%1,%2\r\n").arg(numbers.text(0)).arg(40 + i % 61);
+    }
     x->jetBook = QDir(root).filePath(QStringLiteral("jet.vmb"));
     QFile::remove(x->jetBook);
     if (!QFile::copy(QString::fromUtf8(VELMORA_JET_BOOK), x->jetBook)) {
         *error = QStringLiteral("cannot copy ") + QString::fromUtf8(VELMORA_JET_BOOK);
         return false;
     }
-    return write(QStringLiteral("roster.txt"), roster, &x->rosterText) &&
+    return write(QStringLiteral("marks.csv"), marks, &x->marksCsv) &&
+           write(QStringLiteral("roster.txt"), roster, &x->rosterText) &&
            write(QStringLiteral("names.txt"), names, &x->namesText);
 }
 

@@ -126,6 +126,8 @@ void MainWindow::buildMenus() {
     QAction* excel = addItem(file, QStringLiteral("Excel"), QStringLiteral("导入Excel(&E)"));
     excel->setEnabled(false);
     connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
+    connect(addItem(file, QStringLiteral("fromSheet"), QStringLiteral("从表格导入…")), &QAction::triggered, this,
+            &MainWindow::importSpreadsheet);
     connect(addItem(file, QStringLiteral("user"), QStringLiteral("高级登录")), &QAction::triggered, this,
             &MainWindow::showLogin);
     file->addSeparator();

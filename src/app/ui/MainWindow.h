@@ -74,6 +74,8 @@ public:
 
 public slots:
     void openFromDialog();
+    // 从表格导入: marks from a spreadsheet file, after a preview and a summary.
+    void importSpreadsheet();
     void exitProgram();
     void toggleEditing();
     void headerClicked(int column);

@@ -96,8 +96,12 @@ void RosterWizard::buildFirstPage() {
                QStringLiteral("从另一个成绩册中导入学号、班级、姓名。"), 360, 1140, 3600);
     QRadioButton* option4 = option(selFrame_, QStringLiteral("Option4"),
                                    QStringLiteral("从Excel中复制"), kCopyTip, 360, 1500, 3600);
+    // Beyond the four classic ways: students and marks from a results file at once.
+    QRadioButton* option6 =
+        option(selFrame_, QStringLiteral("Option6"), QStringLiteral("从表格文件导入学生和成绩"),
+               QStringLiteral("从 .xlsx、.xls、.csv 文件导入学号、班级、姓名和成绩。"), 360, 1860, 3600);
     const std::pair<QRadioButton*, std::pair<int16_t, QString>> choices[] = {
-        {option1_, {1, kOk}}, {option2, {2, kNext}}, {option3, {3, kOk}}, {option4, {4, kNext}}};
+        {option1_, {1, kOk}}, {option2, {2, kNext}}, {option3, {3, kOk}}, {option4, {4, kNext}}, {option6, {5, kOk}}};
     for (const auto& [button, choice] : choices) {
         connect(button, &QRadioButton::toggled, this, [this, choice](bool on) {
             if (on) choose(choice.first, choice.second);
@@ -198,6 +202,12 @@ void RosterWizard::next() {
         case 3:
             importFromBook();
             break;
+        case 5: {
+            MainWindow& window = window_;
+            close();
+            window.importSpreadsheet();
+            break;
+        }
         case 4:
             showOnly(xbxFrame_);
             command2_->setText(kNext);

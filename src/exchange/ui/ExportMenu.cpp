@@ -20,7 +20,7 @@ void MainWindow::exportToSpreadsheet() {
     for (;;) {
         const QString chosen = dialogs().saveFileName(this, QStringLiteral("*.xls"));
         if (chosen.isEmpty()) return;
-        name = spreadsheetFileName(chosen);
+        name = exportFileName(chosen);
         if (!state().data1.isBound()) return;
         if (!QFileInfo::exists(name)) break;
         dialogs().message(this, QStringLiteral("文件重名，请另命名！"), kAppTitle);

@@ -1,0 +1,505 @@
+#include "import/ImportPlan.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include "core/Numbers.h"
+#include "gradebook/NewBook.h"
+#include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
+
+namespace velmora::import {
+namespace {
+
+const QString kNumber = QStringLiteral("学号");
+const QString kClass = QStringLiteral("班级");
+const QString kName = QStringLiteral("姓名");
+const QString kFormal = QStringLiteral("正式否");
+
+QStringList singleMarkColumns()
+{
+    return {QStringLiteral("平时1"), QStringLiteral("平时2"), QStringLiteral("平时3"), QStringLiteral("平时4"),
+            QStringLiteral("中期"), QStringLiteral("期末")};
+}
+
+struct BookRow {
+    long long rowId = 0;
+    QString number, cls, name;
+    QHash<QString, QVariant> marks;
+};
+
+struct Book {
+    QList<FieldDef> fields;
+    BookColumns columns;
+    QList<BookRow> rows;
+};
+
+bool readBook(const QString& path, const ImportOptions& options, Book* book, QString* error)
+{
+    if (!QFileInfo::exists(path)) {
+        book->columns.newBook = true;
+        book->columns.singleSubject = options.singleSubject;
+        if (options.singleSubject) {
+            book->fields = singleSubjectFields();
+            book->columns.marks = singleMarkColumns();
+        }
+        return true;
+    }
+    QString why;
+    if (!checkGradeBook(path, &why)) {
+        *error = why;
+        return false;
+    }
+    auto db = Db::open(path, Db::Mode::ReadOnly, error);
+    if (!db || !readFields(*db, kGradeTable, &book->fields, error)) return false;
+    const bool single = book->fields.size() > 4 && book->fields[4].name == QStringLiteral("平时1");
+    book->columns.singleSubject = single;
+    if (single) {
+        book->columns.marks = singleMarkColumns();
+    } else {
+        for (int i = 4; i < book->fields.size() - 4; ++i) book->columns.marks.append(book->fields[i].name);
+    }
+    QStringList select = {QStringLiteral("Au_ID"), quoteIdentifier(kNumber), quoteIdentifier(kClass), quoteIdentifier(kName)};
+    for (const QString& mark : book->columns.marks) select.append(quoteIdentifier(mark));
+    Stmt stmt(*db, QStringLiteral("SELECT %1 FROM %2 ORDER BY Au_ID").arg(select.join(QLatin1Char(',')), quoteIdentifier(kGradeTable)));
+    while (stmt.next()) {
+        BookRow row;
+        row.rowId = stmt.integer(0);
+        row.number = stmt.text(1).trimmed();
+        row.cls = stmt.text(2).trimmed();
+        row.name = stmt.text(3).trimmed();
+        for (int i = 0; i < book->columns.marks.size(); ++i) row.marks.insert(book->columns.marks[i], stmt.value(4 + i));
+        book->rows.append(row);
+    }
+    if (stmt.failed()) {
+        *error = QStringLiteral("%1：读成绩册失败（%2）").arg(QFileInfo(path).fileName(), stmt.error());
+        return false;
+    }
+    return true;
+}
+
+enum class CellKind { Empty, Number, Text, Problem };
+struct MarkCell {
+    CellKind kind = CellKind::Empty;
+    int32_t value = 0;
+    bool rounded = false;
+    bool leading = false;
+};
+
+MarkCell readMark(const QString& raw)
+{
+    MarkCell mark;
+    const QString text = raw.trimmed();
+    if (text.isEmpty() || text == QLatin1String("-") || text == QStringLiteral("—") || text == QStringLiteral("－") ||
+        text == QStringLiteral("/"))
+        return mark;
+    bool whole = false;
+    double number = text.toDouble(&whole);
+    if (!whole) {
+        if (!startsWithNumber(text)) {
+            mark.kind = CellKind::Text;
+            return mark;
+        }
+        number = leadingNumber(text);
+        mark.leading = true;
+    }
+    const double rounded = roundHalfEven(number);
+    mark.rounded = rounded != number;
+    mark.kind = toInt32(rounded, &mark.value) ? CellKind::Number : CellKind::Problem;
+    return mark;
+}
+
+struct FileRecord {
+    QString number, cls, name;
+    QHash<QString, QVariant> marks;
+    QStringList places;
+    bool duplicate = false;
+};
+
+QString place(const QString& sheet, int row)
+{
+    return QStringLiteral("工作表“%1”第 %2 行").arg(sheet).arg(row + 1);
+}
+
+QString describe(const FileRecord& r)
+{
+    QStringList parts;
+    for (const QString& p : {r.number, r.cls, r.name})
+        if (!p.isEmpty()) parts.append(p);
+    return parts.join(QLatin1Char(' '));
+}
+
+QString describe(const BookRow& r)
+{
+    QStringList parts;
+    for (const QString& p : {r.number, r.cls, r.name})
+        if (!p.isEmpty()) parts.append(p);
+    return parts.join(QLatin1Char(' '));
+}
+
+int textSize(const QList<FieldDef>& fields, const QString& name, int fallback)
+{
+    for (const FieldDef& f : fields)
+        if (f.name == name) return f.textSize;
+    return fallback;
+}
+
+QString valueText(const QVariant& v) { return v.isNull() ? QStringLiteral("空") : v.toString(); }
+
+}  // namespace
+
+bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error)
+{
+    ImportOptions options;
+    options.singleSubject = singleSubject;
+    Book book;
+    if (!readBook(bookPath, options, &book, error)) return false;
+    *columns = book.columns;
+    return true;
+}
+
+bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
+              QString* error)
+{
+    *plan = Plan();
+    plan->bookPath = bookPath;
+    Book book;
+    if (!readBook(bookPath, options, &book, error)) return false;
+    plan->newBook = book.columns.newBook;
+    plan->singleSubject = book.columns.singleSubject;
+    Summary& summary = plan->summary;
+    const QString fileName = QFileInfo(workbook.path).fileName();
+
+    // The sheets: the ones asked for, or every sheet that holds marks.
+    for (const QString& wanted : options.sheets) {
+        bool found = false;
+        for (const Sheet& sheet : workbook.sheets) found = found || sheet.name == wanted;
+        if (!found) {
+            *error = QStringLiteral("%1：没有名为“%2”的工作表（有：%3）").arg(fileName, wanted, [&] {
+                QStringList names;
+                for (const Sheet& s : workbook.sheets) names.append(s.name);
+                return names.join(QStringLiteral("、"));
+            }());
+            return false;
+        }
+    }
+    QList<const Sheet*> sheets;
+    QStringList refusals;
+    for (const Sheet& sheet : workbook.sheets) {
+        if (!options.sheets.isEmpty() && !options.sheets.contains(sheet.name)) continue;
+        bool empty = true;
+        for (const QStringList& row : sheet.rows) empty = empty && row.isEmpty();
+        SheetLayout layout;
+        if (empty) {
+            layout.refusal = QStringLiteral("工作表“%1”是空的").arg(sheet.name);
+        } else {
+            layout = analyseSheet(sheet, book.columns, options.headerRows.value(sheet.name, -1));
+            const QStringList unknown = applyMapping(&layout, options.map, book.columns);
+            Q_UNUSED(unknown);
+        }
+        if (!layout.refusal.isEmpty()) {
+            refusals.append(layout.refusal);
+            summary.skippedSheets.append(layout.refusal);
+            continue;
+        }
+        plan->layouts.append(layout);
+        sheets.append(&sheet);
+        summary.sheets.append(sheet.name);
+    }
+    if (plan->layouts.isEmpty()) {
+        *error = QStringLiteral("%1：%2").arg(fileName, refusals.join(QStringLiteral("；")));
+        return false;
+    }
+    // A mapping to a column the book lacks is a mistake the teacher must see.
+    for (auto it = options.map.begin(); it != options.map.end(); ++it) {
+        bool found = false;
+        for (const SheetLayout& layout : plan->layouts)
+            for (const SourceColumn& c : layout.columns) found = found || c.header == it.key();
+        if (!found) {
+            *error = QStringLiteral("%1：没有名为“%2”的列").arg(fileName, it.key());
+            return false;
+        }
+        const QString target = it.value().trimmed();
+        const bool identity = target == kNumber || target == kClass || target == kName;
+        const bool freeSubjects = book.columns.newBook && !book.columns.singleSubject;
+        if (!identity && !target.isEmpty() && target != QLatin1String("-") && !freeSubjects &&
+            !book.columns.marks.contains(target)) {
+            *error = QStringLiteral("%1：成绩册没有可以导入的“%2”列").arg(QFileInfo(bookPath).fileName(), target);
+            return false;
+        }
+    }
+
+    // Which key: the student number when the file has one and the book uses them.
+    bool fileHasNumber = true, fileHasName = true, fileHasClass = true;
+    for (const SheetLayout& layout : plan->layouts) {
+        bool number = false, name = false, cls = false;
+        for (const SourceColumn& c : layout.columns) {
+            number = number || c.role == Role::Number;
+            name = name || c.role == Role::Name;
+            cls = cls || c.role == Role::Class;
+        }
+        fileHasNumber = fileHasNumber && number;
+        fileHasName = fileHasName && name;
+        fileHasClass = fileHasClass && cls;
+    }
+    bool bookHasNumbers = book.rows.isEmpty();
+    for (const BookRow& row : book.rows) bookHasNumbers = bookHasNumbers || !row.number.isEmpty();
+    bool byNumber = options.key == MatchKey::Number ||
+                    (options.key == MatchKey::Auto && fileHasNumber && (bookHasNumbers || !fileHasName));
+    if (byNumber && !fileHasNumber) {
+        *error = QStringLiteral("%1：按学号对应，但有工作表没有学号（考号）列").arg(fileName);
+        return false;
+    }
+    if (!byNumber && !fileHasName) {
+        *error = QStringLiteral("%1：按姓名对应，但有工作表没有姓名列").arg(fileName);
+        return false;
+    }
+    const bool withClass = !byNumber && fileHasClass;
+    summary.keyName = byNumber ? kNumber : (withClass ? QStringLiteral("班级+姓名") : kName);
+    auto keyOf = [&](const QString& number, const QString& cls, const QString& name) {
+        if (byNumber) return number;
+        if (name.isEmpty()) return QString();
+        return withClass ? cls + QChar(0x1F) + name : name;
+    };
+
+    // The file's students, merged over the sheets by the key.
+    QHash<QString, FileRecord> records;
+    QStringList order;
+    QSet<QString> leftOut;
+    for (int s = 0; s < plan->layouts.size(); ++s) {
+        const SheetLayout& layout = plan->layouts[s];
+        const Sheet& sheet = *sheets[s];
+        for (const SourceColumn& c : layout.columns)
+            if (c.role == Role::Ignore && !c.header.isEmpty())
+                leftOut.insert(c.note.isEmpty() ? c.header : QStringLiteral("%1（%2）").arg(c.header, c.note));
+        QSet<QString> seen;
+        for (int r = layout.firstDataRow; r < sheet.rows.size(); ++r) {
+            const QStringList& cells = sheet.rows[r];
+            if (cells.isEmpty()) continue;
+            QString number, cls, name;
+            QList<QPair<int, QString>> marks;
+            for (int c = 0; c < layout.columns.size() && c < cells.size(); ++c) {
+                const QString text = cells[c].trimmed();
+                switch (layout.columns[c].role) {
+                case Role::Number: number = text; break;
+                case Role::Class: cls = text; break;
+                case Role::Name: name = text; break;
+                case Role::Mark: marks.append({c, text}); break;
+                case Role::Ignore: break;
+                }
+            }
+            if (!options.classFilter.isEmpty() && !cls.isEmpty() && cls != options.classFilter) continue;
+            if (cls.isEmpty()) cls = options.classFilter;
+            const QString key = keyOf(number, cls, name);
+            if (key.isEmpty()) {
+                bool anyMark = false;
+                for (const auto& m : marks) anyMark = anyMark || !m.second.isEmpty();
+                // A footer of averages has no number and no name: nothing of a student.
+                if (anyMark && (!number.isEmpty() || !name.isEmpty()))
+                    summary.problems.append({place(sheet.name, r), QStringLiteral("没有%1，未导入").arg(summary.keyName)});
+                continue;
+            }
+            if (!records.contains(key)) order.append(key);
+            FileRecord& record = records[key];
+            record.places.append(place(sheet.name, r));
+            if (seen.contains(key)) record.duplicate = true;
+            seen.insert(key);
+            if (record.number.isEmpty()) record.number = number;
+            if (record.cls.isEmpty()) record.cls = cls;
+            if (record.name.isEmpty()) record.name = name;
+            for (const auto& [c, text] : marks) {
+                const QString& target = layout.columns[c].target;
+                const QString where = QStringLiteral("%1 %2").arg(place(sheet.name, r), layout.columns[c].header);
+                const MarkCell mark = readMark(text);
+                QVariant value;
+                switch (mark.kind) {
+                case CellKind::Empty: continue;
+                case CellKind::Text:
+                    summary.statuses.append({where, QStringLiteral("“%1”未导入，留空").arg(text)});
+                    continue;
+                case CellKind::Problem:
+                    summary.problems.append({where, QStringLiteral("“%1”超出成绩的范围，未导入").arg(text)});
+                    continue;
+                case CellKind::Number: value = mark.value; break;
+                }
+                if (mark.leading) summary.notes.append({where, QStringLiteral("“%1”取开头的数 %2").arg(text).arg(mark.value)});
+                if (mark.rounded) ++summary.rounded;
+                if (record.marks.contains(target) && record.marks[target] != value) record.duplicate = true;
+                record.marks.insert(target, value);
+            }
+        }
+    }
+    summary.leftOut = QStringList(leftOut.begin(), leftOut.end());
+    summary.leftOut.sort();
+    summary.fileStudents = int(order.size());
+
+    // New book: its subjects are the file's subject columns, in the file's order.
+    if (book.columns.newBook && !book.columns.singleSubject) {
+        for (const SheetLayout& layout : plan->layouts)
+            for (const SourceColumn& c : layout.columns)
+                if (c.role == Role::Mark && !plan->subjects.contains(c.target)) plan->subjects.append(c.target);
+        if (const QString problem = checkSubjectList(plan->subjects); !problem.isEmpty()) {
+            *error = QStringLiteral("%1：%2").arg(fileName, problem);
+            return false;
+        }
+        book.fields = subjectsFields(plan->subjects);
+        book.columns.marks = plan->subjects;
+    }
+
+    QHash<QString, QList<int>> bookIndex;
+    for (int i = 0; i < book.rows.size(); ++i) {
+        const BookRow& row = book.rows[i];
+        const QString key = keyOf(row.number, row.cls, row.name);
+        if (!key.isEmpty()) bookIndex[key].append(i);
+    }
+    const bool fill = book.rows.isEmpty();
+    QSet<int> matchedRows;
+    const int numberSize = textSize(book.fields, kNumber, 12), classSize = textSize(book.fields, kClass, 8),
+              nameSize = textSize(book.fields, kName, 8);
+    for (const QString& key : order) {
+        const FileRecord& record = records[key];
+        const QString who = describe(record);
+        if (record.duplicate) {
+            summary.duplicates.append(QStringLiteral("%1：%2").arg(who, record.places.join(QStringLiteral("、"))));
+            continue;
+        }
+        const QList<int> hits = bookIndex.value(key);
+        if (hits.size() > 1) {
+            summary.duplicates.append(QStringLiteral("%1：成绩册里有 %2 个这样的学生").arg(who).arg(hits.size()));
+            continue;
+        }
+        RowWrite write;
+        if (hits.size() == 1) {
+            const BookRow& row = book.rows[hits.first()];
+            matchedRows.insert(hits.first());
+            ++summary.matched;
+            write.rowId = row.rowId;
+            for (auto it = record.marks.begin(); it != record.marks.end(); ++it) {
+                const QVariant before = row.marks.value(it.key());
+                if (!before.isNull() && before.toLongLong() == it.value().toLongLong()) continue;
+                if (!before.isNull())
+                    summary.overwrites.append({describe(row), it.key(), valueText(before), valueText(it.value())});
+                write.values.insert(it.key(), it.value());
+            }
+        } else if (fill || options.newStudents) {
+            const QString where = record.places.first();
+            if (record.number.size() > numberSize || record.cls.size() > classSize || record.name.size() > nameSize) {
+                summary.problems.append({where, QStringLiteral("%1：学号最多 %2 字、班级 %3 字、姓名 %4 字，未导入")
+                                                    .arg(who).arg(numberSize).arg(classSize).arg(nameSize)});
+                continue;
+            }
+            ++summary.added;
+            write.values = record.marks;
+            if (!record.number.isEmpty()) write.values.insert(kNumber, record.number);
+            if (!record.cls.isEmpty()) write.values.insert(kClass, record.cls);
+            if (!record.name.isEmpty()) write.values.insert(kName, record.name);
+            write.values.insert(kFormal, QStringLiteral("正式"));
+        } else {
+            ++summary.newNotAdded;
+            continue;
+        }
+        // Marks that change: unchanged ones and a new student's identity are not counted.
+        summary.marks += write.rowId ? int(write.values.size()) : int(record.marks.size());
+        if (!write.values.isEmpty()) plan->writes.append(write);
+    }
+    for (int i = 0; i < book.rows.size(); ++i) {
+        const BookRow& row = book.rows[i];
+        const bool inScope = options.classFilter.isEmpty() || row.cls.isEmpty() || row.cls == options.classFilter;
+        if (inScope && !matchedRows.contains(i)) ++summary.missing;
+    }
+    if (summary.fileStudents == 0) {
+        *error = QStringLiteral("%1：表中没有学生%2").arg(
+            fileName, options.classFilter.isEmpty() ? QString() : QStringLiteral("（班级“%1”）").arg(options.classFilter));
+        return false;
+    }
+    return true;
+}
+
+bool applyPlan(const Plan& plan, QString* error)
+{
+    const QString bookName = QFileInfo(plan.bookPath).fileName();
+    if (plan.newBook) {
+        const QList<FieldDef> fields = plan.singleSubject ? singleSubjectFields() : subjectsFields(plan.subjects);
+        if (!createBook(plan.bookPath, fields, error)) return false;
+    }
+    bool ok = false;
+    {
+        auto db = Db::open(plan.bookPath, Db::Mode::ReadWrite, error);
+        if (db && db->readOnly()) *error = QStringLiteral("%1：成绩册是只读的，不能写入").arg(bookName);
+        if (db && !db->readOnly() && db->exec(QStringLiteral("BEGIN IMMEDIATE"), error)) {
+            ok = true;
+            QHash<QString, std::shared_ptr<Stmt>> statements;
+            for (const RowWrite& write : plan.writes) {
+                QStringList columns = write.values.keys();
+                columns.sort();
+                QStringList quoted;
+                for (const QString& c : columns) quoted.append(quoteIdentifier(c));
+                const QString sql =
+                    write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE Au_ID=?")
+                                      .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")))
+                                : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                      .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
+                                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                auto& stmt = statements[sql];
+                if (!stmt) stmt = std::make_shared<Stmt>(*db, sql);
+                if (!stmt->ok()) {
+                    *error = stmt->error();
+                    ok = false;
+                    break;
+                }
+                stmt->reset();
+                for (int i = 0; i < columns.size(); ++i) stmt->bind(i + 1, write.values.value(columns[i]));
+                if (write.rowId) stmt->bindInt(int(columns.size()) + 1, write.rowId);
+                if (!stmt->run()) {
+                    *error = stmt->error();
+                    ok = false;
+                    break;
+                }
+            }
+            statements.clear();
+            if (ok) ok = db->exec(QStringLiteral("COMMIT"), error);
+            if (!ok) db->exec(QStringLiteral("ROLLBACK"));
+            if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, *error);
+        }
+    }
+    if (!ok && plan.newBook) QFile::remove(plan.bookPath);
+    return ok;
+}
+
+QString summaryText(const Plan& plan)
+{
+    const Summary& s = plan.summary;
+    QStringList lines;
+    lines << QStringLiteral("工作表：%1").arg(s.sheets.join(QStringLiteral("、")));
+    for (const QString& skipped : s.skippedSheets) lines << QStringLiteral("跳过：%1").arg(skipped);
+    lines << QStringLiteral("按%1对应学生").arg(s.keyName);
+    if (plan.newBook)
+        lines << (plan.singleSubject ? QStringLiteral("新建单科成绩册")
+                                          : QStringLiteral("新建各科成绩册，科目：%1").arg(plan.subjects.join(QStringLiteral("、"))));
+    lines << QStringLiteral("文件中的学生：%1").arg(s.fileStudents);
+    lines << QStringLiteral("对上的学生：%1").arg(s.matched);
+    lines << QStringLiteral("新学生：%1%2").arg(s.added + s.newNotAdded).arg(
+                 s.newNotAdded ? QStringLiteral("（未勾选添加新学生，不导入）") : QString());
+    lines << QStringLiteral("成绩册中有、文件中没有的学生：%1").arg(s.missing);
+    lines << QStringLiteral("写入的成绩：%1，其中小数四舍五入：%2").arg(s.marks).arg(s.rounded);
+    lines << QStringLiteral("将覆盖的成绩：%1").arg(s.overwrites.size());
+    for (const Overwrite& o : s.overwrites)
+        lines << QStringLiteral("  %1 %2：%3 → %4").arg(o.student, o.column, o.before, o.after);
+    if (!s.duplicates.isEmpty()) {
+        lines << QStringLiteral("重复的学生（都不写入，请先在文件中改正）：%1").arg(s.duplicates.size());
+        for (const QString& d : s.duplicates) lines << QStringLiteral("  ") + d;
+    }
+    auto cells = [&](const QString& title, const QList<CellNote>& list) {
+        if (list.isEmpty()) return;
+        lines << QStringLiteral("%1：%2").arg(title).arg(list.size());
+        for (const CellNote& n : list) lines << QStringLiteral("  %1：%2").arg(n.where, n.text);
+    };
+    cells(QStringLiteral("不是分数的单元格"), s.statuses);
+    cells(QStringLiteral("取开头数字的单元格"), s.notes);
+    cells(QStringLiteral("未导入的行或单元格"), s.problems);
+    if (!s.leftOut.isEmpty()) lines << QStringLiteral("未导入的列：%1").arg(s.leftOut.join(QStringLiteral("、")));
+    return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
+}
+
+}  // namespace velmora::import

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include "import/Mapping.h"
+#include "import/SheetReader.h"
+
+namespace velmora::import {
+
+enum class MatchKey { Auto, Number, Name };
+
+struct ImportOptions {
+    QStringList sheets;                 // empty: every sheet that holds marks
+    QString classFilter;                // empty: every class
+    MatchKey key = MatchKey::Auto;
+    QHash<QString, QString> map;        // source header -> book column
+    QHash<QString, int> headerRows;     // sheet -> header row the teacher chose
+    bool newStudents = false;           // append students the book does not have
+    bool singleSubject = false;         // a new book: single-subject layout
+};
+
+// A cell worth telling the teacher about: where it is and what was done.
+struct CellNote {
+    QString where;    // 工作表“语文” 第 5 行 数学
+    QString text;
+};
+
+struct Overwrite {
+    QString student;
+    QString column;
+    QString before;
+    QString after;
+};
+
+struct Summary {
+    QString keyName;                    // 学号, or 班级+姓名
+    QStringList sheets;                 // the sheets taken
+    QStringList skippedSheets;          // with the reason
+    QStringList leftOut;                // source columns not imported
+    int fileStudents = 0;
+    int matched = 0;
+    int added = 0;
+    int newNotAdded = 0;
+    int missing = 0;                    // in the book but not in the file
+    int marks = 0;                      // mark cells to be written
+    int rounded = 0;
+    QList<Overwrite> overwrites;
+    QList<CellNote> statuses;           // 缺考, 免考 ... left empty
+    QList<CellNote> notes;              // 8，不计排名 taken as 8
+    QList<CellNote> problems;           // values the book cannot hold
+    QStringList duplicates;             // keys listed, nothing of them written
+};
+
+// One row of the book to write: a student already there (rowId) or a new one.
+struct RowWrite {
+    long long rowId = 0;                // 0 = append
+    QHash<QString, QVariant> values;
+};
+
+struct Plan {
+    QString bookPath;
+    bool newBook = false;
+    bool singleSubject = false;
+    QStringList subjects;               // for a new all-subjects book
+    QList<SheetLayout> layouts;
+    QList<RowWrite> writes;
+    Summary summary;
+};
+
+// Reads the book (when it exists) and works out, without writing anything, what the
+// import would do. False with *error when the file or the book must be refused.
+bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
+              QString* error);
+
+// Writes the plan in one transaction: everything or, on any failure, nothing. A new
+// book is created first and removed again when the writing fails.
+bool applyPlan(const Plan& plan, QString* error);
+
+// The mark columns of a book (or of the book that would be made when none exists).
+bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error);
+
+// The summary as the teacher reads it before confirming.
+QString summaryText(const Plan& plan);
+
+}  // namespace velmora::import

@@ -1,0 +1,86 @@
+// velmora-import: exam results from a spreadsheet into a grade book, in one step.
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QLocale>
+#include <cstdio>
+
+#include "core/CommandLine.h"
+#include "import/ImportPlan.h"
+
+using velmora::CommandLine;
+using namespace velmora::import;
+
+namespace {
+
+void print(FILE* out, const QString& text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    std::fwrite(utf8.constData(), 1, size_t(utf8.size()), out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("velmora-import"));
+    QLocale::setDefault(QLocale::c());
+
+    CommandLine commandLine(QStringLiteral("velmora-import"),
+                            QStringLiteral("把考试成绩从表格文件（.xlsx、.xls、.csv 或它们的 .zip）导入成绩册。\n"
+                                           "成绩册不存在时，按文件中的科目列新建各科成绩册（--single 则新建单科成绩册）。"));
+    QCommandLineParser& parser = commandLine.parser();
+    const QCommandLineOption sheet(QStringLiteral("sheet"), QStringLiteral("只导入这个工作表（可给多次）。"), QStringLiteral("NAME"));
+    const QCommandLineOption cls(QStringLiteral("class"), QStringLiteral("只导入这个班级的学生。"), QStringLiteral("NAME"));
+    const QCommandLineOption key(QStringLiteral("key"), QStringLiteral("按学号（number）或班级内姓名（name）对应学生。"),
+                                 QStringLiteral("number|name"));
+    const QCommandLineOption map(QStringLiteral("map"),
+                                 QStringLiteral("把文件的 SOURCE 列导入成绩册的 COLUMN 列；COLUMN 为空或 - 表示不导入（可给多次）。"),
+                                 QStringLiteral("SOURCE=COLUMN"));
+    const QCommandLineOption newStudents(QStringLiteral("new-students"), QStringLiteral("把成绩册里没有的学生添加到末尾。"));
+    const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("只显示摘要，不写入。"));
+    const QCommandLineOption single(QStringLiteral("single"), QStringLiteral("新建的成绩册为单科成绩册。"));
+    const QCommandLineOption encoding(QStringLiteral("encoding"), QStringLiteral("CSV 文件的编码（如 GB18030、UTF-8），默认自动识别。"),
+                                      QStringLiteral("NAME"));
+    parser.addOptions({sheet, cls, key, map, newStudents, dryRun, single, encoding});
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("表格文件"));
+    parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("成绩册（.vmb）"));
+
+    if (const auto status = commandLine.parse(QCoreApplication::arguments())) return *status;
+    const QStringList args = parser.positionalArguments();
+    if (args.size() != 2) return commandLine.usageError(QStringLiteral("需要表格文件和成绩册两个参数"));
+
+    ImportOptions options;
+    options.sheets = parser.values(sheet);
+    options.classFilter = parser.value(cls).trimmed();
+    options.newStudents = parser.isSet(newStudents);
+    options.singleSubject = parser.isSet(single);
+    if (parser.isSet(key)) {
+        const QString k = parser.value(key);
+        if (k == QLatin1String("number")) options.key = MatchKey::Number;
+        else if (k == QLatin1String("name")) options.key = MatchKey::Name;
+        else return commandLine.usageError(QStringLiteral("--key 只能是 number 或 name"));
+    }
+    for (const QString& m : parser.values(map)) {
+        const qsizetype eq = m.indexOf(QLatin1Char('='));
+        if (eq <= 0) return commandLine.usageError(QStringLiteral("--map 要写成 SOURCE=COLUMN：%1").arg(m));
+        options.map.insert(m.left(eq).trimmed(), m.mid(eq + 1).trimmed());
+    }
+
+    Workbook workbook;
+    QString error;
+    ReadOptions read;
+    read.encoding = parser.value(encoding).toLatin1();
+    Plan plan;
+    if (!readWorkbook(args[0], &workbook, &error, read) || !makePlan(workbook, args[1], options, &plan, &error)) {
+        print(stderr, error + QLatin1Char('\n'));
+        return 1;
+    }
+    print(stdout, summaryText(plan));
+    if (parser.isSet(dryRun)) return 0;
+    if (!applyPlan(plan, &error)) {
+        print(stderr, error + QLatin1Char('\n'));
+        return 1;
+    }
+    return 0;
+}
