@@ -33,15 +33,6 @@ QStringList splitNames(const QString& text) {
     return names;
 }
 
-std::optional<AnalysisKind> analysisOption(const QString& a) {
-    if (a == QStringLiteral("--compare")) return AnalysisKind::Compare;
-    if (a == QStringLiteral("--standard")) return AnalysisKind::Standard;
-    if (a == QStringLiteral("--progress")) return AnalysisKind::Progress;
-    if (a == QStringLiteral("--watch")) return AnalysisKind::Watch;
-    if (a == QStringLiteral("--summary")) return AnalysisKind::Summary;
-    return std::nullopt;
-}
-
 QString withPath(const QString& path, const QString& message) { return path + QStringLiteral(": ") + message; }
 
 // The ticks the settings dialog would hold for this book: every subject, or the

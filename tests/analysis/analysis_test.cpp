@@ -233,7 +233,7 @@ TEST_F(YearGroupFixture, ReportCommandWritesTheCsv) {
         const char16_t* why;
     } cases[] = {
         {{u"--compare"_s, u"--standard"_s, u"--csv"_s, csv, now[0]}, u"--csv goes with exactly one analysis"},
-        {{u"--progress"_s}, u"--progress needs the earlier book"},
+        {{u"--progress"_s, QString(), now[0]}, u"--progress needs the earlier book"},
         {{u"--compare"_s, u"--weights"_s, u"1,2"_s, now[0]}, u"--weights needs four numbers E,P,L,A, none below 0"},
         {{u"--watch"_s, u"--margin"_s, u"120"_s, now[0]}, u"--margin needs a percentage from 0 to 100"},
         {{u"--compare"_s, u"--class"_s, now[0]}, u"an analysis goes without --overview, --column and --class"},

@@ -157,8 +157,10 @@ bool readRows(const Db& db, const QString& sql, Rows* rows, QString* error) {
 bool readContents(const QString& path, BookContents* out, QString* error) {
     *out = {};
     auto db = Db::open(path, Db::Mode::ReadOnly, error);
-    return db &&
-           readRows(*db, QStringLiteral("SELECT * FROM \"地址薄\" ORDER BY 1"), &out->grades, error) &&
+    if (!db || !readRows(*db, QStringLiteral("SELECT * FROM \"地址薄\" ORDER BY 1"), &out->grades, error)) return false;
+    // A converted Jet book holds the tables its database had, with or without mtable.
+    Stmt has(*db, QStringLiteral("SELECT 1 FROM sqlite_master WHERE name = 'mtable'"));
+    return !has.next() ||
            readRows(*db, QStringLiteral("SELECT mtext, otext, etext FROM mtable ORDER BY rowid"), &out->protection, error);
 }
 
