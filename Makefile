@@ -73,7 +73,7 @@ fuzz: setup
 	@mkdir -p build/fuzz/findings; status=0; \
 	for source in fuzz/fuzz_*.cpp; do \
 	  t=$$(basename $$source .cpp); mkdir -p build/fuzz/corpus/$$t; \
-	  build/fuzz/bin/$$t -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	  build/fuzz/bin/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=20 -print_final_stats=1 \
 	    -artifact_prefix=build/fuzz/findings/$$t- build/fuzz/corpus/$$t fuzz/corpus/$$t \
 	    >build/fuzz/$$t.log 2>&1 || status=1; \
 	  printf '%-16s %12s executions in %ss, %s\n' $$t \

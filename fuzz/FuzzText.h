@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QTemporaryFile>
 #include <cstddef>
 #include <cstdint>
 
@@ -19,5 +20,21 @@ inline QString text(const uint8_t* data, size_t size) {
 inline QStringList fields(const uint8_t* data, size_t size) {
     return text(data, size).split(QChar(0x1f));
 }
+
+// The input as a file on disk, for the readers that take a path; removed with
+// the object.
+class InputFile {
+public:
+    InputFile(const uint8_t* data, size_t size) {
+        if (file_.open()) {
+            file_.write(reinterpret_cast<const char*>(data), qint64(size));
+            file_.flush();
+        }
+    }
+    QString path() const { return file_.fileName(); }
+
+private:
+    QTemporaryFile file_;
+};
 
 }  // namespace velmora::fuzz
