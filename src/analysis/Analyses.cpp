@@ -481,12 +481,15 @@ QString draftText(const YearGroup& g, const AnalysisSettings& st, const YearGrou
             p += QStringLiteral("%1平均分 %2，及格率 %3%，优秀率 %4%。")
                      .arg(sat[0].cls, two(sat[0].average), pct(sat[0].pass), pct(sat[0].excellent));
         } else {
-            const auto [lo, hi] = std::minmax_element(sat.begin(), sat.end(), [](const ClassFigures& a, const ClassFigures& b) {
+            // Plain names rather than structured bindings: the lambdas below capture them.
+            const auto byAverage = std::minmax_element(sat.begin(), sat.end(), [](const ClassFigures& a, const ClassFigures& b) {
                 return a.averageRank > b.averageRank;
             });
-            const auto [plo, phi] = std::minmax_element(sat.begin(), sat.end(), [](const ClassFigures& a, const ClassFigures& b) {
+            const auto byPass = std::minmax_element(sat.begin(), sat.end(), [](const ClassFigures& a, const ClassFigures& b) {
                 return a.passRank > b.passRank;
             });
+            const auto lo = byAverage.first, hi = byAverage.second;
+            const auto plo = byPass.first, phi = byPass.second;
             p += QStringLiteral("平均分最高的是%1（%2），最低的是%3（%4）；及格率最高的是%5（%6%），最低的是%7（%8%）；综合名次第 1 的是%9。")
                      .arg(names([&](const ClassFigures& f) { return f.averageRank == 1; }), two(hi->average),
                           names([&](const ClassFigures& f) { return f.averageRank == lo->averageRank; }), two(lo->average),

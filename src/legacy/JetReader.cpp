@@ -12,6 +12,14 @@
 #include <iconv.h>
 #include <mdbtools.h>
 
+#include <cerrno>
+#include <csignal>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 #include "legacy/JetBook.h"
@@ -382,6 +390,38 @@ JetFormat jetFormat(const QString& path) {
     return JetFormat::Newer;
 }
 
+namespace {
+
+// libmdb can loop for ever over the properties of a damaged catalog. The catalog
+// is read once in a child process first, given a few seconds: a book whose
+// catalog does not come back is refused instead of freezing the window.
+bool catalogComesBack(const QByteArray& path) {
+#ifdef Q_OS_UNIX
+    const pid_t child = ::fork();
+    if (child < 0) return true;  // no probe to be had: read it as before
+    if (child == 0) {
+        ::signal(SIGALRM, SIG_DFL);  // whatever handler the parent set, the time limit ends the child
+        ::alarm(5);
+        const int null = ::open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            ::dup2(null, STDOUT_FILENO);
+            ::dup2(null, STDERR_FILENO);
+        }
+        MdbHandle* mdb = mdb_open(path.constData(), MDB_NOFLAGS);
+        ::_exit(mdb && mdb_read_catalog(mdb, MDB_TABLE) ? 0 : 1);
+    }
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+#else
+    Q_UNUSED(path);
+    return true;
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
@@ -401,6 +441,8 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
             QStringLiteral("旧格式文件不完整（长度 %1 字节，不是整页），可能在复制时被截断。")
                 .arg(info.size()));
 
+    if (!catalogComesBack(QFile::encodeName(path)))
+        return fail(QStringLiteral("旧格式文件的目录无法读取，可能已损坏。"));
     std::unique_ptr<MdbHandle, MdbCloser> mdb(
         mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb) return fail(QStringLiteral("旧格式文件无法打开，可能已损坏。"));
