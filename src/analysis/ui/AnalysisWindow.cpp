@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStandardItemModel>
 #include <QTabWidget>
@@ -16,6 +15,7 @@
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/UserDialogs.h"
+#include "core/Files.h"
 #include "reports/HeadlessReport.h"
 
 namespace velmora {
@@ -113,8 +113,7 @@ void AnalysisWindow::save() {
     const QByteArray bytes = QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
                                  ? tableCsv(output_.tables[table])
                                  : savedReportBytes(text());
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!writeWholeFile(path, bytes, nullptr))
         dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
 }
 

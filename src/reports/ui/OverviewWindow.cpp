@@ -3,12 +3,12 @@
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/UserDialogs.h"
+#include "core/Files.h"
 #include "reports/HeadlessReport.h"
 
 namespace velmora {
@@ -47,8 +47,7 @@ void OverviewWindow::save() {
     if (path.isEmpty()) return;
     lastSaveName_ = path;
     const QByteArray bytes = savedReportBytes(text_);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+    if (!writeWholeFile(path, bytes, nullptr))
         dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
 }
 
