@@ -14,6 +14,7 @@
 
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/SaveCloseRow.h"
 #include "app/ui/UserDialogs.h"
 #include "core/Files.h"
 #include "reports/HeadlessReport.h"
@@ -81,16 +82,7 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
         tabs_->addTab(draft_, QStringLiteral("质量分析"));
         tabs_->setCurrentWidget(draft_);
     }
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("analysisSave"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("analysisClose"));
-    connect(save, &QPushButton::clicked, this, &AnalysisWindow::save);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
+    QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("analysis"), &AnalysisWindow::save);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);

@@ -7,6 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/ui/Fonts.h"
+#include "app/ui/SaveCloseRow.h"
 #include "app/ui/UserDialogs.h"
 #include "core/Files.h"
 #include "reports/HeadlessReport.h"
@@ -25,16 +26,7 @@ OverviewWindow::OverviewWindow(const QString& text, UserDialogs& dialogs, QWidge
     box->setLineWrapMode(QPlainTextEdit::NoWrap);
     box->setFont(reportFont(11));
     box->setPlainText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    auto* save = new QPushButton(QStringLiteral("保存"), this);
-    save->setObjectName(QStringLiteral("overviewSave"));
-    auto* close = new QPushButton(QStringLiteral("关闭"), this);
-    close->setObjectName(QStringLiteral("overviewClose"));
-    connect(save, &QPushButton::clicked, this, &OverviewWindow::save);
-    connect(close, &QPushButton::clicked, this, &QWidget::close);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(save);
-    buttons->addWidget(close);
+    QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("overview"), &OverviewWindow::save);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(box);
     layout->addLayout(buttons);
