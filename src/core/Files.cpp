@@ -2,13 +2,14 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -17,11 +18,63 @@ namespace velmora {
 
 namespace {
 
+constexpr QFileDevice::Permissions kReadWriteForAll =
+    QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
+    QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
+
 #ifdef Q_OS_WIN
 bool sameInode(const QString&, const QString&) { return false; }
 bool syncToDisk(int fd) { return ::_commit(fd) == 0; }
 bool hardLink(const QByteArray&, const QByteArray&) { return false; }
+QFileDevice::Permissions maskedPermissions(const QString&) { return kReadWriteForAll; }
 #else
+// Linux shows the umask in /proc/self/status; reading it leaves it alone, where
+// umask() can only be read by setting it (a moment in which another thread's new
+// file would get the wrong mode).
+std::optional<mode_t> statusUmask() {
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly)) return std::nullopt;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (!line.startsWith("Umask:")) continue;
+        bool ok = false;
+        const uint mask = line.mid(6).trimmed().toUInt(&ok, 8);
+        if (ok && mask <= 0777) return mode_t(mask);
+    }
+    return std::nullopt;
+}
+
+// Elsewhere the kernel tells: a probe file made with mode 0666 gets 0666 less
+// the umask (and less what a default ACL of the folder takes away).
+std::optional<mode_t> probedUmask(const QString& folder) {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QByteArray probe = QFile::encodeName(
+            folder + QStringLiteral("/.velmora-mode-%1.tmp").arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
+        const int fd = ::open(probe.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        struct stat st {};
+        const bool known = ::fstat(fd, &st) == 0;
+        ::close(fd);
+        ::unlink(probe.constData());
+        if (known) return mode_t(~st.st_mode & 0777);
+    }
+    return std::nullopt;
+}
+
+QFileDevice::Permissions maskedPermissions(const QString& folder) {
+    const mode_t mask = statusUmask().value_or(probedUmask(folder).value_or(022));
+    QFileDevice::Permissions permissions = kReadWriteForAll;
+    const std::pair<mode_t, QFileDevice::Permissions> bits[] = {
+        {S_IRUSR, QFileDevice::ReadOwner | QFileDevice::ReadUser}, {S_IWUSR, QFileDevice::WriteOwner | QFileDevice::WriteUser},
+        {S_IRGRP, QFileDevice::ReadGroup}, {S_IWGRP, QFileDevice::WriteGroup},
+        {S_IROTH, QFileDevice::ReadOther}, {S_IWOTH, QFileDevice::WriteOther}};
+    for (const auto& [bit, flags] : bits)
+        if (mask & bit) permissions &= ~flags;
+    return permissions;
+}
+
 bool hardLink(const QByteArray& from, const QByteArray& to) { return ::link(from.constData(), to.constData()) == 0; }
 bool sameInode(const QString& a, const QString& b) {
     struct stat sa {}, sb {};
@@ -42,23 +95,66 @@ bool sameFile(const QString& a, const QString& b) {
     return ca == cb || sameInode(ca, cb);
 }
 
+QFileDevice::Permissions newFilePermissions(const QString& folder) { return maskedPermissions(folder); }
+
+NewFile::NewFile(const QString& path)
+    : path_(path), temp_(QFileInfo(path).absolutePath() + QStringLiteral("/.velmora-new-XXXXXX.tmp")) {}
+
+bool NewFile::open(QString* error) {
+    if (temp_.open()) return true;
+    if (error) *error = temp_.errorString();
+    return false;
+}
+
+bool NewFile::flushAndClose(QString* error) {
+    // Buffered bytes that cannot be written (a full disk) show at the flush or the
+    // sync, and only then: a close would drop the failure.
+    const bool ok = flushToDisk(temp_);
+    if (!ok && error) *error = temp_.error() != QFileDevice::NoError ? temp_.errorString() : qt_error_string(errno);
+    temp_.close();
+    return ok;
+}
+
+bool NewFile::place(bool replace, QString* error, bool* exists, std::optional<QFileDevice::Permissions> permissions) {
+    if (exists) *exists = false;
+    temp_.close();
+    const QFileInfo target(path_);
+    // A file written anew over an old one keeps the old one's permissions.
+    if (!permissions)
+        permissions = replace && target.exists() ? QFile::permissions(path_) : newFilePermissions(target.absolutePath());
+    if (!QFile::setPermissions(tempPath(), *permissions)) {
+        if (error) *error = qt_error_string(errno);
+        return false;
+    }
+    if (replace ? replaceFile(tempPath(), path_) : QFile::rename(tempPath(), path_)) {
+        keep();
+        return true;
+    }
+    const int why = errno;
+    if (!replace && (QFileInfo::exists(path_) || QFileInfo(path_).isSymLink())) {
+        if (exists) *exists = true;
+        if (error) *error = QStringLiteral("文件已经存在");
+    } else if (error) {
+        *error = qt_error_string(why);
+    }
+    return false;
+}
+
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
-    QSaveFile file(path);
+    // A link is followed: the file it names gets the new content, the link stays.
+    const QFileInfo info(path);
+    NewFile file(info.isSymLink() ? info.symLinkTarget() : path);
     auto fail = [&](const QString& why) {
-        file.cancelWriting();
         if (error) *error = why;
         return false;
     };
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(QStringLiteral("无法建立文件 %1：%2").arg(QDir::toNativeSeparators(path), file.errorString()));
-    // QSaveFile buffers, and its commit overlooks a buffer that cannot be flushed
-    // (a full disk): everything is pushed out and synced before the rename.
+    QString why;
+    if (!file.open(&why)) return fail(QStringLiteral("无法建立文件 %1：%2").arg(QDir::toNativeSeparators(path), why));
     auto failed = [&](const QString& why) {
         return fail(QStringLiteral("写入文件 %1 失败，原有的文件没有改动：%2").arg(QDir::toNativeSeparators(path), why));
     };
-    if (file.write(bytes) != bytes.size()) return failed(file.errorString());
-    if (!flushToDisk(file)) return failed(file.error() != QFileDevice::NoError ? file.errorString() : qt_error_string(errno));
-    if (!file.commit()) return failed(file.errorString());
+    if (file.file().write(bytes) != bytes.size()) return failed(file.file().errorString());
+    if (!file.flushAndClose(&why) || !file.place(true, &why)) return failed(why);
     return true;
 }
 

@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QFileDevice>
 #include <QString>
+#include <QTemporaryFile>
+#include <optional>
 
 namespace velmora {
 
@@ -13,6 +15,46 @@ bool sameFile(const QString& a, const QString& b);
 // Pushes what was written to file out of every buffer onto the disk, so that a
 // full disk shows now and not after the file was renamed into place.
 bool flushToDisk(QFileDevice& file);
+
+// The permissions a file the user makes in folder gets: read and write for all,
+// less what the umask takes away. The umask is read, never set, so other threads
+// creating files meanwhile are not affected.
+QFileDevice::Permissions newFilePermissions(const QString& folder);
+
+// A file made whole or not at all: built under a temporary name in the folder of
+// its final name (private to its owner while it is being built) and given that
+// name only when complete. Until then, or when it is dropped, the temporary file is
+// removed and nothing at the final name is touched.
+class NewFile {
+public:
+    explicit NewFile(const QString& path);
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    // Makes the temporary file, open for writing; *error names the folder on failure.
+    bool open(QString* error);
+    QFile& file() { return temp_; }
+    // For a writer that opens the file by name itself (SQLite, libxlsxwriter):
+    // close() first, then write to tempPath().
+    QString tempPath() const { return temp_.fileName(); }
+    void close() { temp_.close(); }
+
+    // Pushes what was written through file() out to the disk and closes it; the
+    // reason for a failure (a full disk) is in *error.
+    bool flushAndClose(QString* error);
+    // Gives the temporary file the permissions a new file of the user gets (or
+    // those given), then its final name. With replace false a file that appeared
+    // at the name meanwhile is never replaced, and *exists tells that apart from
+    // other failures.
+    bool place(bool replace, QString* error, bool* exists = nullptr,
+               std::optional<QFileDevice::Permissions> permissions = std::nullopt);
+    // Gives up ownership of the temporary file (a caller that placed it itself).
+    void keep() { temp_.setAutoRemove(false); }
+
+private:
+    QString path_;
+    QTemporaryFile temp_;
+};
 
 // Writes bytes to path whole or not at all: into a temporary file in the same
 // folder, renamed over the target only after every write, the flush to the disk

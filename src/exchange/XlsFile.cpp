@@ -9,12 +9,7 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <mutex>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace velmora {
 
@@ -31,21 +26,6 @@ constexpr guint8 kExcelClassId[16] = {0x20, 0x08, 0x02, 0x00, 0x00, 0x00, 0x00, 
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
-}
-
-QFile::Permissions ordinaryPermissions() {
-    QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                             QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup |
-                             QFile::ReadOther | QFile::WriteOther;
-#ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (mask & S_IWGRP) all &= ~QFile::Permissions(QFile::WriteGroup);
-    if (mask & S_IRGRP) all &= ~QFile::Permissions(QFile::ReadGroup);
-    if (mask & S_IWOTH) all &= ~QFile::Permissions(QFile::WriteOther);
-    if (mask & S_IROTH) all &= ~QFile::Permissions(QFile::ReadOther);
-#endif
-    return all;
 }
 
 }  // namespace
@@ -96,30 +76,24 @@ bool writeXlsFile(const QString& path, const QByteArray& workbookStream, QString
     const QByteArray bytes = xlsContainer(workbookStream, error);
     if (bytes.isEmpty()) return false;
 
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.tabwell-XXXXXX.tmp"));
-    if (!temp.open()) {
+    NewFile file(path);
+    QString why;
+    if (!file.open(&why)) {
         if (error)
-            *error = QStringLiteral("无法在文件夹 %1 中建立文件：%2")
-                         .arg(native(target.absolutePath()), temp.errorString());
+            *error = QStringLiteral("无法在文件夹 %1 中建立文件：%2").arg(native(target.absolutePath()), why);
         return false;
     }
-    if (temp.write(bytes) != bytes.size() || !flushToDisk(temp)) {
+    if (file.file().write(bytes) != bytes.size() || !file.flushAndClose(&why)) {
         if (error)
-            *error = QStringLiteral("写入文件 %1 失败：%2").arg(native(path), temp.errorString());
+            *error = QStringLiteral("写入文件 %1 失败：%2").arg(native(path), why.isEmpty() ? file.file().errorString() : why);
         return false;
     }
-    // A temporary file is private to its owner; the workbook gets the permissions
-    // any new file of the user would get.
-    temp.setPermissions(ordinaryPermissions());
-    const QString tempPath = temp.fileName();
-    temp.close();
-    // rename() refuses an existing name, so a file that appeared meanwhile stays.
-    if (!QFile::rename(tempPath, path)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) return exists();
+    bool appeared = false;
+    if (!file.place(false, &why, &appeared)) {
+        if (appeared) return exists();
         if (error) *error = QStringLiteral("无法建立文件 %1").arg(native(path));
         return false;
     }
-    temp.setAutoRemove(false);
     return true;
 }
 

@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <xlsxwriter.h>
 
+#include "core/Files.h"
 #include "gradebook/RecordSet.h"
 
 namespace velmora {
@@ -24,21 +24,17 @@ int displayWidth(const QString& text)
 bool writeXlsxFile(const QString& path, const RecordSet& records, const QString& sheetName, QString* error)
 {
     const QString native = QDir::toNativeSeparators(path);
-    QString temp;
-    {
-        QTemporaryFile reserve(path + QStringLiteral(".XXXXXX"));
-        if (!reserve.open()) {
-            *error = QStringLiteral("无法写入 %1：%2").arg(native, reserve.errorString());
-            return false;
-        }
-        temp = reserve.fileName();
-        reserve.setAutoRemove(false);
+    NewFile file(path);
+    QString why;
+    if (!file.open(&why)) {
+        *error = QStringLiteral("无法写入 %1：%2").arg(native, why);
+        return false;
     }
-    lxw_workbook* workbook = workbook_new(QFile::encodeName(temp).constData());
+    file.close();
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(file.tempPath()).constData());
     lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook, sheetName.toUtf8().constData()) : nullptr;
     if (!sheet) {
         if (workbook) workbook_close(workbook);
-        QFile::remove(temp);
         *error = QStringLiteral("无法写入 %1。").arg(native);
         return false;
     }
@@ -66,9 +62,8 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
     for (int c = 0; c < widths.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
     worksheet_freeze_panes(sheet, 1, 0);
     const lxw_error written = workbook_close(workbook);
-    // Renaming never replaces a file that appeared meanwhile.
-    if (written != LXW_NO_ERROR || !QFile::rename(temp, path)) {
-        QFile::remove(temp);
+    // Placing never replaces a file that appeared meanwhile.
+    if (written != LXW_NO_ERROR || !file.place(false, &why)) {
         *error = written != LXW_NO_ERROR
                      ? QStringLiteral("无法写入 %1：%2").arg(native, QString::fromUtf8(lxw_strerror(written)))
                      : QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。").arg(native);

@@ -4,8 +4,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
+#include "core/Files.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
@@ -74,16 +74,15 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString
         if (error) *error = QStringLiteral("文件已经存在");
         return false;
     }
-    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.velmora-new-XXXXXX.tmp"));
-    if (!temp.open()) {
-        if (error) *error = QStringLiteral("无法在文件夹 %1 中建立文件：%2").arg(QDir::toNativeSeparators(target.absolutePath()), temp.errorString());
+    NewFile book(path);
+    QString why;
+    if (!book.open(&why)) {
+        if (error) *error = QStringLiteral("无法在文件夹 %1 中建立文件：%2").arg(QDir::toNativeSeparators(target.absolutePath()), why);
         return false;
     }
-    const QString tempPath = temp.fileName();
-    temp.close();
+    book.close();
     {
-        QString why;
-        auto db = Db::open(tempPath, Db::Mode::ReadWrite, &why);
+        auto db = Db::open(book.tempPath(), Db::Mode::ReadWrite, &why);
         if (!db) {
             if (error) *error = why;
             return false;
@@ -102,17 +101,16 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString
         }
         if (!ok || !inserted || !db->exec(QStringLiteral("COMMIT"), &why)) {
             if (error) *error = why;
-            return false;  // the temporary file goes with `temp`
+            return false;  // the temporary file goes with `book`
         }
     }
-    // rename() refuses to replace an existing file, so a book that appeared
-    // meanwhile is never overwritten.
-    if (!QFile::rename(tempPath, path)) {
-        if (exists) *exists = QFileInfo::exists(path);
-        if (error) *error = QFileInfo::exists(path) ? QStringLiteral("文件已经存在") : QStringLiteral("无法建立文件 %1").arg(QDir::toNativeSeparators(path));
+    // A book that appeared meanwhile under the name is never overwritten.
+    bool appeared = false;
+    if (!book.place(false, &why, &appeared)) {
+        if (exists) *exists = appeared;
+        if (error) *error = appeared ? why : QStringLiteral("无法建立文件 %1").arg(QDir::toNativeSeparators(path));
         return false;
     }
-    temp.setAutoRemove(false);
     return true;
 }
 

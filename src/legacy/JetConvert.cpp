@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTemporaryFile>
 
 #include "core/Files.h"
 #include "gradebook/PasswordDigest.h"
@@ -118,13 +117,13 @@ bool convertJetFile(const QString& path, JetConversion* result, QString* error,
                                    "1”是只读的，转换后的成绩册无法保存在那里。请把成绩册复制到可以"
                                    "写入的文件夹再打开。")
                         .arg(QDir::toNativeSeparators(folder)));
-    QTemporaryFile temp(folder + QStringLiteral("/.velmora-convert-XXXXXX.tmp"));
-    if (!temp.open())
-        return fail(QStringLiteral("无法在文件夹“%1”中建立文件：%2")
-                        .arg(QDir::toNativeSeparators(folder), temp.errorString()));
-    const QString tempPath = temp.fileName();
-    temp.close();
+    NewFile temp(path);
     QString why;
+    if (!temp.open(&why))
+        return fail(QStringLiteral("无法在文件夹“%1”中建立文件：%2")
+                        .arg(QDir::toNativeSeparators(folder), why));
+    temp.close();
+    const QString tempPath = temp.tempPath();
     if (!copyDatabase(*read, tempPath, &why) || !digestPlainPassword(tempPath, &why))
         return fail(QStringLiteral("转换后的成绩册无法写入：%1").arg(why));
     // The new book takes the place of the old file, with its permissions.
@@ -149,7 +148,7 @@ bool convertJetFile(const QString& path, JetConversion* result, QString* error,
             return fail(QStringLiteral("转换后的成绩册无法改名为“%1”。").arg(QDir::toNativeSeparators(path)));
         }
     }
-    temp.setAutoRemove(false);
+    temp.keep();
     if (result) {
         result->keptOriginal = kept;
         result->rows = countRows(*read, &result->tables);
