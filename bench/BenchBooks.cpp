@@ -4,10 +4,10 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 
-#include "app/AppState.h"
-#include "app/OpenBook.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
 
 namespace velmora::bench {
 

@@ -5,9 +5,9 @@
 
 #include "FuzzText.h"
 #include "reports/HeadlessReport.h"
-#include "reports/ReportTable.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
 

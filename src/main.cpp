@@ -7,13 +7,13 @@
 #include <memory>
 #include <optional>
 
-#include "app/AppState.h"
 #include "app/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtDialogs.h"
 #include "app/ui/Screenshot.h"
 #include "app/ui/StartPicture.h"
 #include "core/CommandLine.h"
+#include "shell/AppState.h"
 
 using namespace velmora;
 

@@ -1,10 +1,10 @@
 #include "app/PasswordEntry.h"
 
-#include "app/AppState.h"
-#include "app/OpenBook.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
 
 namespace velmora {
 

@@ -2,12 +2,12 @@
 
 #include <QCommandLineParser>
 
-#include "app/AppState.h"
-#include "app/OpenBook.h"
 #include "core/Files.h"
 #include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
 #include "stats/ClassAnalysis.h"
 #include "stats/Ranking.h"
 #include "stats/SingleSubjectAnalysis.h"

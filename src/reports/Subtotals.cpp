@@ -1,7 +1,7 @@
 #include "reports/Totals.h"
 
-#include "reports/ReportTable.h"
 #include "reports/TotalsCommon.h"
+#include "stats/ReportTable.h"
 #include "stats/TextForms.h"
 
 #include <vector>

@@ -1,8 +1,8 @@
 #include "reports/Totals.h"
 
 #include "core/Numbers.h"
-#include "reports/ReportTable.h"
 #include "reports/TotalsCommon.h"
+#include "stats/ReportTable.h"
 #include "stats/TextForms.h"
 
 #include <array>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 
 #include <QList>
 #include <QString>

@@ -5,7 +5,7 @@
 #include "core/Numbers.h"
 
 #include "gradebook/RecordSet.h"
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
 

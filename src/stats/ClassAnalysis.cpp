@@ -2,9 +2,9 @@
 
 #include <array>
 
-#include "app/AppState.h"
+#include "core/AppTexts.h"
 #include "gradebook/RecordSet.h"
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/SubjectSettings.h"
 #include "stats/TextForms.h"

@@ -1,6 +1,6 @@
 #include "stats/Ranking.h"
 
-#include "app/AppState.h"
+#include "core/AppTexts.h"
 #include "core/Numbers.h"
 #include "gradebook/RecordSet.h"
 #include "stats/Settings.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "gradebook/RecordSet.h"
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
 

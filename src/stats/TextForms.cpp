@@ -1,6 +1,6 @@
 #include "stats/TextForms.h"
 
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 
 #include <cmath>

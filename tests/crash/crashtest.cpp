@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/OpenBook.h"
+#include "Verdicts.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
-#include "Verdicts.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
 
 using namespace velmora;
 using namespace velmora::crash;

@@ -6,8 +6,8 @@
 #include <QStandardPaths>
 #include <QVBoxLayout>
 
-#include "app/ui/Fonts.h"
 #include "core/Version.h"
+#include "shell/ui/Fonts.h"
 
 namespace velmora {
 

@@ -1,9 +1,9 @@
 // The year-group analyses of the 统计 menu: the teacher picks the books of the
 // year group (and, for progress, the earlier exam's books).
 #include "analysis/ui/AnalysisWindow.h"
-#include "app/AppState.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

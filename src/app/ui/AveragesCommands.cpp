@@ -1,8 +1,8 @@
 // 平均分 and 总平分 of the main window.
-#include "app/AppState.h"
 #include "app/Averages.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

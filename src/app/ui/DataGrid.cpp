@@ -3,8 +3,8 @@
 #include <QHeaderView>
 #include <QVBoxLayout>
 
-#include "app/ui/Fonts.h"
 #include "gradebook/RecordSet.h"
+#include "shell/ui/Fonts.h"
 
 namespace velmora {
 

@@ -1,11 +1,11 @@
 // 考试设置 and 成绩概况 of the main window.
-#include "app/AppState.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
 #include "exam/ui/ExamOverlay.h"
 #include "exam/ui/ExamSettingsDialog.h"
 #include "reports/OverviewReport.h"
 #include "reports/ui/OverviewWindow.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

@@ -7,11 +7,11 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/AppState.h"
 #include "app/Entry.h"
 #include "app/ui/BoundBox.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

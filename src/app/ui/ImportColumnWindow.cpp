@@ -6,17 +6,17 @@
 #include <QPushButton>
 #include <QResizeEvent>
 
-#include "app/AppState.h"
 #include "app/ColumnImport.h"
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 #include "legacy/JetBook.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

@@ -3,10 +3,10 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/AppState.h"
-#include "app/ui/UserDialogs.h"
 #include "gradebook/Schema.h"
 #include "legacy/JetBook.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

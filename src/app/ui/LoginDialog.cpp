@@ -9,11 +9,11 @@
 #include <QPushButton>
 #include <QScreen>
 
-#include "app/AppState.h"
 #include "app/PasswordEntry.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

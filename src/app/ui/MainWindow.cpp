@@ -2,10 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QInputMethod>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,19 +13,11 @@
 #include <QStatusBar>
 #include <QStyledItemDelegate>
 
-#include "app/AppState.h"
-#include "app/Locations.h"
-#include "app/OpenBook.h"
-#include "app/ui/AboutBox.h"
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
-#include "app/ui/Fonts.h"
-#include "app/ui/Launcher.h"
-#include "app/ui/LegacyBook.h"
 #include "app/ui/StartPicture.h"
-#include "app/ui/UserDialogs.h"
-#include "gradebook/Schema.h"
-#include "legacy/JetBook.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
 
 namespace velmora {
 
@@ -85,8 +75,7 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     state_.settings.passScore = 60;
     state_.settings.excellentScore = 80;
     state_.settings.countScope = 1;
-    for (const char16_t* name : {u"edit", u"look", u"tj"}) menu(QString::fromUtf16(name))->menuAction()->setEnabled(false);
-    action(QStringLiteral("user"))->setEnabled(false);
+    updateActions();
 
     setFixedSize(sizeHint());
     qApp->installEventFilter(this);
@@ -124,7 +113,6 @@ void MainWindow::buildMenus() {
             &QAction::triggered, this, &MainWindow::openFromDialog);
     file->addSeparator();
     QAction* excel = addItem(file, QStringLiteral("Excel"), QStringLiteral("导入Excel(&E)"));
-    excel->setEnabled(false);
     connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
     connect(addItem(file, QStringLiteral("fromSheet"), QStringLiteral("从表格导入…")), &QAction::triggered, this,
             &MainWindow::importSpreadsheet);
@@ -143,7 +131,6 @@ void MainWindow::buildMenus() {
     connect(addItem(edit, QStringLiteral("bianjichenji"), kEditOn, QStringLiteral("Ctrl+E")), &QAction::triggered,
             this, &MainWindow::toggleEditing);
     QAction* remove = addItem(edit, QStringLiteral("delstudent"), QStringLiteral("删除学生(&F)"));
-    remove->setEnabled(false);
     connect(remove, &QAction::triggered, this, &MainWindow::removeStudent);
     edit->addSeparator();
 
@@ -194,7 +181,6 @@ void MainWindow::buildMenus() {
     connect(addItem(settings, QStringLiteral("jgfenshu"), QStringLiteral("统计设置(&T)")), &QAction::triggered, this,
             &MainWindow::showStatsSettings);
     QAction* password = addItem(settings, QStringLiteral("mima"), QStringLiteral("设置密码(&M)"));
-    password->setEnabled(false);
     connect(password, &QAction::triggered, this, &MainWindow::showPasswordDialog);
     connect(addItem(settings, QStringLiteral("kaoshi"), QStringLiteral("考试设置(&K)")), &QAction::triggered, this,
             &MainWindow::showExamSettings);
@@ -254,93 +240,6 @@ void MainWindow::setStateStatus(bool editable) {
     panel2_->setText(QStringLiteral("状态：") + (editable ? QStringLiteral("可编辑") : QStringLiteral("不可编辑")));
 }
 
-void MainWindow::openFromCommandLine(const QString& commandLine) {
-    QString path;
-    if (!commandLinePath(commandLine, &path)) return;
-    openBookPath(path, false);
-}
-
-void MainWindow::openFromDialog() {
-    const QString path = dialogs_.openFileName(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb|所有文件(*.*)|*.*"));
-    if (path.isEmpty()) return;
-    openBookPath(path, true);
-}
-
-bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
-    QString why;
-    if (jetFormat(path) != JetFormat::NotJet && !convertBeforeOpening(this, dialogs_, path)) return false;
-    // A file that is not a grade book is never presented as open: the book that
-    // was open stays exactly as it was.
-    if (!checkGradeBook(path, &why)) {
-        dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
-                         kAppTitle);
-        return false;
-    }
-    markBinding_->unbind();
-    numberBinding_->unbind();
-    bool protectionRead = false;
-    if (!openBook(state_, path, &why, &protectionRead)) {
-        if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
-        setBookStatus(path);
-        setStateStatus(false);
-        dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
-                         kAppTitle);
-        return false;
-    }
-    grid_->setCaption(state_.bookName + QStringLiteral("  [共") + QString::number(state_.studentCount) +
-                      QStringLiteral("人]"));
-    grid_->setAllColumnWidths(700);
-    switchEditingOff();
-    for (const char16_t* name : {u"edit", u"look", u"tj"}) menu(QString::fromUtf16(name))->menuAction()->setEnabled(true);
-    picture_->hide();
-    menu(QStringLiteral("dk"))->menuAction()->setEnabled(state_.bookKind == 1);
-    menu(QStringLiteral("gk"))->menuAction()->setEnabled(state_.bookKind == 6);
-    action(QStringLiteral("mima"))->setEnabled(true);
-    action(QStringLiteral("Excel"))->setEnabled(true);
-    if (protectionRead) action(QStringLiteral("user"))->setEnabled(state_.hasPassword);
-    if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
-    setBookStatus(path);
-    setStateStatus(false);
-    if (state_.data1.readOnly()) {
-        dialogs_.message(this,
-                         QStringLiteral("成绩册文件“%1”是只读的：可以查看和统计，但对它的修改不能保存。")
-                             .arg(QDir::toNativeSeparators(path)),
-                         kAppTitle);
-    }
-    if (const RecordSet::Overlong& cut = state_.data1.overlongCells(); cut.count > 0) {
-        dialogs_.message(this,
-                         QStringLiteral("成绩册“%1”中有 %2 个单元格的内容比它的列规定的长（第一个是第 %3 条记录的“%4”，"
-                                        "有 %5 个字符）。表格中只显示它们的前一部分，后面加“…”；文件中的内容没有改动。")
-                             .arg(QDir::toNativeSeparators(path), QString::number(cut.count),
-                                  QString::number(cut.row + 1), state_.data1.fieldName(cut.field),
-                                  QString::number(cut.length)),
-                         kAppTitle);
-    }
-    return true;
-}
-
-bool MainWindow::passEditGate() {
-    if (state_.editAllowed()) return true;
-    dialogs_.message(this, kEditProtectedMessage, kAppTitle);
-    return false;
-}
-
-void MainWindow::setEditing(bool on) {
-    action(QStringLiteral("bianjichenji"))->setText(on ? kEditOff : kEditOn);
-    grid_->setAllowUpdate(on);
-    action(QStringLiteral("delstudent"))->setEnabled(on);
-    setStateStatus(on);
-}
-
-void MainWindow::switchEditingOff() { setEditing(false); }
-
-bool MainWindow::editingOn() const { return action(QStringLiteral("bianjichenji"))->text() == kEditOff; }
-
-void MainWindow::toggleEditing() {
-    if (!passEditGate()) return;
-    setEditing(action(QStringLiteral("bianjichenji"))->text() == kEditOn);
-}
-
 void MainWindow::headerClicked(int column) {
     state_.selectedColumnIndex = column;
     if (state_.data1.recordCount() >= 1 && column >= 0 && column < state_.data1.fieldCount()) {
@@ -352,71 +251,21 @@ void MainWindow::headerClicked(int column) {
     panel2_->setText(QStringLiteral("当前列：") + state_.selectedColumn);
 }
 
-void MainWindow::afterCellEdit() {
-    // Windows needed the thread's keyboard layout reset after a grid edit; the
-    // equivalent here is resetting the input method, which the user never sees.
-    QGuiApplication::inputMethod()->reset();
+void MainWindow::setBookShown() {
+    bookShown_ = true;
+    updateActions();
 }
 
-void MainWindow::showEditRefused(const QString& column, const QString& reason) {
-    const int f = state_.data1.fieldIndex(column);
-    QString text;
-    if (state_.data1.readOnly())
-        text = QStringLiteral("成绩册文件是只读的，修改不能保存。");
-    else if (f >= 0 && state_.data1.field(f).integer)
-        text = QStringLiteral("“%1”列只能填写整数（-2147483648 到 2147483647），没有保存。").arg(column);
-    else if (f >= 0)
-        text = QStringLiteral("“%1”列最多只能填写 %2 个字，没有保存。").arg(column).arg(state_.data1.field(f).textSize);
-    else
-        text = QStringLiteral("修改没有保存：%1").arg(reason);
-    dialogs_.message(this, text, kAppTitle);
-}
-
-void MainWindow::chooseGridFont() {
-    QTableView* view = grid_->view();
-    const QColor color = view->palette().color(QPalette::Text);
-    const auto choice = dialogs_.chooseFont(this, FontChoice{view->font(), color});
-    if (!choice) return;  // the grid keeps the font it had
-    QFont font = view->font();
-    font.setFamilies(choice->font.families().isEmpty() ? QStringList{choice->font.family()} : choice->font.families());
-    font.setPointSizeF(choice->font.pointSizeF() > 0 ? choice->font.pointSizeF() : font.pointSizeF());
-    font.setBold(choice->font.bold());
-    font.setItalic(choice->font.italic());
-    view->setFont(font);
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Text, choice->color);
-    view->setPalette(palette);
-}
-
-void MainWindow::applyStyle(int style) {
-    static const QColor backgrounds[] = {QColor(128, 255, 128), QColor(255, 255, 192), QColor(255, 128, 128),
-                                         QColor(64, 84, 225), QColor(255, 255, 255)};
-    if (style < 1 || style > 5) return;
-    QTableView* view = grid_->view();
-    QPalette palette = view->palette();
-    palette.setColor(QPalette::Base, backgrounds[style - 1]);
-    palette.setColor(QPalette::AlternateBase, backgrounds[style - 1]);
-    palette.setColor(QPalette::Text, style == 4 ? Qt::white : Qt::black);
-    view->setPalette(palette);
-}
-
-void MainWindow::showHelp() {
-    launcher_.openDocument(helpPagePath(QCoreApplication::applicationDirPath()));
-}
-
-void MainWindow::showAbout() {
-    if (!about_) about_ = new AboutBox(this);
-    about_->show();
-    about_->raise();
-    about_->activateWindow();
-}
-
-void MainWindow::exitProgram() {
-    // Every change is already in the book: nothing to ask.
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != this) w->close();
-    hide();
-    QCoreApplication::exit(0);
+void MainWindow::updateActions() {
+    for (const char16_t* name : {u"edit", u"look", u"tj"})
+        menu(QString::fromUtf16(name))->menuAction()->setEnabled(bookShown_);
+    menu(QStringLiteral("dk"))->menuAction()->setEnabled(state_.bookKind == 1);
+    menu(QStringLiteral("gk"))->menuAction()->setEnabled(state_.bookKind == 6);
+    action(QStringLiteral("mima"))->setEnabled(bookShown_);
+    action(QStringLiteral("Excel"))->setEnabled(bookShown_);
+    action(QStringLiteral("user"))->setEnabled(state_.hasPassword);
+    action(QStringLiteral("bianjichenji"))->setText(editing_ ? kEditOff : kEditOn);
+    action(QStringLiteral("delstudent"))->setEnabled(editing_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -63,7 +63,14 @@ public:
     // The editing switch put into its off state (as every opening does).
     void switchEditingOff();
     void setEditing(bool on);
-    bool editingOn() const;
+    bool editingOn() const { return editing_; }
+
+    // The book of state() is shown in the window: the menus that need one come on.
+    void setBookShown();
+    // The one place that decides which menus and commands can be used, from the
+    // state alone (a book shown, its kind and password, the editing switch); called
+    // after every change of these.
+    void updateActions();
 
     // The edit gate of protected books: false (after the message) when editing is
     // protected and nobody has logged in.
@@ -142,6 +149,8 @@ private:
     BoundBox* markBinding_ = nullptr;
     BoundBox* numberBinding_ = nullptr;
     QWidget* about_ = nullptr;
+    bool bookShown_ = false;
+    bool editing_ = false;
 };
 
 }  // namespace velmora

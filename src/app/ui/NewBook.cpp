@@ -4,33 +4,18 @@
 #include <QDir>
 #include <QMenu>
 
-#include "app/AppState.h"
-#include "app/OpenBook.h"
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/RosterWizard.h"
 #include "app/ui/SubjectsBookDialog.h"
-#include "app/ui/UserDialogs.h"
 #include "gradebook/NewBook.h"
 #include "gradebook/RecordSet.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
-
-namespace {
-
-void enableMenus(MainWindow& window, bool protectionRead) {
-    const AppState& state = window.state();
-    for (const char16_t* name : {u"edit", u"look", u"tj"})
-        window.menu(QString::fromUtf16(name))->menuAction()->setEnabled(true);
-    window.menu(QStringLiteral("dk"))->menuAction()->setEnabled(state.bookKind == 1);
-    window.menu(QStringLiteral("gk"))->menuAction()->setEnabled(state.bookKind == 6);
-    window.action(QStringLiteral("mima"))->setEnabled(true);
-    window.action(QStringLiteral("Excel"))->setEnabled(true);
-    if (protectionRead) window.action(QStringLiteral("user"))->setEnabled(state.hasPassword);
-}
-
-}  // namespace
 
 bool showNewBook(MainWindow& window, const QString& path, const QString& caption,
                  NewBookKind kind) {
@@ -38,8 +23,7 @@ bool showNewBook(MainWindow& window, const QString& path, const QString& caption
     window.markBinding().unbind();
     window.numberBinding().unbind();
     QString why;
-    bool protectionRead = false;
-    if (!openBook(state, path, &why, &protectionRead)) {
+    if (!openBook(state, path, &why)) {
         window.dialogs().message(
             &window,
             QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
@@ -50,7 +34,7 @@ bool showNewBook(MainWindow& window, const QString& path, const QString& caption
     window.grid()->setCaption(caption);
     window.grid()->setAllColumnWidths(800);
     window.startPicture()->hide();
-    enableMenus(window, protectionRead);
+    window.setBookShown();
     window.setWindowTitle(kAppTitle + QStringLiteral("---") + path);
     window.setBookStatus(path);
     // A creation leaves the editing switch alone: the state shown is the grid's.

@@ -10,11 +10,11 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/AppState.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
 #include "gradebook/Protection.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 
@@ -192,7 +192,7 @@ void PasswordDialog::confirmNew() {
     if (writeOrSay(text2_->text(), option1_->isChecked() ? kYes : kNo,
                    option2_->isChecked() ? kYes : kNo, QStringLiteral("密码没有保存：%1"))) {
         window_->state().hasPassword = true;
-        window_->action(QStringLiteral("user"))->setEnabled(true);
+        window_->updateActions();
     }
     close();
 }
@@ -228,7 +228,7 @@ void PasswordDialog::clearPassword() {
     if (answer != Answer::Ok) return;
     if (writeOrSay(std::nullopt, kNo, kYes, QStringLiteral("密码没有取消：%1"))) {
         window_->state().hasPassword = false;
-        window_->action(QStringLiteral("user"))->setEnabled(false);
+        window_->updateActions();
     }
     close();
 }

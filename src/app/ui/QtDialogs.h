@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ui/UserDialogs.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

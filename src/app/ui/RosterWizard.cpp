@@ -9,12 +9,12 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/AppState.h"
 #include "app/ui/DataGrid.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SpreadsheetPicture.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

@@ -5,10 +5,10 @@
 #include <QDir>
 #include <QGroupBox>
 
-#include "app/AppState.h"
 #include "app/ui/MainWindow.h"
 #include "reports/ui/ReportWindow.h"
 #include "reports/ui/ReportWindows.h"
+#include "shell/AppState.h"
 
 namespace velmora {
 

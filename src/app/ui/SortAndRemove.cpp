@@ -1,9 +1,9 @@
 // 排序（升）, 排序（降） and 删除学生 of the main window.
-#include "app/AppState.h"
 #include "app/SortRemove.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

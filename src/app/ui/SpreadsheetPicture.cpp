@@ -3,7 +3,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 namespace velmora {
 

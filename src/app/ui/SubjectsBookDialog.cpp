@@ -11,13 +11,13 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "app/AppState.h"
-#include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/NewBook.h"
-#include "app/ui/UserDialogs.h"
 #include "gradebook/NewBook.h"
 #include "gradebook/Schema.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

@@ -6,11 +6,11 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 
-#include "app/AppState.h"
 #include "app/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
 #include "exchange/HandOver.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

@@ -3,11 +3,11 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include "app/AppState.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
 #include "import/ImportPlan.h"
 #include "import/ui/ImportDialog.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

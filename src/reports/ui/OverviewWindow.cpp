@@ -5,12 +5,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AppState.h"
-#include "app/ui/Fonts.h"
-#include "app/ui/SaveCloseRow.h"
-#include "app/ui/UserDialogs.h"
 #include "core/Files.h"
 #include "reports/HeadlessReport.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/SaveCloseRow.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora {
 

@@ -5,7 +5,7 @@
 #include <QPainterPath>
 #include <QPixmap>
 
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 namespace velmora {
 

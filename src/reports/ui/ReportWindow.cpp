@@ -5,14 +5,14 @@
 #include <QPlainTextEdit>
 #include <QToolBar>
 
-#include "app/AppState.h"
-#include "app/ui/Fonts.h"
 #include "core/Files.h"
-#include "app/ui/UserDialogs.h"
 #include "reports/HeadlessReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "reports/ui/ReportPictures.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 #include "stats/TextForms.h"
 
 namespace velmora {

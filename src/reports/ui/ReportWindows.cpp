@@ -1,21 +1,16 @@
 #include "reports/ui/ReportWindows.h"
 
-#include "app/ui/MainWindow.h"
 #include "reports/ui/ReportWindow.h"
 #include "reports/ui/SubtotalDialog.h"
 
 namespace velmora {
 
-ReportWindows& MainWindow::reports() {
-    auto* windows = findChild<ReportWindows*>(QString(), Qt::FindDirectChildrenOnly);
-    return windows ? *windows : *new ReportWindows(*this);
-}
-
-ReportWindows::ReportWindows(MainWindow& owner) : QObject(&owner), owner_(owner) {}
+ReportWindows::ReportWindows(AppState& state, UserDialogs& dialogs, QWidget& owner)
+    : QObject(&owner), state_(state), dialogs_(dialogs), owner_(owner) {}
 
 ReportWindow* ReportWindows::makeWindow(bool statistics) {
     const auto kind = statistics ? ReportWindowKind::Statistics : ReportWindowKind::Subtotals;
-    auto* window = new ReportWindow(kind, owner_.state(), owner_.dialogs(), &owner_);
+    auto* window = new ReportWindow(kind, state_, dialogs_, &owner_);
     QPointer<ReportWindow>& slot = statistics ? form3_ : xjForm_;
     // A closed window is on its way out; the next use makes a new one.
     connect(window, &ReportWindow::closed, this, [&slot, window] {
@@ -63,7 +58,7 @@ void ReportWindows::showSubtotals(const QString& text) {
 
 void ReportWindows::showSubtotalDialog() {
     if (!form8_) {
-        form8_ = new SubtotalDialog(owner_.state(), owner_.dialogs(), *this, &owner_);
+        form8_ = new SubtotalDialog(state_, dialogs_, *this, &owner_);
         form8_->centreOn(form3_ ? static_cast<QWidget*>(form3_) : &owner_);
         // However the dialog ends (取消, 确定, the close box, Esc), its groups go with it.
         connect(form8_, &QDialog::finished, form8_, &QObject::deleteLater);

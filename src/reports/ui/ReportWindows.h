@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
 
 namespace velmora {
 
-class MainWindow;
+struct AppState;
 class ReportWindow;
 class SubtotalDialog;
+class UserDialogs;
 
 // The report windows of one main window, where the analyses reach them. Each window
 // exists from its first use until it is closed; the next use makes a new one, with
@@ -16,7 +18,7 @@ class SubtotalDialog;
 class ReportWindows : public QObject {
     Q_OBJECT
 public:
-    explicit ReportWindows(MainWindow& owner);
+    ReportWindows(AppState& state, UserDialogs& dialogs, QWidget& owner);
 
     // `Form3`, the statistics report window (made, not yet shown, when none is open).
     ReportWindow& form3();
@@ -39,7 +41,9 @@ public:
 private:
     ReportWindow* makeWindow(bool statistics);
 
-    MainWindow& owner_;
+    AppState& state_;
+    UserDialogs& dialogs_;
+    QWidget& owner_;
     QPointer<ReportWindow> form3_;
     QPointer<ReportWindow> xjForm_;
     QPointer<SubtotalDialog> form8_;

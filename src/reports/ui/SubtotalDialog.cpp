@@ -6,12 +6,12 @@
 #include <QListWidget>
 #include <QPushButton>
 
-#include "app/AppState.h"
-#include "app/ui/Fonts.h"
-#include "app/ui/UserDialogs.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "reports/ui/ReportWindows.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 #include "stats/TextForms.h"
 
 namespace velmora {

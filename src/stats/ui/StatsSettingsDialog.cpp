@@ -8,10 +8,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 
-#include "app/AppState.h"
-#include "app/ui/Fonts.h"
-#include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/AppState.h"
+#include "shell/ui/Fonts.h"
+#include "shell/ui/UserDialogs.h"
 #include "stats/SubjectSettings.h"
 
 namespace velmora {
@@ -178,26 +177,11 @@ void StatsSettingsDialog::reject() {
     unload();
 }
 
-StatsSettingsDialog* loadedStatsSettings(const MainWindow& window) {
+StatsSettingsDialog* loadedStatsSettings(const QWidget& window) {
     for (auto* dialog :
          window.findChildren<StatsSettingsDialog*>(QString(), Qt::FindDirectChildrenOnly))
         if (!dialog->unloaded()) return dialog;
     return nullptr;
-}
-
-void MainWindow::showStatsSettings() {
-    StatsSettingsDialog* dialog = loadedStatsSettings(*this);
-    if (!dialog) {
-        dialog = new StatsSettingsDialog(state_, dialogs_, this);
-        if (!dialog->fill()) {
-            delete dialog;
-            return;
-        }
-        dialog->centreOn(this);
-    }
-    dialog->show();
-    dialog->raise();
-    dialog->activateWindow();
 }
 
 }  // namespace velmora

@@ -13,7 +13,6 @@ namespace velmora {
 
 struct AppState;
 class UserDialogs;
-class MainWindow;
 
 // `cjszForm` 统计设置: the marks, the scope and, for an all-subjects book, the
 // subjects of the total and of passing. It is filled once when it is loaded; 确定
@@ -66,8 +65,8 @@ private:
     bool unloaded_ = false;
 };
 
-// The settings dialog of this main window while it is loaded (shown or hidden),
+// The settings dialog of this window (the main window) while it is loaded (shown or hidden),
 // or nullptr.
-StatsSettingsDialog* loadedStatsSettings(const MainWindow& window);
+StatsSettingsDialog* loadedStatsSettings(const QWidget& window);
 
 }  // namespace velmora

@@ -3,16 +3,13 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/AppTexts.h"
 #include "core/Clock.h"
 #include "gradebook/RecordSet.h"
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 
 namespace velmora {
-
-inline const QString kAppTitle = QStringLiteral("Velmora");
-inline const QString kEditProtectedMessage =
-    QStringLiteral("此成绩册的编辑受密码保护，请在文件菜单中先登录！");
 
 // The values the windows share: the open book, its protection values, the chosen
 // column, the statistics settings and the report table. One instance, owned by

@@ -1,4 +1,4 @@
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 #include <QStringList>
 

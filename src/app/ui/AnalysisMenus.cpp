@@ -1,12 +1,13 @@
 // The 统计 menu items that turn the open book into report columns or totals.
-#include "app/AppState.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/UserDialogs.h"
 #include "reports/ui/ReportWindows.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
 #include "stats/ClassAnalysis.h"
 #include "stats/Ranking.h"
 #include "stats/SingleSubjectAnalysis.h"
+#include "stats/ui/StatsSettingsDialog.h"
 
 namespace velmora {
 
@@ -71,6 +72,26 @@ void MainWindow::classAnalysis() {
     const AnalysisResult result = velmora::classAnalysis(
         state_.data1, state_.settings, state_.clock.today(), state_.report, target);
     showAnalysisResult(*this, result);
+}
+
+ReportWindows& MainWindow::reports() {
+    auto* windows = findChild<ReportWindows*>(QString(), Qt::FindDirectChildrenOnly);
+    return windows ? *windows : *new ReportWindows(state_, dialogs_, *this);
+}
+
+void MainWindow::showStatsSettings() {
+    StatsSettingsDialog* dialog = loadedStatsSettings(*this);
+    if (!dialog) {
+        dialog = new StatsSettingsDialog(state_, dialogs_, this);
+        if (!dialog->fill()) {
+            delete dialog;
+            return;
+        }
+        dialog->centreOn(this);
+    }
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }
 
 }  // namespace velmora

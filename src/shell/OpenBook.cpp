@@ -1,8 +1,8 @@
-#include "app/OpenBook.h"
+#include "shell/OpenBook.h"
 
-#include "app/AppState.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
+#include "shell/AppState.h"
 
 namespace velmora {
 
