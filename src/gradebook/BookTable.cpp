@@ -147,17 +147,6 @@ QList<int> BookTable::allFields() const {
     return fields;
 }
 
-bool BookTable::keys(std::vector<long long>* out, QString* error) const {
-    out->clear();
-    Stmt select(db_, QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) + orderSql());
-    while (select.next()) out->push_back(select.integer(0));
-    if (select.failed() || !select.ok()) {
-        if (error) *error = select.explained(QStringLiteral("读取"));
-        return false;
-    }
-    return true;
-}
-
 void BestNine::offer(float mark, int ordinal, long long key) {
     if (!(mark > 0)) return;
     if (best_.size() == 9 && !(mark > best_.back().mark)) return;

@@ -77,8 +77,6 @@ public:
     long long count(QString* error) const;
     // Every field of the layout, for scans that read whole rows.
     QList<int> allFields() const;
-    // The identities of every row in order.
-    bool keys(std::vector<long long>* out, QString* error) const;
 
 private:
     const Db& db_;

@@ -97,7 +97,7 @@ void RecordSet::unbind() {
     table_.reset();
     db_.reset();
     keys_.clear();
-    keysRead_ = false;
+    keysRead_ = keysFailed_ = false;
     empty_ = true;
     forgetCells();
     layout_ = BookLayout();
@@ -149,7 +149,7 @@ bool RecordSet::requery(QString* error) {
     // Inside a batch the batch resets the model once when it ends.
     if (batchDepth_ == 0) beginResetModel();
     keys_.clear();
-    keysRead_ = false;
+    keysRead_ = keysFailed_ = false;
     empty_ = any.integer(0) == 0;
     forgetCells();
     overlong_.reset();
@@ -159,10 +159,21 @@ bool RecordSet::requery(QString* error) {
     return true;
 }
 
-void RecordSet::ensureKeys() const {
-    if (keysRead_ || !table_) return;
+bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry) const {
+    if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
+    Stmt select(*db_, QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) +
+                          table_->orderSql());
+    keys_.clear();
+    while (select.next()) keys_.push_back(select.integer(0));
+    if (select.failed() || !select.ok()) {
+        keys_.clear();
+        keysFailed_ = true;
+        if (error) *error = bookFailureText(select.errorCode(), select.error(), operation);
+        return false;
+    }
     keysRead_ = true;
-    table_->keys(&keys_, nullptr);
+    keysFailed_ = false;
+    return true;
 }
 
 void RecordSet::forgetCells() {
@@ -296,6 +307,7 @@ bool RecordSet::setValue(int field, const QVariant& value, QString* error) {
 }
 
 bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* error) {
+    if (db_ && !ensureKeys(error, QStringLiteral("写入"), true)) return false;
     if (!db_ || row < 0 || row >= recordCount()) {
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
@@ -349,7 +361,7 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
                                   .arg(quoteIdentifier(kGradeTable), columns.join(QLatin1Char(',')),
                                        marks.join(QLatin1Char(',')));
     // The identities are read before the new row exists, so it is counted once.
-    ensureKeys();
+    if (!ensureKeys(error, QStringLiteral("写入"), true)) return false;
     // Bulk appends set the same columns over and over: compile each form once.
     auto it = inserts_.find(sql);
     if (it == inserts_.end()) it = inserts_.insert(sql, std::make_shared<Stmt>(*db_, sql));

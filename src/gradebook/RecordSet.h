@@ -184,7 +184,12 @@ private:
     Stmt& updateStatement(int field);
     void setPosition(int row);
     bool chooseRowKey(QString* error);
-    void ensureKeys() const;
+    // Reads the row identities unless they are read; false (with a sentence saying
+    // why and naming the operation) when the file cannot be read now. After a
+    // failure only a write tries again, so a busy book does not stall every
+    // question the grid asks.
+    bool ensureKeys(QString* error = nullptr, const QString& operation = QStringLiteral("读取"),
+                    bool retry = false) const;
     const QVariantList& cachedRow(int row) const;
     void forgetCells();
     bool finishBatch(Transaction& tx, QString* error);
@@ -198,6 +203,7 @@ private:
     // The identities of the rows in order, read when first needed after a requery.
     mutable std::vector<long long> keys_;
     mutable bool keysRead_ = false;
+    mutable bool keysFailed_ = false;
     bool empty_ = true;  // as of the last requery, before the keys are read
     // Chunks of rows read from the file, by chunk number, and the order they came in.
     mutable std::unordered_map<int, std::vector<QVariantList>> chunks_;
