@@ -45,6 +45,7 @@ struct BigBook {
                 insert.bindText(10, QStringLiteral("正式"));
                 insert.run();
             }
+            tx.commit();
         }
         db.reset();
         rs.bind(path);

@@ -9,7 +9,8 @@ import tempfile
 import time
 
 BIN = os.path.abspath(sys.argv[1])
-SIZES = [1000, 30000]
+SIZES = [1000, 30000, 100000, 300000]
+LARGEST_IN_PROCESS = 30000  # the in-process fixtures are built row by row
 SUBJECTS = ["语文", "数学", "外语", "政治", "历史", "地理", "物理", "化学", "生物"]
 
 
@@ -36,7 +37,7 @@ def timed(cmd, runs, env=None, stdin=None, before=None):
 def sample(folder, kind, n):
     path = os.path.join(folder, f"{kind}-{n}.vmb")
     if not os.path.exists(path):
-        run([tool("velmora-sample"), "--kind", kind, "--students", str(n), path])
+        run([tool("velmora-sample"), "--large", "--kind", kind, "--students", str(n), path])
     return path
 
 
@@ -67,6 +68,21 @@ def sqlite_class_script():
     ).encode()
 
 
+def peak_mib(cmd):
+    out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, check=True, capture_output=True)
+    return int(out.stderr.decode().strip().splitlines()[-1]) / 1024
+
+
+def fitted_cost(points):
+    """Least-squares slope and intercept of seconds over students."""
+    n = len(points)
+    mx = sum(x for x, _ in points) / n
+    my = sum(y for _, y in points) / n
+    sxx = sum((x - mx) ** 2 for x, _ in points)
+    slope = sum((x - mx) * (y - my) for x, y in points) / sxx if sxx else 0.0
+    return slope, my - slope * mx
+
+
 def in_process(n, pattern="openBook|ImportColumn|PasteRoster", counters=None):
     env = dict(os.environ, VELMORA_BENCH_STUDENTS=str(n))
     out = subprocess.run([tool("velmora_bench"), "--benchmark_format=json",
@@ -89,8 +105,10 @@ def fmt(seconds):
 def main():
     folder = tempfile.mkdtemp(prefix="velmora-bench-")
     rows = []
+    fits = {}
 
     def compare(op, n, ours, theirs, target):
+        fits.setdefault(op, []).append((n, ours, theirs))
         ratio = ours / theirs if theirs else float("inf")
         met = "yes" if ratio <= target else "no"
         rows.append((op, f"{n:,}", fmt(ours), fmt(theirs), f"{ratio:.2f}x", f"≤ {target}x", met))
@@ -103,15 +121,30 @@ def main():
 
     try:
         for n in SIZES:
-            runs = 5 if n >= 30000 else 10
+            runs = 3 if n >= 300000 else 5 if n >= 30000 else 10
             single = sample(folder, "single", n)
             classbook = sample(folder, "all", n)
-            compare("single-subject report (process)", n,
-                    timed([tool("velmora-report"), "--column", "期末", single], runs),
-                    timed(sqlite_single(single), runs), 2)
-            compare("class report with ranking (process)", n,
-                    timed([tool("velmora-report"), "--class", "--rank", classbook], runs),
-                    timed(["sqlite3", classbook], runs, stdin=sqlite_class_script()), 3)
+            single_cmd = [tool("velmora-report"), "--column", "期末", single]
+            class_cmd = [tool("velmora-report"), "--class", "--rank", classbook]
+            compare("single-subject report (process)", n, timed(single_cmd, runs),
+                    timed(sqlite_single(single), runs), 1.2)
+            compare("class report with ranking (process)", n, timed(class_cmd, runs),
+                    timed(["sqlite3", classbook], runs, stdin=sqlite_class_script()), 1.5)
+            xlsx = os.path.join(folder, f"export-{n}.xlsx")
+            csv = os.path.join(folder, f"export-{n}.csv")
+            export_cmd = [tool("tabwell"), f"{xlsx}|{classbook}#地址薄"]
+            drop = lambda: os.path.exists(xlsx) and os.remove(xlsx)
+            csv_sql = "SELECT * FROM 地址薄 ORDER BY Au_ID;"
+            compare("export to .xlsx (tabwell) beside sqlite3 -csv", n,
+                    timed(export_cmd, runs, before=drop),
+                    timed(["sh", "-c", f'sqlite3 -csv -header "$0" "$1" > "$2"', classbook, csv_sql, csv], runs), 1.5)
+            if n >= 300000:
+                for name, cmd in (("single-subject report", single_cmd), ("class report with ranking", class_cmd),
+                                  ("export to .xlsx", export_cmd)):
+                    drop()
+                    absolute(f"peak memory: {name}", n, peak_mib(cmd), 64, unit="MB")
+            if n > LARGEST_IN_PROCESS:
+                continue
             inproc = in_process(n)
             if "openBookInProcess" in inproc:
                 compare("opening (record set loaded, counted)", n, inproc["openBookInProcess"],
@@ -124,14 +157,9 @@ def main():
                         inproc["BM_PasteRosterSqlInserts"], 3)
             target = os.path.join(folder, f"export-{n}.xls")
             hand_over = f"{target}|{classbook}#地址薄"
-            absolute("spreadsheet export (tabwell)", n,
+            absolute("spreadsheet export to .xls (tabwell)", n,
                      timed([tool("tabwell"), hand_over], 3,
                            before=lambda: os.path.exists(target) and os.remove(target)), 3)
-            if n >= 30000:
-                out = subprocess.run(["/usr/bin/time", "-f", "%M", tool("velmora-report"), "--class", "--rank",
-                                      classbook], check=True, capture_output=True)
-                peak_mb = int(out.stderr.decode().strip().splitlines()[-1]) / 1024
-                absolute("peak memory of the class report", n, peak_mb, 64, unit="MB")
         rows_of = {}
         jet = in_process(200, "Jet", rows_of)
         for name, seconds in jet.items():
@@ -155,6 +183,15 @@ def main():
     print("|---|---|---|---|---|---|---|")
     for r in rows:
         print("| " + " | ".join(r) + " |")
+    print()
+    print("Fitted cost per student (least squares over the sizes above; ours / SQLite's):")
+    print()
+    for op, points in fits.items():
+        if len(points) < 3:
+            continue
+        ours, fixed = fitted_cost([(n, t) for n, t, _ in points])
+        theirs, _ = fitted_cost([(n, t) for n, _, t in points])
+        print(f"- {op}: {ours * 1e6:.2f} µs / {theirs * 1e6:.2f} µs per student, {fixed * 1000:.1f} ms fixed")
 
 
 if __name__ == "__main__":

@@ -36,6 +36,7 @@ QString makeYearBook(const QTemporaryDir& dir, const QString& name, int firstCla
         }
         insert.run();
     }
+    tx.commit();
     return path;
 }
 

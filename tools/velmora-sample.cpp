@@ -24,7 +24,10 @@ using namespace velmora;
 namespace {
 
 constexpr int kStudentsPerClass = 50;
+// Beyond a class-sized book a slip of the keyboard can cost minutes and a large
+// file, so books past kMaxStudents must be asked for with --large.
 constexpr int kMaxStudents = 100000;
+constexpr int kMaxLargeStudents = 1000000;
 constexpr std::uint32_t kDefaultSeed = 20240901;
 
 const char16_t* const kSurnames[] = {
@@ -97,6 +100,8 @@ QString chineseNumber(int n) {  // 1 to 9999, as written in class names
 }
 
 QString className(int classIndex) {
+    // Past 9999 classes the Chinese numeral would not fit 班级's eight characters.
+    if (classIndex > 9999) return QStringLiteral("三") + QString::number(classIndex);
     return QStringLiteral("三") + chineseNumber(classIndex);
 }
 
@@ -147,6 +152,9 @@ void declareOptions(QCommandLineParser& parser) {
                           .arg(kMaxStudents)
                           .arg(kStudentsPerClass),
                       QStringLiteral("N"), QStringLiteral("50")});
+    parser.addOption({QStringLiteral("large"),
+                      QStringLiteral("Allow up to %1 students (a whole region's year group, for benchmarks).")
+                          .arg(kMaxLargeStudents)});
     parser.addOption({QStringLiteral("seed"),
                       QStringLiteral("Unsigned 32-bit seed of the marks and names (default %1).").arg(kDefaultSeed),
                       QStringLiteral("S"), QString::number(kDefaultSeed)});
@@ -162,8 +170,11 @@ QString readOptions(const QCommandLineParser& parser, Options* options) {
     options->single = kind == QStringLiteral("single");
     bool ok = false;
     options->students = parser.value(QStringLiteral("students")).toInt(&ok);
-    if (!ok || options->students < 0 || options->students > kMaxStudents)
-        return QStringLiteral("--students takes a whole number from 0 to %1").arg(kMaxStudents);
+    const int most = parser.isSet(QStringLiteral("large")) ? kMaxLargeStudents : kMaxStudents;
+    if (!ok || options->students < 0 || options->students > most)
+        return QStringLiteral("--students takes a whole number from 0 to %1%2")
+            .arg(most)
+            .arg(most < kMaxLargeStudents ? QStringLiteral(" (up to %1 with --large)").arg(kMaxLargeStudents) : QString());
     options->seed = parser.value(QStringLiteral("seed")).toUInt(&ok);
     if (!ok) return QStringLiteral("--seed takes an unsigned 32-bit number");
     const QStringList paths = parser.positionalArguments();

@@ -58,6 +58,10 @@ PassResult pass(RecordSet& records, Step step) {
         RecordSet::Batch batch(records);
         for (int row = 0; row < records.recordCount() && stoppedAt < 0; ++row)
             if (!step(row, &result)) stoppedAt = row;
+        if (!batch.commit(&result.error)) {
+            stoppedAt = 0;
+            result.written = 0;
+        }
     }
     result.completed = stoppedAt < 0;
     if (result.completed)

@@ -68,6 +68,10 @@ ImportResult importColumn(RecordSet& target, const QString& targetColumn,
                 result.stoppedAt = row;
             }
         }
+        if (!batch.commit(&result.error)) {
+            result.stoppedAt = 0;
+            result.stored = 0;
+        }
     }
     result.completed = result.stoppedAt < 0;
     if (result.completed)

@@ -157,6 +157,11 @@ bool fillNumbersAndClass(RecordSet& records, const RosterNumbers& numbers, QStri
                 break;
             }
         }
+        QString why;
+        if (!batch.commit(&why)) {
+            if (error) *error = why;
+            ok = false;
+        }
     }
     records.moveFirst();
     return ok;
@@ -183,6 +188,11 @@ bool pasteNames(RecordSet& records, const QString& text, QString* error) {
                 break;
             }
             if (++row >= records.recordCount()) break;
+        }
+        QString why;
+        if (!batch.commit(&why)) {
+            if (error) *error = why;
+            ok = false;
         }
     }
     records.moveTo(row);
@@ -218,6 +228,11 @@ RosterPaste pasteRoster(RecordSet& records, const QString& text) {
             break;
         }
         ++result.appended;
+    }
+    if (QString why; !batch.commit(&why)) {
+        result.stopped = true;
+        result.appended = 0;
+        result.error = why;
     }
     return result;
 }
@@ -257,6 +272,10 @@ RosterImport importRoster(RecordSet& records, const QString& sourcePath) {
                 break;
             }
             ++result.appended;
+        }
+        if (!batch.commit(&why)) {
+            result.problem = QStringLiteral("从“%1”导入的学生没有存入成绩册：%2").arg(shown, why);
+            result.appended = 0;
         }
     }
     records.moveFirst();

@@ -10,6 +10,7 @@
 #include "exchange/XlsFile.h"
 #include "exchange/XlsxFile.h"
 #include "exchange/XlsWorkbook.h"
+#include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 
@@ -66,17 +67,28 @@ QList<SheetColumn> sheetColumns(const RecordSet& records, const ExamBook& exam) 
 
 }  // namespace
 
+QString xlsTooManyStudents(long long students) {
+    return QStringLiteral("成绩册有 %1 个学生，超过了 Excel 97-2003 工作表（.xls）的 %2 行，无法导出为 .xls。"
+                          "请把导出的文件名改为以 .xlsx 结尾，导出为 Excel 2007 及以后的工作簿。")
+        .arg(students)
+        .arg(XlsWorkbook::kMaxRows - 1);
+}
+
 bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArray* stream,
                    QString* error) {
     ExamBook exam;
     if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
     const QList<SheetColumn> columns = sheetColumns(records, exam);
-    if (records.recordCount() + 1 > XlsWorkbook::kMaxRows) {
-        if (error)
-            *error = QStringLiteral(
-                         "成绩册有 %1 个学生，超过了 Excel 97-2003 工作表的 %2 行，无法导出。")
-                         .arg(records.recordCount())
-                         .arg(XlsWorkbook::kMaxRows - 1);
+    if (!records.isBound()) {
+        *stream = XlsWorkbook(sheetName).workbookStream();
+        return true;
+    }
+    // Counted before anything is read: a year group too big for the format is
+    // refused at once.
+    const long long students = records.table().count(error);
+    if (students < 0) return false;
+    if (students + 1 > XlsWorkbook::kMaxRows) {
+        if (error) *error = xlsTooManyStudents(students);
         return false;
     }
     if (columns.size() > XlsWorkbook::kMaxColumns) {
@@ -94,32 +106,42 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
         book.addText(0, c, columns[c].letters ? name + QStringLiteral("等级") : name, true);
         letters << (columns[c].letters ? gradeLetters(records, exam, columns[c].field) : QHash<qint64, QChar>());
     }
-    for (int r = 0; r < records.recordCount(); ++r) {
-        const qint64 id = records.valueAt(r, 0).toLongLong();
-        for (int c = 0; c < columns.size(); ++c) {
-            const int field = columns[c].field;
-            const QVariant value = records.valueAt(r, field);
-            if (columns[c].letters) {
-                if (const QChar letter = letters[c].value(id); !letter.isNull()) book.addText(r + 1, c, QString(letter));
-                continue;
-            }
-            if (auto status = exam.statusAt(id, records.fieldName(field), value)) {
-                book.addText(r + 1, c, statusWord(*status));
-                continue;
-            }
-            if (value.isNull()) continue;
-            const int type = value.typeId();
-            if (type == QMetaType::LongLong || type == QMetaType::Int ||
-                type == QMetaType::Double) {
-                book.addNumber(r + 1, c, exam.markAt(id, records.fieldName(field), value).value_or(value.toDouble()));
-            } else {
-                const QString text = value.toString();
-                if (!text.isEmpty()) book.addText(r + 1, c, text);
-            }
-        }
-    }
-    *stream = book.workbookStream();
-    return true;
+    // Statuses and exact marks live beside the classic cells; most books have none.
+    const bool classicOnly = exam.statuses.isEmpty() && exam.tenths.isEmpty();
+    return records.table().scan(
+               records.table().allFields(),
+               [&](const BookTable::Row& row) {
+                   const int r = row.ordinal() + 1;
+                   const qint64 id = row.integer(0);
+                   for (int c = 0; c < columns.size(); ++c) {
+                       const int field = columns[c].field;
+                       if (columns[c].letters) {
+                           if (const QChar letter = letters[c].value(id); !letter.isNull())
+                               book.addText(r, c, QString(letter));
+                           continue;
+                       }
+                       const bool number = row.isNumber(field);
+                       if (!classicOnly) {
+                           const QVariant value = row.value(field);
+                           if (auto status = exam.statusAt(id, records.fieldName(field), value)) {
+                               book.addText(r, c, statusWord(*status));
+                               continue;
+                           }
+                           if (number) {
+                               book.addNumber(r, c, exam.markAt(id, records.fieldName(field), value).value_or(row.number(field)));
+                               continue;
+                           }
+                       }
+                       if (row.isNull(field)) continue;
+                       if (number)
+                           book.addNumber(r, c, row.number(field));
+                       else if (const QString text = row.text(field); !text.isEmpty())
+                           book.addText(r, c, text);
+                   }
+                   return true;
+               },
+               error) &&
+           (*stream = book.workbookStream(), true);
 }
 
 bool exportHandOver(const QString& text, QString* error, QString* target) {

@@ -6,6 +6,7 @@
 #include <xlsxwriter.h>
 
 #include "core/Files.h"
+#include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 
 namespace velmora {
@@ -16,6 +17,22 @@ int displayWidth(const QString& text)
 {
     int width = 0;
     for (QChar c : text) width += c.unicode() >= 0x1100 ? 2 : 1;
+    return width;
+}
+
+// The same for UTF-8 text as the book holds it.
+int displayWidth(QUtf8StringView text)
+{
+    int width = 0;
+    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const unsigned char b = s[i];
+        if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+        bool wide = b >= 0xF0;
+        if (b >= 0xE0 && b < 0xF0 && i + 1 < text.size())
+            wide = ((b & 0x0F) << 6 | (s[i + 1] & 0x3F)) >= (0x1100 >> 6);
+        width += wide ? 2 : 1;
+    }
     return width;
 }
 
@@ -31,7 +48,14 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
         return false;
     }
     file.close();
-    lxw_workbook* workbook = workbook_new(QFile::encodeName(file.tempPath()).constData());
+    const QString temp = file.tempPath();
+    // Rows go to the file as they are written, so a year group needs no more
+    // memory than a class.
+    lxw_workbook_options options{};
+    options.constant_memory = LXW_TRUE;
+    const QByteArray folder = QFile::encodeName(QFileInfo(temp).absolutePath());
+    options.tmpdir = const_cast<char*>(folder.constData());
+    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
     lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook, sheetName.toUtf8().constData()) : nullptr;
     if (!sheet) {
         if (workbook) workbook_close(workbook);
@@ -45,19 +69,29 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
         worksheet_write_string(sheet, 0, lxw_col_t(c), records.fieldName(c).toUtf8().constData(), bold);
         widths[c] = qMax(widths[c], displayWidth(records.fieldName(c)));
     }
-    for (int r = 0; r < records.recordCount(); ++r) {
-        for (int c = 0; c < records.fieldCount(); ++c) {
-            const QVariant value = records.valueAt(r, c);
-            if (value.isNull()) continue;
-            const int type = value.typeId();
-            if (type == QMetaType::LongLong || type == QMetaType::Int || type == QMetaType::Double) {
-                worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), value.toDouble(), nullptr);
-                widths[c] = qMax(widths[c], displayWidth(value.toString()));
-            } else if (const QString text = value.toString(); !text.isEmpty()) {
-                worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+    // Straight from the book's UTF-8 into the sheet, row by row.
+    const bool read = !records.isBound() || records.table().scan(
+        records.table().allFields(),
+        [&](const BookTable::Row& row) {
+            const auto r = lxw_row_t(row.ordinal() + 1);
+            for (int c = 0; c < records.fieldCount(); ++c) {
+                if (row.isNull(c)) continue;
+                // The type is asked first: reading a number as text converts it.
+                const bool number = row.isNumber(c);
+                const QUtf8StringView text = row.utf8(c);
+                if (number)
+                    worksheet_write_number(sheet, r, lxw_col_t(c), row.number(c), nullptr);
+                else if (!text.isEmpty())
+                    worksheet_write_string(sheet, r, lxw_col_t(c), text.data(), nullptr);
                 widths[c] = qMax(widths[c], displayWidth(text));
             }
-        }
+            return true;
+        },
+        &why);
+    if (!read) {
+        workbook_close(workbook);
+        *error = QStringLiteral("无法读取成绩册：%1").arg(why);
+        return false;
     }
     for (int c = 0; c < widths.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
     worksheet_freeze_panes(sheet, 1, 0);

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QLocale>
+#include <algorithm>
 #include <cmath>
 
 #include "core/Numbers.h"
@@ -29,19 +30,28 @@ bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
     return bind(std::move(db), path, error);
 }
 
+namespace {
+
+// Rows read from the file at a time, and how many such chunks stay in memory:
+// a few screens of the grid and the rows around them.
+constexpr int kChunkRows = 256;
+constexpr size_t kKeptChunks = 64;
+
+}  // namespace
+
 bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error) {
     unbind();
     path_ = path;
     QString why;
-    if (!readFields(*db, kGradeTable, &fields_, &why)) {
+    QList<FieldDef> fields;
+    if (!readFields(*db, kGradeTable, &fields, &why)) {
         if (error) *error = why;
-        fields_.clear();
         return false;
     }
     db_ = std::move(db);
-    for (int i = 0; i < fields_.size(); ++i) fieldIndex_.insert(fields_[i].name, i);
-    chooseRowKey();
-    if (!requery(&why)) {
+    layout_ = BookLayout::of(fields);
+    for (int i = 0; i < layout_.count(); ++i) fieldIndex_.insert(layout_.fields[i].name, i);
+    if (!chooseRowKey(&why) || !requery(&why)) {
         if (error) *error = why;
         unbind();
         return false;
@@ -49,33 +59,51 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
     return true;
 }
 
-void RecordSet::chooseRowKey() {
+bool RecordSet::chooseRowKey(QString* error) {
     // Rows are written back by their identity, never by a value a teacher typed: a
     // book without Au_ID may hold one 学号 twice. Au_ID is the row's identity where
     // the table has it, SQLite's rowid otherwise (under whichever of its names no
-    // column hides); only a table without rowids falls back on its first column.
-    rowKey_ = quoteIdentifier(fields_[0].name);
-    if (fields_[0].autoNumber) return;
-    for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
-        bool hidden = false;
-        for (const FieldDef& f : fields_) hidden = hidden || f.name.compare(name, Qt::CaseInsensitive) == 0;
-        if (hidden) continue;
-        if (Stmt(*db_, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, quoteIdentifier(kGradeTable))).ok())
-            rowKey_ = name;
-        return;
+    // column hides).
+    const QList<FieldDef>& fields = layout_.fields;
+    rowKey_ = quoteIdentifier(fields[0].name);
+    if (!fields[0].autoNumber) {
+        bool found = false;
+        for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+            bool hidden = false;
+            for (const FieldDef& f : fields) hidden = hidden || f.name.compare(name, Qt::CaseInsensitive) == 0;
+            if (hidden) continue;
+            if (Stmt(*db_, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, quoteIdentifier(kGradeTable))).ok())
+                rowKey_ = name, found = true;
+            break;
+        }
+        // A table without rowids is only ever made by hand; its first column
+        // must then be a whole number that tells the rows apart.
+        if (!found && !fields[0].integer) {
+            if (error)
+                *error = QStringLiteral("成绩册的“%1”表没有行号，第一列“%2”也不是整数，无法分辨各条记录，不能打开。")
+                             .arg(kGradeTable, fields[0].name);
+            return false;
+        }
     }
+    table_ = std::make_unique<BookTable>(*db_, layout_, rowKey_);
+    return true;
 }
 
 void RecordSet::unbind() {
     beginResetModel();
     updates_.clear();
     inserts_.clear();
+    chunkSelect_.reset();
+    table_.reset();
     db_.reset();
-    rows_.clear();
-    fields_.clear();
+    keys_.clear();
+    keysRead_ = keysFailed_ = false;
+    empty_ = true;
+    forgetCells();
+    layout_ = BookLayout();
     fieldIndex_.clear();
     position_ = -1;
-    overlong_ = {};
+    overlong_.reset();
     sortColumn_.clear();
     path_.clear();
     endResetModel();
@@ -83,11 +111,15 @@ void RecordSet::unbind() {
 
 bool RecordSet::readOnly() const { return db_ && db_->readOnly(); }
 
-void RecordSet::setTableSource() { sortColumn_.clear(); }
+void RecordSet::setTableSource() {
+    sortColumn_.clear();
+    if (table_) table_->setOrder(QString(), false);
+}
 
 void RecordSet::setSortedSource(const QString& column, bool descending) {
     sortColumn_ = column;
     sortDescending_ = descending;
+    if (table_) table_->setOrder(column, descending);
 }
 
 QString RecordSet::sortedSourceText(const QString& column, bool descending) {
@@ -100,50 +132,129 @@ QString RecordSet::recordSourceText() const {
     return isSorted() ? sortedSourceText(sortColumn_, sortDescending_) : kGradeTable;
 }
 
-QString RecordSet::selectSql() const {
-    const QString table = quoteIdentifier(kGradeTable);
-    const QString key = quoteIdentifier(fields_.isEmpty() ? QStringLiteral("Au_ID") : fields_[0].name);
-    // Each row ends with its identity (see chooseRowKey), after the table's columns.
-    if (!isSorted()) return QStringLiteral("SELECT *, %3 FROM %1 ORDER BY %2").arg(table, key, rowKey_);
-    // Equal values keep the order in which the students were entered.
-    return QStringLiteral("SELECT *, %5 FROM %1 ORDER BY %2 %3, %4")
-        .arg(table, quoteIdentifier(sortColumn_),
-             sortDescending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), key, rowKey_);
-}
-
 bool RecordSet::requery(QString* error) {
     if (!db_) {
         if (error) *error = QStringLiteral("没有打开成绩册");
         return false;
     }
-    std::vector<QVariantList> rows;
-    Stmt select(*db_, selectSql());
-    const int columns = fieldCount();
-    Overlong overlong;
-    while (select.next()) {
-        QVariantList row;
-        row.reserve(columns + 1);
-        for (int c = 0; c <= columns; ++c) row.append(select.value(c));
-        for (int c = 0; c < columns; ++c) {
-            if (row[c].typeId() != QMetaType::QString) continue;
-            const qsizetype length = row[c].toString().size();
-            if (length <= shownLength(c)) continue;
-            if (overlong.count++ == 0) overlong = {1, int(rows.size()), c, length};
-        }
-        rows.push_back(std::move(row));
-    }
-    if (select.failed() || !select.ok()) {
-        if (error) *error = select.error();
+    // The order is checked now; the rows themselves are read when first needed.
+    const QString table = quoteIdentifier(kGradeTable);
+    Stmt order(*db_, QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, table) + table_->orderSql());
+    Stmt any(*db_, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table));
+    const bool found = any.next();
+    if (!order.ok() || !found) {
+        if (error) *error = order.ok() ? any.explained(QStringLiteral("打开")) : order.error();
         return false;
     }
     // Inside a batch the batch resets the model once when it ends.
     if (batchDepth_ == 0) beginResetModel();
-    rows_ = std::move(rows);
-    overlong_ = overlong;
-    position_ = rows_.empty() ? -1 : 0;
+    keys_.clear();
+    keysRead_ = keysFailed_ = false;
+    empty_ = any.integer(0) == 0;
+    forgetCells();
+    overlong_.reset();
+    position_ = empty_ ? -1 : 0;
     if (batchDepth_ == 0) endResetModel();
     emit currentChanged(position_);
     return true;
+}
+
+bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry) const {
+    if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
+    Stmt select(*db_, QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) +
+                          table_->orderSql());
+    keys_.clear();
+    while (select.next()) keys_.push_back(select.integer(0));
+    if (select.failed() || !select.ok()) {
+        keys_.clear();
+        keysFailed_ = true;
+        if (error) *error = bookFailureText(select.errorCode(), select.error(), operation);
+        return false;
+    }
+    keysRead_ = true;
+    keysFailed_ = false;
+    return true;
+}
+
+void RecordSet::forgetCells() {
+    chunks_.clear();
+    chunkOrder_.clear();
+}
+
+const QVariantList& RecordSet::cachedRow(int row) const {
+    const int chunk = row / kChunkRows;
+    auto it = chunks_.find(chunk);
+    if (it == chunks_.end()) {
+        if (chunkOrder_.size() >= kKeptChunks) {
+            chunks_.erase(chunkOrder_.front());
+            chunkOrder_.erase(chunkOrder_.begin());
+        }
+        const int first = chunk * kChunkRows;
+        const int last = std::min(int(keys_.size()), first + kChunkRows);
+        std::vector<QVariantList> rows(size_t(last - first));
+        std::unordered_map<long long, int> at;
+        for (int r = first; r < last; ++r) at.emplace(keys_[size_t(r)], r - first);
+        if (!chunkSelect_) {
+            QStringList marks;
+            for (int i = 0; i < kChunkRows; ++i) marks << QStringLiteral("?");
+            chunkSelect_ = std::make_unique<Stmt>(
+                *db_, QStringLiteral("SELECT *, %1 FROM %2 WHERE %1 IN (%3)")
+                          .arg(rowKey_, quoteIdentifier(kGradeTable), marks.join(QLatin1Char(','))));
+        }
+        Stmt& select = *chunkSelect_;
+        select.reset();
+        for (int r = first; r < last; ++r) select.bindInt(r - first + 1, keys_[size_t(r)]);
+        const int columns = fieldCount();
+        while (select.next()) {
+            const auto found = at.find(select.integer(columns));
+            if (found == at.end()) continue;
+            QVariantList& cells = rows[size_t(found->second)];
+            cells.reserve(columns);
+            for (int c = 0; c < columns; ++c) cells.append(select.value(c));
+        }
+        select.reset();
+        // A row removed by another program since the keys were read shows empty.
+        for (QVariantList& cells : rows)
+            if (cells.isEmpty()) cells.resize(columns);
+        it = chunks_.emplace(chunk, std::move(rows)).first;
+        chunkOrder_.push_back(chunk);
+    }
+    return it->second[size_t(row - chunk * kChunkRows)];
+}
+
+int RecordSet::recordCount() const {
+    ensureKeys();
+    return int(keys_.size());
+}
+
+const RecordSet::Overlong& RecordSet::overlongCells() const {
+    if (overlong_) return *overlong_;
+    overlong_ = Overlong{};
+    if (!db_) return *overlong_;
+    // Only cells holding text can be longer than the grid shows.
+    QStringList flags, lengths;
+    for (int c = 0; c < fieldCount(); ++c) {
+        const QString q = quoteIdentifier(fieldName(c));
+        flags << QStringLiteral("(typeof(%1) = 'text' AND length(%1) > %2)").arg(q).arg(shownLength(c));
+        lengths << QStringLiteral("length(%1)").arg(q);
+    }
+    Stmt select(*db_, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5")
+                          .arg(rowKey_, flags.join(QLatin1Char(',')), lengths.join(QLatin1Char(',')),
+                               quoteIdentifier(kGradeTable), flags.join(QStringLiteral(" OR "))) +
+                          table_->orderSql());
+    Overlong& o = *overlong_;
+    while (select.next()) {
+        for (int c = 0; c < fieldCount(); ++c) {
+            if (select.integer(1 + c) == 0) continue;
+            if (o.count++ > 0) continue;
+            ensureKeys();
+            const auto at = std::find(keys_.begin(), keys_.end(), select.integer(0));
+            o.row = int(at - keys_.begin());
+            o.field = c;
+            o.length = select.integer(1 + fieldCount() + c);
+        }
+    }
+    return o;
 }
 
 int RecordSet::fieldIndex(const QString& name) const { return fieldIndex_.value(name, -1); }
@@ -155,9 +266,16 @@ void RecordSet::setPosition(int row) {
     emit currentChanged(eof() ? -1 : position_);
 }
 
-void RecordSet::moveFirst() { setPosition(rows_.empty() ? -1 : 0); }
+void RecordSet::moveFirst() {
+    // Going to the first record needs no row identities: work that reads the
+    // table narrowly never has them read.
+    const int first = (keysRead_ ? keys_.empty() : empty_) ? -1 : 0;
+    if (first == position_) return;
+    position_ = first;
+    emit currentChanged(position_);
+}
 void RecordSet::moveNext() { setPosition(eof() ? recordCount() : position_ + 1); }
-void RecordSet::moveLast() { setPosition(rows_.empty() ? -1 : recordCount() - 1); }
+void RecordSet::moveLast() { setPosition(recordCount() == 0 ? -1 : recordCount() - 1); }
 void RecordSet::moveTo(int row) { setPosition(row); }
 
 QVariant RecordSet::value(int field) const { return eof() ? QVariant() : valueAt(position_, field); }
@@ -166,7 +284,7 @@ QVariant RecordSet::value(const QString& name) const { return value(fieldIndex(n
 
 QVariant RecordSet::valueAt(int row, int field) const {
     if (row < 0 || row >= recordCount() || field < 0 || field >= fieldCount()) return QVariant();
-    return rows_[row][field];
+    return cachedRow(row)[field];
 }
 
 QString RecordSet::textAt(int row, int field) const {
@@ -174,56 +292,11 @@ QString RecordSet::textAt(int row, int field) const {
     return v.isNull() ? QString() : v.toString();
 }
 
-bool RecordSet::convert(int field, const QVariant& in, QVariant* out, QString* error) const {
-    const FieldDef& f = fields_[field];
-    if (f.autoNumber) {
-        if (error) *error = QStringLiteral("列 %1 是自动编号，不能修改").arg(f.name);
-        return false;
-    }
-    if (!in.isValid() || in.isNull()) {
-        *out = QVariant();
-        return true;
-    }
-    const int type = in.typeId();
-    if (f.integer) {
-        // Checked here, not left to the file: a table not declared STRICT takes
-        // anything, and a number beyond 64 bits must never be cast to one.
-        auto whole = [&](double number) {
-            int32_t fits = 0;
-            if (toInt32(number, &fits)) {
-                *out = QVariant(static_cast<qlonglong>(fits));
-                return true;
-            }
-            if (error)
-                *error = QStringLiteral("%1 超出了列 %2 的范围（-2147483648 到 2147483647）")
-                             .arg(in.toString().left(40), f.name);
-            return false;
-        };
-        if (type == QMetaType::Double || type == QMetaType::Float) return whole(in.toDouble());
-        if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Short)
-            return whole(double(in.toLongLong()));
-        const QString text = in.toString().trimmed();
-        if (text.isEmpty()) {
-            *out = QVariant();
-            return true;
-        }
-        bool ok = false;
-        const double number = QLocale::c().toDouble(text, &ok);
-        // Anything but a plain number goes to the file as text, which refuses it.
-        if (ok) return whole(number);
-        *out = QVariant(text);
-        return true;
-    }
-    QString text = in.toString();
-    *out = text.isEmpty() ? QVariant() : QVariant(text);
-    return true;
-}
-
 Stmt& RecordSet::updateStatement(int field) {
     auto it = updates_.find(field);
     if (it == updates_.end()) {
         const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields_[field].name), rowKey_);
+                                .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fieldName(field)), rowKey_);
         it = updates_.insert(field, std::make_shared<Stmt>(*db_, sql));
     }
     return **it;
@@ -234,6 +307,7 @@ bool RecordSet::setValue(int field, const QVariant& value, QString* error) {
 }
 
 bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* error) {
+    if (db_ && !ensureKeys(error, QStringLiteral("写入"), true)) return false;
     if (!db_ || row < 0 || row >= recordCount()) {
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
@@ -243,7 +317,7 @@ bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* e
         return false;
     }
     QVariant stored;
-    if (!convert(field, value, &stored, error)) return false;
+    if (!layout_.check(field, value, &stored, error)) return false;
     Stmt& update = updateStatement(field);
     if (!update.ok()) {
         if (error) *error = update.error();
@@ -251,14 +325,16 @@ bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* e
     }
     update.reset();
     update.bind(1, stored);
-    update.bind(2, rows_[row][fieldCount()]);
+    update.bindInt(2, keys_[size_t(row)]);
     if (!update.run()) {
         if (error) *error = update.explained(QStringLiteral("写入"));
         update.reset();
         return false;
     }
     update.reset();
-    rows_[row][field] = stored;
+    if (const auto it = chunks_.find(row / kChunkRows); it != chunks_.end())
+        it->second[size_t(row % kChunkRows)][field] = stored;
+    if (overlong_ && stored.typeId() == QMetaType::QString) overlong_.reset();
     if (batchDepth_ == 0) emit dataChanged(index(row, field), index(row, field));
     return true;
 }
@@ -268,16 +344,14 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
         if (error) *error = QStringLiteral("没有打开成绩册");
         return false;
     }
-    QVariantList row(fieldCount() + 1);
     QStringList columns;
     QStringList marks;
     QVariantList bound;
     for (const auto& [field, value] : values) {
         if (field <= 0 || field >= fieldCount()) continue;
         QVariant stored;
-        if (!convert(field, value, &stored, error)) return false;
-        row[field] = stored;
-        columns << quoteIdentifier(fields_[field].name);
+        if (!layout_.check(field, value, &stored, error)) return false;
+        columns << quoteIdentifier(fieldName(field));
         marks << QStringLiteral("?");
         bound << stored;
     }
@@ -286,6 +360,8 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
                             : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                                   .arg(quoteIdentifier(kGradeTable), columns.join(QLatin1Char(',')),
                                        marks.join(QLatin1Char(',')));
+    // The identities are read before the new row exists, so it is counted once.
+    if (!ensureKeys(error, QStringLiteral("写入"), true)) return false;
     // Bulk appends set the same columns over and over: compile each form once.
     auto it = inserts_.find(sql);
     if (it == inserts_.end()) it = inserts_.insert(sql, std::make_shared<Stmt>(*db_, sql));
@@ -299,12 +375,19 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
         if (error) *error = why;
         return false;
     }
-    const QVariant id(static_cast<qlonglong>(db_->lastInsertRowId()));
-    if (fields_[0].autoNumber) row[0] = id;
-    row[fieldCount()] = rowKey_ == quoteIdentifier(fields_[0].name) ? row[0] : id;
-    const int at = recordCount();
+    long long key = db_->lastInsertRowId();
+    if (rowKey_ == quoteIdentifier(fieldName(0)) && !layout_.fields[0].autoNumber) {
+        // A table without rowids: its first column is the identity.
+        Stmt first(*db_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(rowKey_, quoteIdentifier(kGradeTable)));
+        first.bindInt(1, key);
+        if (first.next()) key = first.integer(0);
+    }
+    const int at = int(keys_.size());
     if (batchDepth_ == 0) beginInsertRows({}, at, at);
-    rows_.push_back(std::move(row));
+    keys_.push_back(key);
+    empty_ = false;
+    chunks_.erase(at / kChunkRows);
+    std::erase(chunkOrder_, at / kChunkRows);
     if (batchDepth_ == 0) endInsertRows();
     return true;
 }
@@ -315,14 +398,16 @@ bool RecordSet::deleteCurrent(QString* error) {
         return false;
     }
     Stmt remove(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(kGradeTable), rowKey_));
-    remove.bind(1, rows_[position_][fieldCount()]);
+    remove.bindInt(1, keys_[size_t(position_)]);
     if (!remove.run()) {
         if (error) *error = remove.error();
         return false;
     }
     const int row = position_;
     if (batchDepth_ == 0) beginRemoveRows({}, row, row);
-    rows_.erase(rows_.begin() + row);
+    keys_.erase(keys_.begin() + row);
+    forgetCells();
+    overlong_.reset();
     if (batchDepth_ == 0) endRemoveRows();
     position_ = -2;  // force the notification below
     setPosition(row);
@@ -337,25 +422,36 @@ RecordSet::Batch::Batch(RecordSet& rs) : rs_(rs), outer_(rs.batchDepth_ == 0) {
     ++rs_.batchDepth_;
 }
 
-bool RecordSet::Batch::commit(QString* error) {
-    if (!outer_ || !tx_) return true;
+bool RecordSet::finishBatch(Transaction& tx, QString* error) {
     QString why;
-    const bool committed = tx_->commit(&why);
-    tx_.reset();
-    if (committed) return true;
-    if (error) *error = bookFailureText(rs_.db_->lastErrorCode(), why, QStringLiteral("写入"));
-    // Inside the batch the model is being reset; its end shows the re-read rows.
-    rs_.requery();
+    if (tx.commit(&why)) {
+        lastCommitError_.clear();
+        return true;
+    }
+    lastCommitError_ = bookFailureText(tx.failedCode(), why, QStringLiteral("保存"));
+    if (error) *error = lastCommitError_;
+    // What the file holds now is what the screen must show.
+    requery();
     return false;
 }
 
+bool RecordSet::Batch::commit(QString* error) {
+    if (!outer_ || !tx_) return true;
+    const bool committed = rs_.finishBatch(*tx_, error);
+    tx_.reset();
+    return committed;
+}
+
 RecordSet::Batch::~Batch() {
+    const bool failed = outer_ && tx_ && !rs_.finishBatch(*tx_, nullptr);
+    tx_.reset();
     --rs_.batchDepth_;
-    if (outer_) {
-        tx_.reset();
-        rs_.endResetModel();
-        emit rs_.currentChanged(rs_.eof() ? -1 : rs_.position_);
-    }
+    if (!outer_) return;
+    // Writes may have gone around the cached rows (straight through the table).
+    rs_.forgetCells();
+    rs_.endResetModel();
+    emit rs_.currentChanged(rs_.eof() ? -1 : rs_.position_);
+    if (failed) emit rs_.commitFailed(rs_.lastCommitError_);
 }
 
 void RecordSet::setAllowUpdate(bool allow) {
@@ -363,8 +459,8 @@ void RecordSet::setAllowUpdate(bool allow) {
     const bool hadNewRow = showsNewRow();
     const int at = recordCount();
     if (hadNewRow) beginRemoveRows({}, at, at);
-    else if (db_ && !fields_.isEmpty()) beginInsertRows({}, at, at);
-    const bool changesRows = hadNewRow || (db_ && !fields_.isEmpty());
+    else if (db_ && !layout_.fields.isEmpty()) beginInsertRows({}, at, at);
+    const bool changesRows = hadNewRow || (db_ && !layout_.fields.isEmpty());
     allowUpdate_ = allow;
     if (changesRows) {
         if (hadNewRow) endRemoveRows();
@@ -381,10 +477,7 @@ int RecordSet::rowCount(const QModelIndex& parent) const {
 
 int RecordSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fieldCount(); }
 
-int RecordSet::shownLength(int field) const {
-    // A whole number of 32 bits takes at most 11 characters.
-    return fields_[field].integer ? 11 : std::max(1, fields_[field].textSize);
-}
+int RecordSet::shownLength(int field) const { return layout_.shownLength(field); }
 
 QVariant RecordSet::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return QVariant();
@@ -413,14 +506,14 @@ bool RecordSet::writeTyped(int row, int field, const QString& text, QString* err
 
 QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole) return QVariant();
-    if (orientation == Qt::Horizontal) return section < fieldCount() ? fields_[section].name : QString();
+    if (orientation == Qt::Horizontal) return section < fieldCount() ? fieldName(section) : QString();
     return isNewRow(section) ? QStringLiteral("*") : QString();
 }
 
 Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (allowUpdate_ && !fields_[index.column()].autoNumber) f |= Qt::ItemIsEditable;
+    if (allowUpdate_ && !layout_.fields[index.column()].autoNumber) f |= Qt::ItemIsEditable;
     return f;
 }
 
@@ -430,7 +523,7 @@ bool RecordSet::setData(const QModelIndex& index, const QVariant& value, int rol
     if (isNewRow(index.row())) {
         if (value.toString().isEmpty()) return true;
         if (!addNew({{index.column(), value}}, &why)) {
-            emit editRefused(fields_[index.column()].name, why);
+            emit editRefused(fieldName(index.column()), why);
             return false;
         }
         return true;
@@ -439,7 +532,7 @@ bool RecordSet::setData(const QModelIndex& index, const QVariant& value, int rol
     if (overlay_)
         if (const auto written = overlay_->write(index.row(), index.column(), value.toString())) return *written;
     if (!setValueAt(index.row(), index.column(), value, &why)) {
-        emit editRefused(fields_[index.column()].name, why);
+        emit editRefused(fieldName(index.column()), why);
         return false;
     }
     return true;

@@ -7,8 +7,11 @@
 #include <QVariant>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
+#include "gradebook/BookLayout.h"
+#include "gradebook/BookTable.h"
 #include "gradebook/Schema.h"
 
 namespace velmora {
@@ -33,6 +36,11 @@ public:
 // table, or the table sorted by one column), its rows in that order, a current
 // record, and writes that go to the file at once. It is also the grid's model,
 // so the grid and the record set always agree on the rows.
+//
+// Only the rows' identities are held; a row's cells are read from the file in
+// chunks when they are first asked for (the grid asks for what it shows), so a
+// book of a whole year group opens at once. Work over every record reads the
+// columns it needs through table().
 class RecordSet : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -65,13 +73,17 @@ public:
     // Re-reads the rows in the record source's order; the first becomes current.
     bool requery(QString* error = nullptr);
 
-    int fieldCount() const { return int(fields_.size()); }
-    const FieldDef& field(int i) const { return fields_[i]; }
-    const QList<FieldDef>& fields() const { return fields_; }
-    QString fieldName(int i) const { return fields_[i].name; }
+    int fieldCount() const { return int(layout_.fields.size()); }
+    const FieldDef& field(int i) const { return layout_.fields[i]; }
+    const QList<FieldDef>& fields() const { return layout_.fields; }
+    QString fieldName(int i) const { return layout_.fields[i].name; }
+    // Where each column role is, made when the book was bound.
+    const BookLayout& layout() const { return layout_; }
+    // The narrow reads over every record, in the record source's order (bound only).
+    const BookTable& table() const { return *table_; }
     int fieldIndex(const QString& name) const;  // -1 when there is no such column
 
-    int recordCount() const { return int(rows_.size()); }
+    int recordCount() const;
     // The current record's row, or -1 when there is none (empty table, past the end).
     int position() const { return position_; }
     bool eof() const { return position_ < 0 || position_ >= recordCount(); }
@@ -111,6 +123,9 @@ public:
     class Batch {
     public:
         explicit Batch(RecordSet& rs);
+        // Commits when commit() was not called; a failure of that commit is not
+        // lost: the rows are read again, lastCommitError() says what happened and
+        // commitFailed() is emitted.
         ~Batch();
         // Commits now (the outermost batch only) and says whether the file took it;
         // on a failure the rows are read again, so they show what the file holds.
@@ -140,7 +155,7 @@ public:
         int field = -1;
         qsizetype length = 0;
     };
-    const Overlong& overlongCells() const { return overlong_; }
+    const Overlong& overlongCells() const;
     // How many characters of a field the grid shows.
     int shownLength(int field) const;
 
@@ -156,21 +171,46 @@ signals:
     void currentChanged(int row);
     // A grid edit the file refused (the value, the column and the reason).
     void editRefused(const QString& column, const QString& reason);
+    // A batch's commit failed where nobody asked for its result; the rows have
+    // been read again from the file.
+    void commitFailed(const QString& reason);
+
+public:
+    // The reason the last batch commit failed, empty after one that succeeded.
+    QString lastCommitError() const { return lastCommitError_; }
 
 private:
-    bool showsNewRow() const { return allowUpdate_ && db_ != nullptr && !fields_.isEmpty(); }
-    bool convert(int field, const QVariant& in, QVariant* out, QString* error) const;
+    bool showsNewRow() const { return allowUpdate_ && db_ != nullptr && !layout_.fields.isEmpty(); }
     Stmt& updateStatement(int field);
     void setPosition(int row);
-    QString selectSql() const;
-    void chooseRowKey();
+    bool chooseRowKey(QString* error);
+    // Reads the row identities unless they are read; false (with a sentence saying
+    // why and naming the operation) when the file cannot be read now. After a
+    // failure only a write tries again, so a busy book does not stall every
+    // question the grid asks.
+    bool ensureKeys(QString* error = nullptr, const QString& operation = QStringLiteral("读取"),
+                    bool retry = false) const;
+    const QVariantList& cachedRow(int row) const;
+    void forgetCells();
+    bool finishBatch(Transaction& tx, QString* error);
 
     std::unique_ptr<Db> db_;
     QString path_;
-    QList<FieldDef> fields_;
-    QString rowKey_;  // SQL naming a row's identity; each cached row ends with its value
+    BookLayout layout_;
+    std::unique_ptr<BookTable> table_;
+    QString rowKey_;  // SQL naming a row's identity (an integer)
     QHash<QString, int> fieldIndex_;
-    std::vector<QVariantList> rows_;
+    // The identities of the rows in order, read when first needed after a requery.
+    mutable std::vector<long long> keys_;
+    mutable bool keysRead_ = false;
+    mutable bool keysFailed_ = false;
+    bool empty_ = true;  // as of the last requery, before the keys are read
+    // Chunks of rows read from the file, by chunk number, and the order they came in.
+    mutable std::unordered_map<int, std::vector<QVariantList>> chunks_;
+    mutable std::vector<int> chunkOrder_;
+    mutable std::unique_ptr<Stmt> chunkSelect_;
+    mutable std::optional<Overlong> overlong_;
+    QString lastCommitError_;
     QHash<int, std::shared_ptr<Stmt>> updates_;
     QHash<QString, std::shared_ptr<Stmt>> inserts_;
     int position_ = -1;
@@ -178,7 +218,6 @@ private:
     bool sortDescending_ = false;
     bool allowUpdate_ = true;
     int batchDepth_ = 0;
-    Overlong overlong_;
     CellOverlay* overlay_ = nullptr;
 };
 

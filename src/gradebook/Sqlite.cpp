@@ -231,13 +231,18 @@ Transaction::Transaction(Db& db) : db_(db) {
     open_ = sqlite3_get_autocommit(db_.handle()) != 0 && db_.exec(QStringLiteral("BEGIN"));
 }
 
-Transaction::~Transaction() { commit(); }
+Transaction::~Transaction() {
+    if (open_) db_.exec(QStringLiteral("ROLLBACK"));
+}
 
 bool Transaction::commit(QString* error) {
     if (!open_) return true;
     open_ = false;
     if (db_.exec(QStringLiteral("COMMIT"), error)) return true;
-    db_.exec(QStringLiteral("ROLLBACK"));
+    // Keep the reason: the rollback below would overwrite it.
+    const int code = db_.lastErrorCode();
+    if (sqlite3_get_autocommit(db_.handle()) == 0) db_.exec(QStringLiteral("ROLLBACK"));
+    failedCode_ = code;
     return false;
 }
 

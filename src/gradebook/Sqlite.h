@@ -48,6 +48,7 @@ public:
 
     bool ok() const { return stmt_ != nullptr; }
     QString error() const { return error_; }
+    sqlite3_stmt* handle() const { return stmt_; }
 
     // Binds 1-based parameter i: a null QVariant binds NULL, integers and doubles
     // bind as numbers, byte arrays as blobs, everything else as text.
@@ -95,19 +96,26 @@ QString quoteIdentifier(const QString& name);
 // damaged, full disk and unreadable files are told apart.
 QString bookFailureText(int code, const QString& message, const QString& operation);
 
-// Commits what was done so far when it goes out of scope, whatever happened:
-// a bulk operation that stops on a failure keeps the records done before it.
+// One transaction on a connection. commit() says whether the file took the
+// writes; a bulk operation that stops on a failure commits what it did before it,
+// and reports that commit too. A transaction never committed is rolled back when
+// it goes out of scope: a commit nobody looks at could fail unseen.
 class Transaction {
 public:
     explicit Transaction(Db& db);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
+    // False (with SQLite's reason in *error, its code in db.lastErrorCode()) when
+    // the commit failed; the writes are then rolled back.
     bool commit(QString* error = nullptr);
+    // SQLite's extended result code of a failed commit.
+    int failedCode() const { return failedCode_; }
 
 private:
     Db& db_;
     bool open_ = false;
+    int failedCode_ = 0;
 };
 
 }  // namespace velmora

@@ -44,7 +44,8 @@ bool openBook(AppState& state, const QString& path, QString* error, bool* protec
     state.bookPath = path;
     if (!state.data1.bind(path, error)) return false;
     state.bookName = bookNameFromPath(path);
-    state.studentCount = state.data1.recordCount();
+    // Counted by the file: the rows themselves are read only when shown or walked.
+    state.studentCount = int(std::max(0LL, state.data1.table().count(nullptr)));
     state.data1.moveFirst();
     state.bookKind = state.data1.fieldName(4) == QStringLiteral("平时1") ? 1 : 6;
     state.hasPassword = false;

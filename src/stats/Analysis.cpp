@@ -69,29 +69,37 @@ MarkValue readMark(const QVariant& cell) {
     return ok ? MarkValue{MarkValue::Kind::Number, v} : MarkValue{MarkValue::Kind::NotANumber, 0};
 }
 
-StatsMessage markRangeCheck(const RecordSet& rs, const QList<int>& fields) {
-    const int nameField = rs.fieldIndex(QStringLiteral("姓名"));
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        for (int field : fields) {
-            const MarkValue m = readMark(rs.valueAt(row, field));
-            int32_t fits = 0;
-            if (!m.number() || toInt32(m.value, &fits)) continue;
-            const QString who = nameField >= 0 ? rs.textAt(row, nameField).left(20) : QString();
-            return {QStringLiteral("第 %1 条记录%2的“%3”是 %4，超出了成绩的范围（-2147483648 到 2147483647），"
-                                   "统计没有进行，成绩册没有改动。请先改正这个成绩。")
-                        .arg(row + 1)
-                        .arg(who.isEmpty() ? QString() : QStringLiteral("（") + who + QStringLiteral("）"),
-                             rs.fieldName(field), rs.textAt(row, field).left(40)),
-                    QStringLiteral("统计")};
-        }
-    }
-    return {};
+bool RangeWatch::outOfRange(const BookTable::Row& row, int field, const MarkValue& mark) {
+    int32_t fits = 0;
+    if (!mark.number() || toInt32(mark.value, &fits)) return false;
+    if (found()) return true;
+    ordinal_ = row.ordinal();
+    field_ = field;
+    key_ = row.key();
+    text_ = row.text(field);
+    return true;
 }
 
-bool inCountScope(const RecordSet& rs, int row, const StatsSettings& settings) {
-    if (settings.countScope != 8) return true;
-    const QVariant formal = rs.valueAt(row, rs.fieldCount() - 1);
-    return formal.isNull() || formal.toString() == QStringLiteral("正式");
+StatsMessage RangeWatch::message(const RecordSet& rs) const {
+    const int nameField = rs.layout().name;
+    const QString who =
+        nameField >= 0 ? rs.table().textsOf(nameField, {key_}, nullptr).value(0).left(20) : QString();
+    return {QStringLiteral("第 %1 条记录%2的“%3”是 %4，超出了成绩的范围（-2147483648 到 2147483647），"
+                           "统计没有进行，成绩册没有改动。请先改正这个成绩。")
+                .arg(ordinal_ + 1)
+                .arg(who.isEmpty() ? QString() : QStringLiteral("（") + who + QStringLiteral("）"),
+                     rs.fieldName(field_), text_.left(40)),
+            QStringLiteral("统计")};
+}
+
+std::vector<Candidate> bestCandidates(const RecordSet& rs, const BestNine& best) {
+    std::vector<Candidate> candidates;
+    const int nameField = rs.layout().name;
+    const QStringList names =
+        nameField >= 0 ? rs.table().textsOf(nameField, best.keys(), nullptr) : QStringList();
+    for (size_t i = 0; i < best.entries().size(); ++i)
+        candidates.push_back({best.entries()[i].mark, names.value(qsizetype(i))});
+    return candidates;
 }
 
 }  // namespace velmora

@@ -4,6 +4,8 @@
 #include <QVariant>
 #include <vector>
 
+#include "gradebook/BookTable.h"
+
 namespace velmora {
 
 class RecordSet;
@@ -68,26 +70,28 @@ void fillBestStudents(ReportTable& table, int column, int firstRow,
 // A count with its share of all counted students: " 3 (100.00%)".
 QString countCellText(int count, int of);
 
-// A mark read from a cell: empty, a number, or text that is no number (which
-// ends an analysis).
-struct MarkValue {
-    enum class Kind { Empty, Number, NotANumber };
-    Kind kind = Kind::Empty;
-    double value = 0;
-
-    bool empty() const { return kind == Kind::Empty; }
-    bool number() const { return kind == Kind::Number; }
-};
 MarkValue readMark(const QVariant& cell);
 
-// The first cell of the given fields, over every record, whose number does not
-// fit a whole-number column (32 bits), as the message refusing the analysis; empty
-// when all fit. A table not declared STRICT, or another program, can store 1e300,
-// which would otherwise be summed into inf or cast into nonsense.
-StatsMessage markRangeCheck(const RecordSet& rs, const QList<int>& fields);
+// Watches the marks read in a scan for the first whose number does not fit a
+// whole-number column (32 bits). A table not declared STRICT, or another program,
+// can store 1e300, which would otherwise be summed into inf or cast into nonsense.
+class RangeWatch {
+public:
+    // True when this mark does not fit (the first such is kept).
+    bool outOfRange(const BookTable::Row& row, int field, const MarkValue& mark);
+    bool found() const { return field_ >= 0; }
+    // The message refusing the analysis, naming the record, student, column and value.
+    StatsMessage message(const RecordSet& rs) const;
 
-// Whether the record at row is counted under countScope: with 8 only students
-// whose 正式否 (the last field) is empty or "正式".
-bool inCountScope(const RecordSet& rs, int row, const StatsSettings& settings);
+private:
+    int ordinal_ = -1;
+    int field_ = -1;
+    long long key_ = 0;
+    QString text_;
+};
+
+// The nine best of a scan as the best-student list shows them, their names
+// read from the book now that they are known.
+std::vector<Candidate> bestCandidates(const RecordSet& rs, const BestNine& best);
 
 }  // namespace velmora

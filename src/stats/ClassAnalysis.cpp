@@ -28,15 +28,16 @@ struct ClassTally {
     int highest = 0;
     int lowest = 700;
     std::array<int, kBandCount> bands{};
-    std::vector<Candidate> candidates;
+    BestNine best;
+    QString className;  // of the first record
 };
 
 // Judges one counted student in the subjects for passing; false when a mark is
 // text that is no number.
-bool judgeSubjects(const RecordSet& rs, int row, const StatsSettings& s, ClassTally* t) {
+bool judgeSubjects(const BookTable::Row& row, const QList<int>& subjects, const StatsSettings& s, ClassTally* t) {
     int fails = 0, passes = 0, excellents = 0;
-    for (int p : s.passSubjects) {
-        const MarkValue v = readMark(rs.valueAt(row, s.firstSubjectField + p));
+    for (int field : subjects) {
+        const MarkValue v = row.mark(field);
         if (v.empty()) continue;
         if (!v.number()) return false;
         if (v.value < s.passScore) ++fails;
@@ -44,38 +45,54 @@ bool judgeSubjects(const RecordSet& rs, int row, const StatsSettings& s, ClassTa
         if (v.value >= s.excellentScore) ++excellents;
     }
     if (fails >= 1 && fails <= 6) ++t->failedExactly[size_t(fails - 1)];
-    const int n = int(s.passSubjects.size());
+    const int n = int(subjects.size());
     if (fails == n) ++t->allFail;
     if (passes == n) ++t->allPass;
     if (excellents == n) ++t->allExcellent;
     return true;
 }
 
-bool tallyClass(const RecordSet& rs, const StatsSettings& s, ClassTally* t) {
-    const int totalField = rs.fieldCount() - 4;
-    const int nameField = rs.fieldIndex(QStringLiteral("姓名"));
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        if (!inCountScope(rs, row, s)) continue;
-        if (!judgeSubjects(rs, row, s, t)) return false;
-        const MarkValue total = readMark(rs.valueAt(row, totalField));
-        if (total.empty()) continue;
-        if (!total.number()) return false;
-        const int value = int(total.value);
-        if (value > t->highest) t->highest = value;
-        if (value < t->lowest) t->lowest = value;
-        ++t->participants;
-        const int band = classBandRow(value);
-        if (band >= 0) ++t->bands[size_t(band - kFirstBandRow)];
-        t->candidates.push_back({float(value), rs.textAt(row, nameField)});
-    }
-    return true;
+// One pass over the records in order: 总分 and the subjects counted for passing
+// are checked for their range in every record, the counted students tallied.
+// False when the book could not be read; *numbers is false when a counted cell
+// holds text that is no number.
+bool tallyClass(const RecordSet& rs, const StatsSettings& s, const QList<int>& subjects, ClassTally* t,
+                RangeWatch* range, bool* numbers, QString* error) {
+    const BookLayout& l = rs.layout();
+    QList<int> fields = QList<int>{l.total} + subjects;
+    if (s.countScope == 8) fields << l.formal;
+    if (l.className >= 0) fields << l.className;
+    *numbers = true;
+    return rs.table().scan(
+        fields,
+        [&](const BookTable::Row& row) {
+            if (row.ordinal() == 0 && l.className >= 0) t->className = row.text(l.className);
+            const MarkValue total = row.mark(l.total);
+            if (range->outOfRange(row, l.total, total)) return false;
+            for (int field : subjects)
+                if (range->outOfRange(row, field, row.mark(field))) return false;
+            if (!*numbers || (s.countScope == 8 && !row.formal(l.formal))) return true;
+            if (!judgeSubjects(row, subjects, s, t) || (!total.empty() && !total.number())) {
+                *numbers = false;
+                return true;
+            }
+            if (total.empty()) return true;
+            const int value = int(total.value);
+            if (value > t->highest) t->highest = value;
+            if (value < t->lowest) t->lowest = value;
+            ++t->participants;
+            const int band = classBandRow(value);
+            if (band >= 0) ++t->bands[size_t(band - kFirstBandRow)];
+            t->best.offer(float(value), row.ordinal(), row.key());
+            return true;
+        },
+        error);
 }
 
-void writeSummary(const RecordSet& rs, const ClassTally& t, QDate today, ReportTable& table,
-                  int target) {
+void writeSummary(const ClassTally& t, QDate today, ReportTable& table, int target) {
     auto cell = [&](int row) -> QString& { return table.cell(row, target); };
     const int of = t.participants;
-    cell(0) = rs.textAt(0, rs.fieldIndex(QStringLiteral("班级")));
+    cell(0) = t.className;
     cell(1) = dateText(today);
     cell(2) = spacedNumberText(of, Precision::Double);
     cell(3) = countCellText(t.allPass, of);
@@ -120,16 +137,19 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
         return refused(check);
     if (target < 0 || target >= ReportTable::kColumns) return refused(tableFullMessage());
     if (!rs.isBound()) return {};
-    if (rs.fieldCount() < 8 || rs.fieldName(rs.fieldCount() - 4) != QStringLiteral("总分"))
-        return refused({kNotSubjectsBookMessage, kAppTitle});
+    if (!rs.layout().isSubjectsBook()) return refused({kNotSubjectsBookMessage, kAppTitle});
 
-    QList<int> markFields{rs.fieldCount() - 4};
-    for (int p : settings.passSubjects) markFields << settings.firstSubjectField + p;
-    if (const StatsMessage range = markRangeCheck(rs, markFields); range.shown()) return refused(range);
+    const QList<int> subjects = subjectFields(rs, settings.passSubjects);
+    ClassTally tally;
+    RangeWatch range;
+    bool numbers = true;
+    QString why;
+    if (!tallyClass(rs, settings, subjects, &tally, &range, &numbers, &why))
+        return refused({why, kHintTitle});
+    if (range.found()) return refused(range.message(rs));
     for (int row = 5; row <= 28; ++row) table.cell(row, target) = QStringLiteral(" 0");
     rs.moveFirst();
-    ClassTally tally;
-    if (!tallyClass(rs, settings, &tally)) return {};
+    if (!numbers) return {};
     if (tally.participants == 0)
         return refused(
             {QStringLiteral("请检查是否合计了总分（在 统计\\各科成绩册\\总分排名）"), kHintTitle});
@@ -137,8 +157,8 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
     for (int i = 0; i < kBandCount; ++i)
         table.cell(kFirstBandRow + i, target) =
             countCellText(tally.bands[size_t(i)], tally.participants);
-    writeSummary(rs, tally, today, table, target);
-    fillBestStudents(table, target, kFirstBestRow, tally.candidates);
+    writeSummary(tally, today, table, target);
+    fillBestStudents(table, target, kFirstBestRow, bestCandidates(rs, tally.best));
 
     if (target >= 1 && table.cell(1, target) != table.cell(1, target - 1))
         return refused({QStringLiteral("单科成绩和各科成绩不能统计在一起！"), kAppTitle});

@@ -1,8 +1,12 @@
 #include "stats/Ranking.h"
 
+#include <algorithm>
+#include <functional>
+
 #include "core/AppTexts.h"
 #include "core/Numbers.h"
 #include "gradebook/RecordSet.h"
+#include "gradebook/Sqlite.h"
 #include "stats/Settings.h"
 #include "stats/SubjectSettings.h"
 #include "stats/TextForms.h"
@@ -13,69 +17,98 @@ namespace {
 
 const QString kHintTitle = QStringLiteral("提示");
 
-int totalField(const RecordSet& rs) {
-    return rs.fieldCount() - 4;
-}
-int rankField(const RecordSet& rs) {
-    return rs.fieldCount() - 3;
-}
-int failsField(const RecordSet& rs) {
-    return rs.fieldCount() - 2;
-}
-
 StatsMessage writeFailed(const QString& why) {
     return {QStringLiteral("写入成绩册失败：") + why, kHintTitle};
 }
 
-struct Sum {
-    float total = 0;
-    int fails = 0;
+// What ranking writes into one record.
+struct RowTotal {
+    long long key;
+    int32_t total;
+    int fails;
 };
-
-Sum sumOfRow(const RecordSet& rs, const StatsSettings& settings, int row) {
-    Sum sum;
-    for (int p : settings.totalSubjects) {
-        const MarkValue v = readMark(rs.valueAt(row, settings.firstSubjectField + p));
-        if (!v.number() || v.value == -1) continue;
-        if (v.value < settings.passScore) ++sum.fails;
-        sum.total = float(double(sum.total) + v.value);
-    }
-    return sum;
-}
 
 StatsMessage precheck(const RecordSet& rs, const StatsSettings& settings) {
     if (joinedSubjectNames(rs) != settings.subjectNames)
         return {QStringLiteral("请先进行统计设置后再统计"), kHintTitle};
-    if (rs.fieldCount() < 8 || rs.fieldName(totalField(rs)) != QStringLiteral("总分"))
-        return {kNotSubjectsBookMessage, kAppTitle};
+    if (!rs.layout().isSubjectsBook()) return {kNotSubjectsBookMessage, kAppTitle};
     if (settings.totalSubjects.isEmpty())
         return {QStringLiteral("没有选择合计总分的科目，请先在 设置\\统计设置 中选择后再统计"),
                 kHintTitle};
     if (rs.readOnly())
         return {QStringLiteral("此成绩册是只读文件，不能写入总分和名次！"), kHintTitle};
-    QList<int> markFields;
-    for (int p : settings.totalSubjects) markFields << settings.firstSubjectField + p;
-    if (const StatsMessage range = markRangeCheck(rs, markFields); range.shown()) return range;
-    // Marks that fit can still add up beyond what 总分 holds.
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        const float total = sumOfRow(rs, settings, row).total;
-        int32_t fits = 0;
-        if (!toInt32(total, &fits))
-            return {QStringLiteral("第 %1 条记录的总分 %2 超出了总分列的范围（-2147483648 到 2147483647），"
-                                   "统计没有进行，成绩册没有改动。")
-                        .arg(row + 1)
-                        .arg(double(total), 0, 'g', 12),
-                    kHintTitle};
-    }
     return {};
 }
 
-bool writeTotals(RecordSet& rs, const StatsSettings& settings, QString* error) {
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        const Sum sum = sumOfRow(rs, settings, row);
-        if (!rs.setValueAt(row, totalField(rs), double(sum.total), error) ||
-            !rs.setValueAt(row, failsField(rs), sum.fails, error))
+// Reads every record's marks in order and adds up its total and failed subjects.
+// A mark out of range anywhere, or marks that fit but add up beyond what 总分
+// holds, refuse the whole ranking before anything is written.
+StatsMessage sumRecords(const RecordSet& rs, const StatsSettings& settings, std::vector<RowTotal>* rows) {
+    const QList<int> subjects = subjectFields(rs, settings.totalSubjects);
+    RangeWatch range;
+    int tooBigAt = -1;
+    float tooBig = 0;
+    QString why;
+    const bool read = rs.table().scan(
+        subjects,
+        [&](const BookTable::Row& row) {
+            float total = 0;
+            int fails = 0;
+            for (int field : subjects) {
+                const MarkValue v = row.mark(field);
+                if (range.outOfRange(row, field, v)) return false;
+                if (!v.number() || v.value == -1) continue;
+                if (v.value < settings.passScore) ++fails;
+                total = float(double(total) + v.value);
+            }
+            int32_t fits = 0;
+            if (!toInt32(total, &fits) && tooBigAt < 0) {
+                tooBigAt = row.ordinal();
+                tooBig = total;
+            }
+            rows->push_back({row.key(), fits, fails});
+            return true;
+        },
+        &why);
+    if (!read) return writeFailed(why);
+    if (range.found()) return range.message(rs);
+    if (tooBigAt >= 0)
+        return {QStringLiteral("第 %1 条记录的总分 %2 超出了总分列的范围（-2147483648 到 2147483647），"
+                               "统计没有进行，成绩册没有改动。")
+                    .arg(tooBigAt + 1)
+                    .arg(double(tooBig), 0, 'g', 12),
+                kHintTitle};
+    return {};
+}
+
+// Writes each record's total, failed subjects and rank: equal totals share a
+// rank, the next lower total gets the next whole number.
+bool writeRanks(RecordSet& rs, std::vector<RowTotal>& rows, QString* error) {
+    std::vector<int32_t> sorted;
+    sorted.reserve(rows.size());
+    for (const RowTotal& r : rows) sorted.push_back(r.total);
+    std::sort(sorted.begin(), sorted.end(), std::greater<>());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    const BookLayout& l = rs.layout();
+    Stmt update(*rs.db(), QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
+                              .arg(quoteIdentifier(kGradeTable), quoteIdentifier(rs.fieldName(l.total)),
+                                   quoteIdentifier(rs.fieldName(l.fails)), quoteIdentifier(rs.fieldName(l.rank)),
+                                   rs.table().rowKeySql()));
+    if (!update.ok()) {
+        if (error) *error = update.error();
+        return false;
+    }
+    for (const RowTotal& r : rows) {
+        const auto place = std::lower_bound(sorted.begin(), sorted.end(), r.total, std::greater<>()) - sorted.begin();
+        update.reset();
+        update.bindInt(1, r.total);
+        update.bindInt(2, r.fails);
+        update.bindInt(3, place + 1);
+        update.bindInt(4, r.key);
+        if (!update.run()) {
+            if (error) *error = update.explained(QStringLiteral("写入"));
             return false;
+        }
     }
     return true;
 }
@@ -94,34 +127,24 @@ QString passMarkQuestionText(int16_t passScore) {
            QStringLiteral("中重新设置及格分数,重新进行部分排名");
 }
 
-bool rankByTotal(RecordSet& rs, QString* error) {
-    rs.moveFirst();
-    rs.setSortedSource(rs.fieldName(totalField(rs)), true);
-    if (!rs.requery(error)) return false;
-    int rank = 1;
-    int previousRank = 0;
-    QVariant previousTotal;
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        const QVariant total = rs.valueAt(row, totalField(rs));
-        if (row > 0 && total == previousTotal) rank = previousRank;
-        if (!rs.setValueAt(row, rankField(rs), rank, error)) return false;
-        previousTotal = total;
-        previousRank = rank;
-        ++rank;
-    }
-    rs.moveFirst();
-    return true;
-}
-
 RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
     RankResult result;
     result.message = precheck(rs, settings);
     if (result.message.shown()) return result;
 
+    std::vector<RowTotal> rows;
+    result.message = sumRecords(rs, settings, &rows);
+    if (result.message.shown()) return result;
+
     QString error;
     RecordSet::Batch batch(rs);
     rs.moveFirst();
-    if (!writeTotals(rs, settings, &error) || !rankByTotal(rs, &error) || !batch.commit(&error)) {
+    const bool ranked = writeRanks(rs, rows, &error);
+    // The records are shown by rank from now on.
+    if (ranked) rs.setSortedSource(rs.fieldName(rs.layout().total), true);
+    // What was written before a failure is kept, and the commit itself reported.
+    const bool committed = batch.commit(&error);
+    if (!ranked || !committed || !rs.requery(&error)) {
         rs.moveFirst();
         result.status = RankResult::Status::Failed;
         result.message = writeFailed(error);

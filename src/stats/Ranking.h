@@ -33,9 +33,4 @@ struct RankResult {
 // set is left on its first record.
 RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings);
 
-// The ranking step alone: sorts by 总分 descending, writes 名次 (equal totals
-// share a rank, the next lower total gets the next whole number) and returns to
-// the first record. False with *error when a record cannot be stored.
-bool rankByTotal(RecordSet& rs, QString* error);
-
 }  // namespace velmora

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gradebook/RecordSet.h"
+#include "stats/Analysis.h"
 #include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
@@ -26,9 +27,10 @@ struct MarkTally {
     float highest = 0;
     float lowest = 150;
     std::array<int, kBandCount> bands{};
-    std::vector<Candidate> candidates;
+    BestNine best;
+    QString className;  // of the first record
 
-    void add(double m, const QString& name, const StatsSettings& settings) {
+    void add(double m, const BookTable::Row& row, const StatsSettings& settings) {
         if (m > highest) highest = float(m);
         if (m < lowest) lowest = float(m);
         const int band = singleBandRow(m);
@@ -38,7 +40,7 @@ struct MarkTally {
         ++counted;
         if (m >= settings.passScore) ++pass;
         if (m >= settings.excellentScore) ++excellent;
-        candidates.push_back({float(m), name});
+        best.offer(float(m), row.ordinal(), row.key());
     }
 
     double standardDeviation() const {
@@ -50,19 +52,32 @@ struct MarkTally {
     }
 };
 
-// Reads the analysed column of every counted student; false when a cell holds
-// text that is no number.
-bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, int column, MarkTally* tally) {
-    const int nameField = rs.fieldIndex(QStringLiteral("姓名"));
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        if (!inCountScope(rs, row, settings)) continue;
-        const MarkValue m = readMark(rs.valueAt(row, column));
-        if (m.empty()) continue;
-        if (!m.number()) return false;
-        if (m.value == -1) continue;
-        tally->add(m.value, rs.textAt(row, nameField), settings);
-    }
-    return true;
+// One pass over the records in order: every mark is checked for its range, the
+// counted students' marks are tallied. False when the book could not be read or a
+// counted cell holds text that is no number (then *numbers is false).
+bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, int column, MarkTally* tally,
+                RangeWatch* range, bool* numbers, QString* error) {
+    const BookLayout& l = rs.layout();
+    QList<int> fields{column};
+    if (settings.countScope == 8) fields << l.formal;
+    if (l.className >= 0) fields << l.className;
+    *numbers = true;
+    return rs.table().scan(
+        fields,
+        [&](const BookTable::Row& row) {
+            if (row.ordinal() == 0 && l.className >= 0) tally->className = row.text(l.className);
+            const MarkValue m = row.mark(column);
+            // A mark out of range refuses the whole analysis, wherever it stands.
+            if (range->outOfRange(row, column, m)) return false;
+            if (!*numbers || (settings.countScope == 8 && !row.formal(l.formal)) || m.empty()) return true;
+            if (!m.number()) {
+                *numbers = false;
+                return true;
+            }
+            if (m.value != -1) tally->add(m.value, row, settings);
+            return true;
+        },
+        error);
 }
 
 void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate today,
@@ -70,8 +85,7 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
     auto cell = [&](int row) -> QString& { return table.cell(row, target); };
     const double n = t.counted;
     cell(0) = rs.fieldName(column).trimmed();
-    const QString className = rs.textAt(0, rs.fieldIndex(QStringLiteral("班级")));
-    if (!className.isEmpty()) cell(1) = className;
+    if (!t.className.isEmpty()) cell(1) = t.className;
     cell(2) = dateText(today);
     cell(3) = spacedNumberText(t.counted, Precision::Double);
     cell(4) = spacedNumberText(t.sum, Precision::Single);
@@ -120,25 +134,29 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
     for (int row = kFirstBandRow; row < kFirstBandRow + kBandCount; ++row)
         table.cell(row, target) = QStringLiteral(" 0");
     if (!rs.isBound()) return result;
-    if (selectedColumnIndex < 4 || selectedColumnIndex > rs.fieldCount() - 1) {
+    if (selectedColumnIndex < rs.layout().firstMark || selectedColumnIndex > rs.fieldCount() - 1) {
         result.status = AnalysisResult::Status::Refused;
         result.message = {kNotAMarkColumnMessage, QStringLiteral("统计")};
         return result;
     }
 
-    if (const StatsMessage range = markRangeCheck(rs, {selectedColumnIndex}); range.shown()) {
+    MarkTally tally;
+    RangeWatch range;
+    bool numbers = true;
+    QString why;
+    const bool read = tallyMarks(rs, settings, selectedColumnIndex, &tally, &range, &numbers, &why);
+    if (!read || range.found()) {
         result.status = AnalysisResult::Status::Refused;
-        result.message = range;
+        result.message = read ? range.message(rs) : StatsMessage{why, QStringLiteral("统计")};
         return result;
     }
     rs.moveFirst();
-    MarkTally tally;
-    if (!tallyMarks(rs, settings, selectedColumnIndex, &tally) || tally.counted == 0) return result;
+    if (!numbers || tally.counted == 0) return result;
 
     for (int i = 0; i < kBandCount; ++i)
         table.cell(kFirstBandRow + i, target) =
             countCellText(tally.bands[size_t(i)], tally.counted);
-    fillBestStudents(table, target, kFirstBestRow, tally.candidates);
+    fillBestStudents(table, target, kFirstBestRow, bestCandidates(rs, tally.best));
     writeSummary(rs, tally, selectedColumnIndex, today, table, target);
 
     table.reportColumns = target + 1;

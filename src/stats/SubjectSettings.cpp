@@ -16,19 +16,18 @@ StatsMessage markRangeMessage(const QString& which) {
 
 }  // namespace
 
-bool isSubjectColumn(const QString& name) {
-    static const QStringList notSubjects{
-        QStringLiteral("学号"), QStringLiteral("Au_ID"),    QStringLiteral("考号"),
-        QStringLiteral("姓名"), QStringLiteral("班级"),     QStringLiteral("总分"),
-        QStringLiteral("名次"), QStringLiteral("不及科目"), QStringLiteral("正式否")};
-    return !notSubjects.contains(name);
-}
-
 QString joinedSubjectNames(const RecordSet& rs) {
     QString joined;
     for (const FieldDef& f : rs.fields())
         if (isSubjectColumn(f.name)) joined += f.name;
     return joined;
+}
+
+QList<int> subjectFields(const RecordSet& rs, const QList<int>& positions) {
+    QList<int> fields;
+    for (int p : positions)
+        if (p >= 0 && p < rs.layout().marks.size()) fields << rs.layout().marks[p];
+    return fields;
 }
 
 SettingsFill fillStatsSettings(const RecordSet& rs, int16_t bookKind, StatsSettings& settings) {

@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "gradebook/BookLayout.h"
 #include "stats/Analysis.h"
 
 namespace velmora {
@@ -12,13 +13,13 @@ namespace velmora {
 class RecordSet;
 struct StatsSettings;
 
-// Whether a column of the grade table holds a subject's marks: any column but
-// the identity and computed ones.
-bool isSubjectColumn(const QString& name);
-
 // The open book's subject column names in field order, joined with no separator:
 // what subjectNames holds when the settings were made for this book.
 QString joinedSubjectNames(const RecordSet& rs);
+
+// The fields of the subjects at the given list positions (the positions the
+// settings keep), as the book's layout places them.
+QList<int> subjectFields(const RecordSet& rs, const QList<int>& positions);
 
 // What filling the settings dialog found.
 struct SettingsFill {
