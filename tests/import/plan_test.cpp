@@ -364,3 +364,18 @@ TEST(ImportWrite, AReadOnlyBookIsRefusedNamingItAndStaysAsItWas)
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
 }
+
+// libfreexl reports no merged ranges: a subject over its 得分 and 班次 arrives as
+// one filled cell and an empty one, and the header row under it says what each is.
+TEST(ImportShapes, XlsMergedSubjectHeadersWithoutMergeRecords)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("exam.xls"));
+    writeXls(file, {u(u"成绩"), rowsOf({u"高一期中考试|||||", u"考号|姓名|语文||数学|", u"||得分|班次|得分|班次",
+                                       u"1001|张三|98|1|缺考|", u"1002|李四|90|2|88|1"}), {}});
+    const Plan plan = planFor(file, dir.path(QStringLiteral("b.vmb")));
+    EXPECT_EQ(plan.subjects, (QStringList{u(u"语文"), u(u"数学")}));
+    apply(plan);
+    EXPECT_EQ(columnText(dir.path(QStringLiteral("b.vmb")), u(u"语文")), bars(u"98|90"));
+    EXPECT_EQ(columnText(dir.path(QStringLiteral("b.vmb")), u(u"数学")), bars(u"|88"));
+}
