@@ -13,6 +13,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/UserDialogs.h"
+#include "exam/ui/ExamOverlay.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -133,6 +134,7 @@ void ImportColumnWindow::runImport() {
     }
     main_.numberBinding().setField(QStringLiteral("学号"));
     velmora::importColumn(main_.state().data1, target, ImportSource(*data1_, sourceColumn_));
+    if (auto* overlay = main_.findChild<ExamOverlay*>()) overlay->reload();  // statuses it carried over
     close();
 }
 
