@@ -6,19 +6,9 @@
 #include <optional>
 
 #include "analysis/YearGroup.h"
+#include "exam/AnalysisSettings.h"
 
 namespace velmora {
-
-// What a year-group leader may set; the defaults are stated in each table's notes.
-struct AnalysisSettings {
-    // 综合分 = weighted sum of 优秀率, 及格率, (1 - 低分率) and 平均分 ÷ 满分, times 100.
-    // 低分率 enters as its complement so that fewer low marks raise the score.
-    double weightExcellent = 0.3, weightPass = 0.3, weightLow = 0.2, weightAverage = 0.2;
-    double marginShare = 5;  // 临界生: within this percent of full marks below a line
-    double topShare = 10;    // 优秀生: total within the top share of the year group
-    double bottomShare = 10; // 学困生: total within the bottom share
-    int progressPlaces = 0;  // 进步/退步: places moved in the year group; 0 = 5 % of it (at least 1)
-};
 
 // 班级对比: one subject of one class.
 struct ClassFigures {

@@ -3,6 +3,7 @@
 #include <QVariant>
 
 #include "app/Entry.h"
+#include "exam/ExamBook.h"
 #include "gradebook/RecordSet.h"
 
 namespace velmora {
@@ -30,6 +31,17 @@ ImportSource::ImportSource(const RecordSet& source, const QString& column)
         else
             firstRow_.try_emplace(value, row);
     }
+    // A student the source book records as 缺考 (or another status) carries the
+    // status over, where the classic cell alone would say nothing.
+    ExamBook exam;
+    if (column_ < 0 || !source.db() || !ExamBook::load(*source.db(), &exam, nullptr)) exam = ExamBook();
+    const QString name = column_ < 0 ? QString() : source.fieldName(column_);
+    for (int row = 0; row < rows; ++row) {
+        auto status = statusFromSource(values_[row]);
+        if (!status && !exam.statuses.isEmpty())
+            status = exam.statusAt(source.valueAt(row, 0).toLongLong(), name, source.valueAt(row, column_));
+        if (status) values_[row] = statusWord(*status);
+    }
 }
 
 ImportSource::Lookup ImportSource::find(const QString& key) const {
@@ -54,6 +66,8 @@ ImportResult importColumn(RecordSet& target, const QString& targetColumn,
         result.error = QStringLiteral("没有这一列");
         return result;
     }
+    ExamBook exam;
+    if (target.db() && !ExamBook::load(*target.db(), &exam, &result.error)) return result;
     {
         RecordSet::Batch batch(target);
         for (int row = 0; row < target.recordCount() && result.stoppedAt < 0; ++row) {
@@ -62,7 +76,9 @@ ImportResult importColumn(RecordSet& target, const QString& targetColumn,
             if (found.outcome == ImportSource::Lookup::Outcome::Failure) {
                 result.error = QStringLiteral("源成绩册的学号不是数字");
                 result.stoppedAt = row;
-            } else if (target.setValueAt(row, field, found.value, &result.error)) {
+            } else if (isExamWrite(target, exam, row, field, found.value)
+                           ? writeMarkCell(target, exam, row, field, found.value, &result.error)
+                           : target.setValueAt(row, field, found.value, &result.error)) {
                 ++result.stored;
             } else {
                 result.stoppedAt = row;

@@ -127,6 +127,17 @@ std::optional<MarkStatus> statusFromText(const QString& text) {
     return std::nullopt;
 }
 
+std::optional<MarkStatus> statusFromSource(const QString& text) {
+    if (auto status = statusFromText(text)) return status;
+    static const std::pair<const char16_t*, MarkStatus> kShortWords[] = {
+        {u"缺", MarkStatus::Absent},   {u"缺席", MarkStatus::Absent},   {u"免", MarkStatus::Exempt},
+        {u"缓", MarkStatus::Deferred}, {u"舞弊", MarkStatus::Voided}};
+    const QString t = text.trimmed();
+    for (const auto& [word, status] : kShortWords)
+        if (t == QString::fromUtf16(word)) return status;
+    return std::nullopt;
+}
+
 QString statusCodesText() {
     QStringList parts;
     for (const auto& s : kStatuses) parts << QString::fromUtf16(s.word) + QLatin1Char(' ') + QChar(s.code);
@@ -297,6 +308,16 @@ bool saveExamSettings(Db& db, const ExamSettings& s, QString* error) {
         if (!run(db, QStringLiteral("INSERT INTO velmora_subject VALUES (?, ?, ?, ?, ?, ?)"), row, error)) return false;
     }
     return save.release(error);
+}
+
+bool setCellStatus(Db& db, qint64 id, const QString& column, std::optional<MarkStatus> status, QString* error) {
+    if (!status) {
+        return !hasTable(db, kStatusTable) ||
+               run(db, QStringLiteral("DELETE FROM velmora_status WHERE au_id = ? AND col = ?"), {id, column}, error);
+    }
+    return ensureExamTables(db, error) &&
+           run(db, QStringLiteral("INSERT OR REPLACE INTO velmora_status VALUES (?, ?, ?)"), {id, column, statusWord(*status)},
+               error);
 }
 
 bool isMarkColumn(const FieldDef& field) {

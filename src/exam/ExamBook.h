@@ -20,6 +20,9 @@ enum class MarkStatus { Absent, Exempt, Deferred, Voided };
 QString statusWord(MarkStatus status);  // 缺考, 免考, 缓考, 作弊
 // The word itself, or its one-letter code (Q 缺考, M 免考, H 缓考, Z 作弊, either case).
 std::optional<MarkStatus> statusFromText(const QString& text);
+// A status as a spreadsheet or a pasted column holds it: the word, its code, or
+// the short words schools also write (缺, 缺席, 免, 缓, 舞弊).
+std::optional<MarkStatus> statusFromSource(const QString& text);
 // "缺考 Q、免考 M、缓考 H、作弊 Z": how the codes are listed to the teacher.
 QString statusCodesText();
 
@@ -89,6 +92,11 @@ struct ExamBook {
 
 // Saves the settings into the book in one transaction, creating its tables.
 bool saveExamSettings(Db& db, const ExamSettings& settings, QString* error);
+
+// Records the status of a cell (or, with none, forgets it) inside the caller's
+// transaction, making the book's own tables when a status is the first thing
+// they hold. The classic cell is the caller's to empty.
+bool setCellStatus(Db& db, qint64 id, const QString& column, std::optional<MarkStatus> status, QString* error);
 
 // A column a teacher types marks into: a whole-number column that no command computes.
 bool isMarkColumn(const FieldDef& field);

@@ -8,19 +8,13 @@
 #include "core/Files.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
+#include "stats/TextForms.h"
 
 namespace velmora {
 namespace {
 
-// Spreadsheet column width in characters: wide (CJK) characters take two.
-int displayWidth(const QString& text)
-{
-    int width = 0;
-    for (QChar c : text) width += c.unicode() >= 0x1100 ? 2 : 1;
-    return width;
-}
-
-// The same for UTF-8 text as the book holds it.
+// Spreadsheet column width in characters for UTF-8 text as the book holds it:
+// wide (CJK) characters take two, as displayWidth counts them.
 int displayWidth(QUtf8StringView text)
 {
     int width = 0;
@@ -38,7 +32,8 @@ int displayWidth(QUtf8StringView text)
 
 }  // namespace
 
-bool writeXlsxFile(const QString& path, const RecordSet& records, const QString& sheetName, QString* error)
+bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bool(lxw_workbook*, QString*)>& fill,
+                       QString* error, bool streamRows)
 {
     const QString native = QDir::toNativeSeparators(path);
     NewFile file(path);
@@ -49,61 +44,71 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
     }
     file.close();
     const QString temp = file.tempPath();
-    // Rows go to the file as they are written, so a year group needs no more
-    // memory than a class.
+    // Streamed rows go to the file as they are written, so a year group needs no
+    // more memory than a class; they must then come in order.
     lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
+    options.constant_memory = streamRows ? LXW_TRUE : LXW_FALSE;
     const QByteArray folder = QFile::encodeName(QFileInfo(temp).absolutePath());
     options.tmpdir = const_cast<char*>(folder.constData());
     lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
-    lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook, sheetName.toUtf8().constData()) : nullptr;
-    if (!sheet) {
+    if (!workbook || !fill(workbook, &why)) {
         if (workbook) workbook_close(workbook);
-        *error = QStringLiteral("无法写入 %1。").arg(native);
+        *error = QStringLiteral("无法写入 %1。%2").arg(native, why);
         return false;
     }
-    lxw_format* bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    QList<int> widths(records.fieldCount(), 4);
-    for (int c = 0; c < records.fieldCount(); ++c) {
-        worksheet_write_string(sheet, 0, lxw_col_t(c), records.fieldName(c).toUtf8().constData(), bold);
-        widths[c] = qMax(widths[c], displayWidth(records.fieldName(c)));
-    }
-    // Straight from the book's UTF-8 into the sheet, row by row.
-    const bool read = !records.isBound() || records.table().scan(
-        records.table().allFields(),
-        [&](const BookTable::Row& row) {
-            const auto r = lxw_row_t(row.ordinal() + 1);
-            for (int c = 0; c < records.fieldCount(); ++c) {
-                if (row.isNull(c)) continue;
-                // The type is asked first: reading a number as text converts it.
-                const bool number = row.isNumber(c);
-                const QUtf8StringView text = row.utf8(c);
-                if (number)
-                    worksheet_write_number(sheet, r, lxw_col_t(c), row.number(c), nullptr);
-                else if (!text.isEmpty())
-                    worksheet_write_string(sheet, r, lxw_col_t(c), text.data(), nullptr);
-                widths[c] = qMax(widths[c], displayWidth(text));
-            }
-            return true;
-        },
-        &why);
-    if (!read) {
-        workbook_close(workbook);
-        *error = QStringLiteral("无法读取成绩册：%1").arg(why);
-        return false;
-    }
-    for (int c = 0; c < widths.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
-    worksheet_freeze_panes(sheet, 1, 0);
     const lxw_error written = workbook_close(workbook);
-    // Placing never replaces a file that appeared meanwhile.
-    if (written != LXW_NO_ERROR || !file.place(false, &why)) {
+    bool exists = false;
+    // Placing never replaces a file that appeared meanwhile, unless asked to.
+    if (written != LXW_NO_ERROR || !file.place(replace, &why, &exists)) {
         *error = written != LXW_NO_ERROR
                      ? QStringLiteral("无法写入 %1：%2").arg(native, QString::fromUtf8(lxw_strerror(written)))
-                     : QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。").arg(native);
+                 : exists ? QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。").arg(native)
+                          : QStringLiteral("无法写入 %1：%2").arg(native, why);
         return false;
     }
     return true;
+}
+
+bool writeXlsxFile(const QString& path, const RecordSet& records, const QString& sheetName, QString* error)
+{
+    return writeXlsxWorkbook(path, false, [&](lxw_workbook* workbook, QString* why) {
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+        if (!sheet) return false;
+        lxw_format* bold = workbook_add_format(workbook);
+        format_set_bold(bold);
+        QList<int> widths(records.fieldCount(), 4);
+        for (int c = 0; c < records.fieldCount(); ++c) {
+            worksheet_write_string(sheet, 0, lxw_col_t(c), records.fieldName(c).toUtf8().constData(), bold);
+            widths[c] = qMax(widths[c], velmora::displayWidth(records.fieldName(c)));
+        }
+        // Straight from the book's UTF-8 into the sheet, row by row.
+        QString readError;
+        const bool read = !records.isBound() || records.table().scan(
+            records.table().allFields(),
+            [&](const BookTable::Row& row) {
+                const auto r = lxw_row_t(row.ordinal() + 1);
+                for (int c = 0; c < records.fieldCount(); ++c) {
+                    if (row.isNull(c)) continue;
+                    // The type is asked first: reading a number as text converts it.
+                    const bool number = row.isNumber(c);
+                    const QUtf8StringView text = row.utf8(c);
+                    if (number)
+                        worksheet_write_number(sheet, r, lxw_col_t(c), row.number(c), nullptr);
+                    else if (!text.isEmpty())
+                        worksheet_write_string(sheet, r, lxw_col_t(c), text.data(), nullptr);
+                    widths[c] = qMax(widths[c], displayWidth(text));
+                }
+                return true;
+            },
+            &readError);
+        if (!read) {
+            *why = QStringLiteral("无法读取成绩册：%1").arg(readError);
+            return false;
+        }
+        for (int c = 0; c < widths.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
+        worksheet_freeze_panes(sheet, 1, 0);
+        return true;
+    }, error, true);
 }
 
 }  // namespace velmora

@@ -22,4 +22,9 @@ bool ensureExamTables(Db& db, QString* error) {
     return db.exec(sql, error);
 }
 
+bool ensureAnalysisTable(Db& db, QString* error) {
+    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS velmora_analysis (key TEXT PRIMARY KEY, value TEXT NOT NULL) STRICT"),
+                   error);
+}
+
 }  // namespace velmora

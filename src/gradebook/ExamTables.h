@@ -16,7 +16,10 @@ class Db;
 //   velmora_status  (au_id, col, status)          缺考/免考/缓考/作弊; the classic cell is empty
 //   velmora_mark    (au_id, col, tenths)          a mark with a half or tenth; the classic
 //                                                 cell holds it rounded to a whole number
+//   velmora_analysis (key, value)                 the year-group analyses' weights, margins
+//                                                 and thresholds (分析设置)
 inline const QString kExamTable = QStringLiteral("velmora_exam");
+inline const QString kAnalysisTable = QStringLiteral("velmora_analysis");
 inline const QString kSubjectTable = QStringLiteral("velmora_subject");
 inline const QString kStatusTable = QStringLiteral("velmora_status");
 inline const QString kExactMarkTable = QStringLiteral("velmora_mark");
@@ -25,5 +28,8 @@ inline const QString kExactMarkTable = QStringLiteral("velmora_mark");
 bool hasTable(const Db& db, const QString& table);
 // Creates the four tables where missing. Call inside the write that needs them.
 bool ensureExamTables(Db& db, QString* error);
+// Creates velmora_analysis where missing; apart from the others, so that saving the
+// analyses' settings never makes a book look as if it had 考试设置.
+bool ensureAnalysisTable(Db& db, QString* error);
 
 }  // namespace velmora

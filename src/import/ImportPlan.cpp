@@ -27,6 +27,7 @@ struct BookRow {
     long long rowId = 0;
     QString number, cls, name;
     QHash<QString, QVariant> marks;
+    QHash<QString, MarkStatus> statuses;
 };
 
 struct Book {
@@ -76,13 +77,23 @@ bool readBook(const QString& path, const ImportOptions& options, Book* book, QSt
         *error = QStringLiteral("%1：读成绩册失败（%2）").arg(QFileInfo(path).fileName(), stmt.error());
         return false;
     }
+    ExamBook exam;
+    if (!ExamBook::load(*db, &exam, error)) return false;
+    if (!exam.statuses.isEmpty()) {
+        QHash<long long, int> byId;
+        for (int i = 0; i < book->rows.size(); ++i) byId.insert(book->rows[i].rowId, i);
+        for (auto it = exam.statuses.constBegin(); it != exam.statuses.constEnd(); ++it)
+            if (const auto row = byId.constFind(it.key().first); row != byId.constEnd())
+                book->rows[*row].statuses.insert(it.key().second, it.value());
+    }
     return true;
 }
 
-enum class CellKind { Empty, Number, Text, Problem };
+enum class CellKind { Empty, Number, Status, Text, Problem };
 struct MarkCell {
     CellKind kind = CellKind::Empty;
     int32_t value = 0;
+    MarkStatus status = MarkStatus::Absent;
     bool rounded = false;
     bool leading = false;
 };
@@ -97,6 +108,11 @@ MarkCell readMark(const QString& raw)
     bool whole = false;
     double number = text.toDouble(&whole);
     if (!whole) {
+        if (const auto status = statusFromSource(text)) {
+            mark.kind = CellKind::Status;
+            mark.status = *status;
+            return mark;
+        }
         if (!startsWithNumber(text)) {
             mark.kind = CellKind::Text;
             return mark;
@@ -112,7 +128,8 @@ MarkCell readMark(const QString& raw)
 
 struct FileRecord {
     QString number, cls, name;
-    QHash<QString, QVariant> marks;
+    QHash<QString, QVariant> marks;  // a status's cell holds a null value
+    QHash<QString, MarkStatus> statuses;
     QStringList places;
     bool duplicate = false;
 };
@@ -146,6 +163,11 @@ int textSize(const QList<FieldDef>& fields, const QString& name, int fallback)
 }
 
 QString valueText(const QVariant& v) { return v.isNull() ? QStringLiteral("空") : v.toString(); }
+
+QString cellText(const QVariant& value, std::optional<MarkStatus> status)
+{
+    return status && value.isNull() ? statusWord(*status) : valueText(value);
+}
 
 }  // namespace
 
@@ -315,6 +337,14 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
                 QVariant value;
                 switch (mark.kind) {
                 case CellKind::Empty: continue;
+                case CellKind::Status:
+                    summary.statuses.append({where, QStringLiteral("“%1”记为%2").arg(text, statusWord(mark.status))});
+                    if (record.marks.contains(target) &&
+                        (!record.marks[target].isNull() || record.statuses.value(target) != mark.status))
+                        record.duplicate = true;
+                    record.marks.insert(target, QVariant());
+                    record.statuses.insert(target, mark.status);
+                    continue;
                 case CellKind::Text:
                     summary.statuses.append({where, QStringLiteral("“%1”未导入，留空").arg(text)});
                     continue;
@@ -327,6 +357,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
                 if (mark.rounded) ++summary.rounded;
                 if (record.marks.contains(target) && record.marks[target] != value) record.duplicate = true;
                 record.marks.insert(target, value);
+                record.statuses.remove(target);
             }
         }
     }
@@ -377,10 +408,18 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             write.rowId = row.rowId;
             for (auto it = record.marks.begin(); it != record.marks.end(); ++it) {
                 const QVariant before = row.marks.value(it.key());
-                if (!before.isNull() && before.toLongLong() == it.value().toLongLong()) continue;
-                if (!before.isNull())
-                    summary.overwrites.append({describe(row), it.key(), valueText(before), valueText(it.value())});
+                std::optional<MarkStatus> statusBefore, statusAfter;
+                if (before.isNull() && row.statuses.contains(it.key())) statusBefore = row.statuses.value(it.key());
+                if (record.statuses.contains(it.key())) statusAfter = record.statuses.value(it.key());
+                if (statusAfter ? statusBefore == statusAfter
+                                : !before.isNull() && before.toLongLong() == it.value().toLongLong())
+                    continue;
+                if (!before.isNull() || statusBefore)
+                    summary.overwrites.append({describe(row), it.key(), cellText(before, statusBefore),
+                                               cellText(it.value(), statusAfter)});
                 write.values.insert(it.key(), it.value());
+                if (statusAfter) write.statuses.insert(it.key(), *statusAfter);
+                else if (row.statuses.contains(it.key())) write.clearedStatuses.append(it.key());
             }
         } else if (fill || options.newStudents) {
             const QString where = record.places.first();
@@ -391,6 +430,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             }
             ++summary.added;
             write.values = record.marks;
+            write.statuses = record.statuses;
             if (!record.number.isEmpty()) write.values.insert(kNumber, record.number);
             if (!record.cls.isEmpty()) write.values.insert(kClass, record.cls);
             if (!record.name.isEmpty()) write.values.insert(kName, record.name);
@@ -400,7 +440,8 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             continue;
         }
         // Marks that change: unchanged ones and a new student's identity are not counted.
-        summary.marks += write.rowId ? int(write.values.size()) : int(record.marks.size());
+        summary.storedStatuses += int(write.statuses.size());
+        summary.marks += (write.rowId ? int(write.values.size()) : int(record.marks.size())) - int(write.statuses.size());
         if (!write.values.isEmpty()) plan->writes.append(write);
     }
     for (int i = 0; i < book.rows.size(); ++i) {
@@ -419,6 +460,11 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
 bool applyPlan(const Plan& plan, QString* error)
 {
     const QString bookName = QFileInfo(plan.bookPath).fileName();
+    // The file's permission bits decide, even for a user whom the system would let write.
+    if (!plan.newBook && !mayWrite(plan.bookPath)) {
+        *error = QStringLiteral("%1：成绩册是只读的，不能写入，没有导入任何成绩").arg(bookName);
+        return false;
+    }
     if (plan.newBook) {
         const QList<FieldDef> fields = plan.singleSubject ? singleSubjectFields() : subjectsFields(plan.subjects);
         if (!createBook(plan.bookPath, fields, error)) return false;
@@ -456,6 +502,12 @@ bool applyPlan(const Plan& plan, QString* error)
                     ok = false;
                     break;
                 }
+                const qint64 id = write.rowId ? write.rowId : db->lastInsertRowId();
+                for (auto it = write.statuses.begin(); ok && it != write.statuses.end(); ++it)
+                    ok = setCellStatus(*db, id, it.key(), it.value(), error);
+                for (const QString& column : write.clearedStatuses)
+                    ok = ok && setCellStatus(*db, id, column, std::nullopt, error);
+                if (!ok) break;
             }
             statements.clear();
             if (ok) ok = db->exec(QStringLiteral("COMMIT"), error);
@@ -483,6 +535,8 @@ QString summaryText(const Plan& plan)
                  s.newNotAdded ? QStringLiteral("（未勾选添加新学生，不导入）") : QString());
     lines << QStringLiteral("成绩册中有、文件中没有的学生：%1").arg(s.missing);
     lines << QStringLiteral("写入的成绩：%1，其中小数四舍五入：%2").arg(s.marks).arg(s.rounded);
+    if (s.storedStatuses)
+        lines << QStringLiteral("记为缺考、免考、缓考或作弊的单元格：%1").arg(s.storedStatuses);
     lines << QStringLiteral("将覆盖的成绩：%1").arg(s.overwrites.size());
     for (const Overwrite& o : s.overwrites)
         lines << QStringLiteral("  %1 %2：%3 → %4").arg(o.student, o.column, o.before, o.after);

@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include "exam/ExamBook.h"
 #include "import/Mapping.h"
 #include "import/SheetReader.h"
 
@@ -48,8 +49,9 @@ struct Summary {
     int missing = 0;                    // in the book but not in the file
     int marks = 0;                      // mark cells to be written
     int rounded = 0;
+    int storedStatuses = 0;             // 缺考, 免考 ... cells recorded as the book's statuses
     QList<Overwrite> overwrites;
-    QList<CellNote> statuses;           // 缺考, 免考 ... left empty
+    QList<CellNote> statuses;           // texts in mark columns: statuses recorded, others left empty
     QList<CellNote> notes;              // 8，不计排名 taken as 8
     QList<CellNote> problems;           // values the book cannot hold
     QStringList duplicates;             // keys listed, nothing of them written
@@ -59,6 +61,8 @@ struct Summary {
 struct RowWrite {
     long long rowId = 0;                // 0 = append
     QHash<QString, QVariant> values;
+    QHash<QString, MarkStatus> statuses;  // cells whose classic value is empty for a status
+    QStringList clearedStatuses;          // cells that held a status and now get a mark
 };
 
 struct Plan {

@@ -4,6 +4,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryFile>
+#include <QDataStream>
+#include <QDate>
+#include <QTime>
 #include <QXmlStreamReader>
 
 #include <freexl.h>
@@ -17,8 +20,17 @@
 #include <iconv.h>
 #include <uchardet/uchardet.h>
 
+#include <cerrno>
+#include <cmath>
+#include <csignal>
 #include <memory>
 #include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace velmora::import {
 namespace {
@@ -191,7 +203,99 @@ QStringList sharedStrings(const QByteArray& xmlBytes)
     return strings;
 }
 
-bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, Sheet* sheet, QString* error)
+// Which cell styles show a number as a date or a time, read from xl/styles.xml:
+// the built-in date formats, and custom formats whose code holds date or time
+// letters outside quotes and brackets.
+struct DateStyles {
+    QList<char> kinds;  // per cellXfs index: 0 number, 'd' date, 't' time of day, 'D' date and time
+    bool from1904 = false;
+
+    char kindOf(QStringView styleIndex) const
+    {
+        bool ok = false;
+        const int index = styleIndex.toInt(&ok);
+        return ok && index >= 0 && index < kinds.size() ? kinds[index] : 0;
+    }
+};
+
+char builtinDateKind(int id)
+{
+    if ((id >= 14 && id <= 17) || (id >= 27 && id <= 31) || (id >= 34 && id <= 36) || (id >= 50 && id <= 58))
+        return 'd';
+    if ((id >= 18 && id <= 21) || (id >= 32 && id <= 33) || (id >= 45 && id <= 47)) return 't';
+    return id == 22 ? 'D' : 0;
+}
+
+char customDateKind(const QString& code)
+{
+    // m is the month beside a year or a day, and the minute beside an hour or a second.
+    bool yearOrDay = false, month = false, time = false, quoted = false, bracket = false, escaped = false;
+    for (QChar c : code) {
+        if (escaped) {
+            escaped = false;
+            continue;
+        }
+        if (c == QLatin1Char('\\')) escaped = true;
+        else if (c == QLatin1Char('"')) quoted = !quoted;
+        else if (quoted) continue;
+        else if (c == QLatin1Char('[')) bracket = true;
+        else if (c == QLatin1Char(']')) bracket = false;
+        else if (bracket) continue;
+        else if (c == QLatin1Char(';')) break;  // the positive section decides
+        else if (QStringLiteral("yYdD").contains(c) || c == QChar(u'年') || c == QChar(u'日') || c == QChar(u'月')) yearOrDay = true;
+        else if (QStringLiteral("hHsS").contains(c) || c == QChar(u'时') || c == QChar(u'秒')) time = true;
+        else if (c == QLatin1Char('m') || c == QLatin1Char('M')) month = true;
+    }
+    const bool date = yearOrDay || (month && !time);
+    return date && time ? 'D' : date ? 'd' : time ? 't' : 0;
+}
+
+DateStyles dateStyles(const QByteArray& stylesXml)
+{
+    DateStyles styles;
+    QHash<int, char> custom;
+    QXmlStreamReader xml(stylesXml);
+    bool inCellXfs = false;
+    while (!xml.atEnd()) {
+        const auto token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) inCellXfs = false;
+        if (token != QXmlStreamReader::StartElement) continue;
+        const auto attrs = xml.attributes();
+        if (xml.name() == QLatin1String("numFmt")) {
+            custom.insert(attrs.value(QLatin1String("numFmtId")).toInt(),
+                          customDateKind(attrs.value(QLatin1String("formatCode")).toString()));
+        } else if (xml.name() == QLatin1String("cellXfs")) {
+            inCellXfs = true;
+        } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
+            const int id = attrs.value(QLatin1String("numFmtId")).toInt();
+            styles.kinds.append(custom.contains(id) ? custom.value(id) : builtinDateKind(id));
+        }
+    }
+    return styles;
+}
+
+// A date-formatted serial number as ISO text (2026-03-15, 08:30:00, or both).
+QString serialText(double serial, char kind, bool from1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958465) return numberText(serial);
+    const QDate epoch = from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
+    qint64 days = qint64(std::floor(serial));
+    qint64 seconds = std::llround((serial - double(days)) * 86400.0);
+    if (seconds >= 86400) {
+        ++days;
+        seconds -= 86400;
+    }
+    // Serials below 61 count the 29 February 1900 that never was.
+    if (!from1904 && days < 61 && days > 0) ++days;
+    const QString date = epoch.addDays(days).toString(Qt::ISODate);
+    const QString time = QTime(0, 0).addSecs(int(seconds)).toString(QStringLiteral("HH:mm:ss"));
+    if (kind == 't' && days == 0) return time;
+    if (kind == 'd' || seconds == 0) return date;
+    return date + QLatin1Char(' ') + time;
+}
+
+bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, const DateStyles& styles, Sheet* sheet,
+                   QString* error)
 {
     QXmlStreamReader xml(bytes);
     QStringList merges;
@@ -229,7 +333,8 @@ bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, Sheet* s
                 } else if (type.isEmpty() || type == QLatin1String("n")) {
                     bool ok = false;
                     const double number = value.toDouble(&ok);
-                    if (ok) value = numberText(number);
+                    const char dateKind = styles.kindOf(attrs.value(QLatin1String("s")));
+                    if (ok) value = dateKind ? serialText(number, dateKind, styles.from1904) : numberText(number);
                 } else if (type == QLatin1String("b")) {
                     value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
                 } else if (type == QLatin1String("e")) {
@@ -255,6 +360,7 @@ constexpr char kOfficeDocument[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument";
 constexpr char kSharedStrings[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
+constexpr char kStyles[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 
 // The workbook part found through the package's relationships, as the OPC
 // reader of libgsf resolves them, then each sheet by its relationship id.
@@ -273,10 +379,21 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* err
         strings = sharedStrings(readAll(shared.get()));
     if (err) g_error_free(err);
 
+    DateStyles styles;
+    err = nullptr;
+    if (GPtr<GsfInput> part{gsf_open_pkg_open_rel_by_type(workbook.get(), kStyles, &err)})
+        styles = dateStyles(readAll(part.get()));
+    if (err) g_error_free(err);
+
     QXmlStreamReader xml(readAll(workbook.get()));
     QList<QPair<QString, QString>> sheets;
     while (!xml.atEnd()) {
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("sheet")) {
+        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == QLatin1String("workbookPr")) {
+            const auto flag = xml.attributes().value(QLatin1String("date1904"));
+            styles.from1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+        }
+        if (xml.name() == QLatin1String("sheet")) {
             QString id;
             for (const auto& attr : xml.attributes())
                 if (attr.name() == QLatin1String("id")) id = attr.value().toString();
@@ -290,7 +407,7 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* err
         if (!part) continue;  // a chart sheet or a dangling entry holds no cells
         Sheet sheet;
         sheet.name = prefix + name;
-        if (!parseSheetXml(readAll(part.get()), strings, &sheet, error)) return false;
+        if (!parseSheetXml(readAll(part.get()), strings, styles, &sheet, error)) return false;
         out->sheets.append(std::move(sheet));
     }
     return true;
@@ -351,6 +468,84 @@ bool readXlsPath(const QString& path, const QString& prefix, Workbook* out, QStr
     return true;
 }
 
+QString brokenXls() { return QStringLiteral("Excel 97-2003 工作簿已损坏，读取时出错，没有导入任何内容"); }
+
+// libfreexl reads past the end of its buffers on some damaged workbooks. The cells
+// are read in a child process and handed back through a pipe, so such a file is
+// refused with a message instead of taking the program down with it.
+bool readXlsInChild(const QString& path, const QString& prefix, Workbook* out, QString* error)
+{
+#ifdef Q_OS_UNIX
+    int fds[2];
+    if (::pipe(fds) != 0) return readXlsPath(path, prefix, out, error);
+    const pid_t child = ::fork();
+    if (child < 0) {
+        ::close(fds[0]);
+        ::close(fds[1]);
+        return readXlsPath(path, prefix, out, error);
+    }
+    if (child == 0) {
+        ::close(fds[0]);
+        ::signal(SIGALRM, SIG_DFL);  // a workbook that never ends is a broken one
+        ::alarm(60);
+        if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
+        Workbook book;
+        QString why;
+        const bool ok = readXlsPath(path, prefix, &book, &why);
+        QByteArray reply;
+        QDataStream stream(&reply, QIODevice::WriteOnly);
+        stream << ok << why << qint32(book.sheets.size());
+        for (const Sheet& sheet : book.sheets) stream << sheet.name << sheet.rows;
+        const char* data = reply.constData();
+        qsizetype left = reply.size();
+        while (left > 0) {
+            const ssize_t n = ::write(fds[1], data, size_t(left));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) ::_exit(2);
+            data += n;
+            left -= n;
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    QByteArray reply;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fds[0], buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        reply.append(buffer, n);
+    }
+    ::close(fds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    QDataStream stream(reply);
+    bool ok = false;
+    QString why;
+    qint32 count = 0;
+    stream >> ok >> why >> count;
+    QList<Sheet> sheets;
+    for (qint32 i = 0; i < count && stream.status() == QDataStream::Ok; ++i) {
+        Sheet sheet;
+        stream >> sheet.name >> sheet.rows;
+        sheets.append(std::move(sheet));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || stream.status() != QDataStream::Ok) {
+        *error = brokenXls();
+        return false;
+    }
+    if (!ok) {
+        *error = why;
+        return false;
+    }
+    out->sheets.append(sheets);
+    return true;
+#else
+    return readXlsPath(path, prefix, out, error);
+#endif
+}
+
 bool readXlsBytes(const QByteArray& bytes, const QString& prefix, Workbook* out, QString* error)
 {
     // freexl reads from a path only.
@@ -359,7 +554,7 @@ bool readXlsBytes(const QByteArray& bytes, const QString& prefix, Workbook* out,
         *error = QStringLiteral("无法写临时文件：%1").arg(file.errorString());
         return false;
     }
-    return readXlsPath(file.fileName(), prefix, out, error);
+    return readXlsInChild(file.fileName(), prefix, out, error);
 }
 
 // ---- dispatch ----

@@ -3,6 +3,7 @@
 #include <QCommandLineParser>
 
 #include "core/Files.h"
+#include "exchange/TablesXlsx.h"
 #include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
@@ -81,6 +82,9 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
     option(QStringLiteral("watch"), QStringLiteral("重点学生: 临界生, 学困生 and 优秀生 per class."));
     option(QStringLiteral("summary"), QStringLiteral("质量分析: the drafted text with the tables it speaks of."));
     option(QStringLiteral("csv"), QStringLiteral("Write the analysis table as UTF-8 CSV to FILE (one analysis only)."),
+           QStringLiteral("FILE"));
+    option(QStringLiteral("xlsx"),
+           QStringLiteral("Save every table of the analyses (and the 质量分析 text) as an .xlsx workbook FILE, a sheet each."),
            QStringLiteral("FILE"));
     option(QStringLiteral("weights"), QStringLiteral("综合分 weights of 优秀率, 及格率, 低分率 and 平均分 (default 0.3,0.3,0.2,0.2)."),
            QStringLiteral("E,P,L,A"));
@@ -169,6 +173,10 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
         o->csv = value("csv");
         if (o->csv.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
     }
+    if (has("xlsx")) {
+        o->xlsx = value("xlsx");
+        if (o->xlsx.isEmpty()) return fail(QStringLiteral("--xlsx needs a file name"));
+    }
     AnalysisSettings& st = o->analysis.settings;
     if (has("weights")) {
         QList<double> w;
@@ -191,9 +199,12 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
     }
     if (has("places") && !takeInt(value("places"), 1, 1000000, &st.progressPlaces))
         return fail(QStringLiteral("--places needs a whole number of at least 1"));
+    for (const QString& name : AnalysisSettings::names())
+        if (parser.isSet(name)) o->givenSettings << name;
     o->books = parser.positionalArguments();
     const bool analysis = !o->analysis.kinds.isEmpty();
     if (!o->csv.isEmpty() && o->analysis.kinds.size() != 1) return fail(QStringLiteral("--csv goes with exactly one analysis"));
+    if (!o->xlsx.isEmpty() && !analysis) return fail(QStringLiteral("--xlsx goes with an analysis"));
     if (analysis && (o->overview || o->classReport || !o->column.isEmpty()))
         return fail(QStringLiteral("an analysis goes without --overview, --column and --class"));
     if (!analysis && !o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
@@ -223,7 +234,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     QString text;
     // Neither output may be written over a book the command reads.
     for (const QString& path : o.books + o.analysis.earlier) {
-        for (const QString& out : {o.output, o.csv}) {
+        for (const QString& out : {o.output, o.csv, o.xlsx}) {
             if (!out.isEmpty() && sameFile(out, path)) {
                 result.error = withPath(out, QStringLiteral("输出文件就是要统计的成绩册，不会用报表覆盖它。请另选输出文件名。"));
                 return result;
@@ -233,11 +244,19 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     if (!o.analysis.kinds.isEmpty()) {
         AnalysisRequest request = o.analysis;
         request.books = o.books;
+        // The first book's 分析设置, each overridden by its option when given; a book
+        // that cannot be read is named by the analyses.
+        loadAnalysisSettings(o.books.first(), &request.settings, nullptr);
+        request.settings.overrideFrom(o.analysis.settings, o.givenSettings);
         AnalysisOutput output;
         if (!runAnalyses(request, &output, &result.error)) return result;
         QString why;
         if (!o.csv.isEmpty() && !writeWholeFile(o.csv, tableCsv(output.tables[output.mainTables.first()]), &why)) {
             result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.csv, why);
+            return result;
+        }
+        if (!o.xlsx.isEmpty() && !writeTablesXlsx(o.xlsx, output.tables, output.draft, &why)) {
+            result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.xlsx, why);
             return result;
         }
         result.ok = true;

@@ -30,6 +30,8 @@ struct HeadlessOptions {
     bool overview = false;  // --overview: 成绩概况 of each book instead
     AnalysisRequest analysis;  // --compare, --standard, --progress EARLIER, --watch, --summary
     QString csv;               // --csv FILE: the analysis's table as UTF-8 CSV
+    QString xlsx;              // --xlsx FILE: every table of the analyses as a workbook
+    QStringList givenSettings; // the analysis settings given as options (AnalysisSettings::names)
     QString output;      // -o FILE
     QStringList books;
 };

@@ -5,9 +5,12 @@
 
 #include "TestBooks.h"
 #include "analysis/AnalysisReport.h"
+#include "exam/AnalysisSettings.h"
 #include "exam/ExamBook.h"
+#include "exchange/TablesXlsx.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Sqlite.h"
+#include "import/SheetReader.h"
 #include "reports/HeadlessReport.h"
 
 using namespace velmora;
@@ -246,3 +249,108 @@ TEST_F(YearGroupFixture, ReportCommandWritesTheCsv) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the workbook holds, read back by the program's own spreadsheet reader.
+velmora::import::Workbook readBack(const QString& path) {
+    velmora::import::Workbook book;
+    QString error;
+    EXPECT_TRUE(velmora::import::readWorkbook(path, &book, &error)) << error.toStdString();
+    return book;
+}
+
+// Cells equal as the table shows them: figures by value (85.50 reads back as 85.5).
+void expectSameCells(const QStringList& shown, const QStringList& read) {
+    ASSERT_EQ(shown.size(), read.size()) << shown.join(u',').toStdString();
+    for (int i = 0; i < shown.size(); ++i) {
+        bool a = false, b = false;
+        const double x = shown[i].toDouble(&a), y = read[i].toDouble(&b);
+        if (a && b) {
+            EXPECT_DOUBLE_EQ(x, y) << shown[i].toStdString();
+        } else {
+            EXPECT_EQ(shown[i], read[i]);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(YearGroupFixture, EveryTableAndTheDraftSavedAsXlsx) {
+    const AnalysisOutput out = run({AnalysisKind::Standard, AnalysisKind::Summary});
+    const QString path = dir.path(u"分析.xlsx"_s);
+    QString error;
+    ASSERT_TRUE(writeTablesXlsx(path, out.tables, out.draft, &error)) << error.toStdString();
+    const auto book = readBack(path);
+    ASSERT_EQ(book.sheets.size(), out.tables.size() + 1);
+    for (int t = 0; t < out.tables.size(); ++t) {
+        const AnalysisTable& table = out.tables[t];
+        const auto& sheet = book.sheets[t];
+        EXPECT_EQ(sheet.name, table.title.left(28));
+        EXPECT_EQ(sheet.rows.value(0), table.header);
+        for (int r = 0; r < table.rows.size(); ++r) {
+            QStringList shown = table.rows[r];
+            while (!shown.isEmpty() && shown.last().isEmpty()) shown.removeLast();
+            expectSameCells(shown, sheet.rows.value(r + 1));
+        }
+        if (!table.notes.isEmpty()) {
+            EXPECT_EQ(sheet.rows.value(table.rows.size() + 2).value(0), table.notes.first());
+        }
+    }
+    EXPECT_EQ(book.sheets.last().name, u"质量分析"_s);
+    EXPECT_EQ(book.sheets.last().rows.value(0).value(0), out.draft.split(u"\r\n"_s).first());
+    // 学号 stays text: a number would lose a leading zero.
+    AnalysisTable numbers{u"名单"_s, {u"学号"_s, u"总分"_s}, {{u"03010"_s, u"+12"_s}}, {}, 0};
+    ASSERT_TRUE(writeTablesXlsx(path, {numbers}, {}, &error)) << "an existing file is replaced";
+    EXPECT_EQ(readBack(path).sheets[0].rows.value(1), (QStringList{u"03010"_s, u"12"_s}));
+}
+
+TEST_F(YearGroupFixture, ReportCommandTakesTheBooksSettingsAndItsOptionsOverrideThem) {
+    AnalysisSettings mine;
+    mine.weightExcellent = mine.weightPass = mine.weightLow = mine.weightAverage = 0.25;
+    {
+        QString error;
+        auto db = Db::open(now[0], Db::Mode::ReadWrite, &error);
+        ASSERT_TRUE(db && saveAnalysisSettings(*db, mine, &error)) << error.toStdString();
+    }
+    auto report = [&](const QStringList& options) {
+        HeadlessOptions o;
+        QString error;
+        EXPECT_TRUE(parseHeadlessArguments(options + now, &o, &error)) << error.toStdString();
+        const HeadlessResult result = runHeadlessReport(o);
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        return result.text;
+    };
+    EXPECT_TRUE(report({u"--compare"_s}).contains(u"综合分 = (0.25 × 优秀率 + 0.25 × 及格率"_s));
+    EXPECT_TRUE(report({u"--compare"_s, u"--weights"_s, u"0.3,0.3,0.2,0.2"_s}).contains(u"综合分 = (0.3 × 优秀率"_s));
+
+    const QString xlsx = dir.path(u"对比.xlsx"_s);
+    report({u"--compare"_s, u"--xlsx"_s, xlsx});
+    EXPECT_EQ(readBack(xlsx).sheets.value(0).rows.value(0).value(0), u"班级"_s);
+    HeadlessOptions o;
+    QString error;
+    EXPECT_FALSE(parseHeadlessArguments({u"--class"_s, u"--xlsx"_s, xlsx, now[0]}, &o, &error));
+    EXPECT_EQ(error, u"--xlsx goes with an analysis"_s);
+    ASSERT_TRUE(parseHeadlessArguments({u"--compare"_s, u"--xlsx"_s, now[0], now[0]}, &o, &error));
+    EXPECT_FALSE(runHeadlessReport(o).ok) << "a book is never written over";
+}
+
+TEST(AnalysisSettingsCheck, NonsenseIsRefusedNamingTheField) {
+    struct Case {
+        void (*change)(AnalysisSettings&);
+        const char16_t* why;
+    } cases[] = {
+        {[](AnalysisSettings& s) { s.weightPass = -1; }, u"综合分中及格率的权重 -1 应在 0 到 100 之间。"},
+        {[](AnalysisSettings& s) { s.weightExcellent = s.weightPass = s.weightLow = s.weightAverage = 0; },
+         u"综合分的四个权重不能都是 0。"},
+        {[](AnalysisSettings& s) { s.marginShare = 101; }, u"临界生的分差 101% 应在 0 到 100% 之间。"},
+        {[](AnalysisSettings& s) { s.progressPlaces = -2; }, u"进步、退步的名次数不能是负数。"},
+    };
+    for (const Case& c : cases) {
+        AnalysisSettings s;
+        c.change(s);
+        QString error;
+        EXPECT_FALSE(validateAnalysisSettings(s, &error));
+        EXPECT_EQ(error, QString::fromUtf16(c.why));
+    }
+}

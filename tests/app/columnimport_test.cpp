@@ -3,6 +3,7 @@
 #include "TestBooks.h"
 #include "app/ColumnImport.h"
 #include "gradebook/RecordSet.h"
+#include "gradebook/Sqlite.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -98,4 +99,31 @@ TEST(ColumnImport, AFailureEndsTheImportKeepingTheStudentsDone) {
     EXPECT_EQ(target.position(), 0);
     EXPECT_EQ(columnText(targetPath, QStringLiteral("期末")),
               (QStringList{u"81"_s, u"83"_s, u"82"_s, u"81"_s}));
+}
+
+TEST(ColumnImport, AStatusOfTheSourceBookBecomesTheTargetsStatus) {
+    TempFolder dir;
+    const QString sourcePath = makeSingleBook(
+        dir.path(QStringLiteral("s.vmb")),
+        {student(QStringLiteral("1"), QVariant()), student(QStringLiteral("2"), 82), student(QStringLiteral("3"), QVariant())});
+    execSql(sourcePath, QStringLiteral("CREATE TABLE velmora_status (au_id INTEGER, col TEXT, status TEXT);"
+                                       "INSERT INTO velmora_status VALUES (1, '期末', '缺考'), (3, '期末', '免考')"));
+    const QString targetPath = makeSingleBook(
+        dir.path(QStringLiteral("t.vmb")),
+        {student(QStringLiteral("3"), 60), student(QStringLiteral("2"), 1), student(QStringLiteral("1"), 2)});
+    RecordSet source, target;
+    ASSERT_TRUE(source.bind(sourcePath, nullptr, true));
+    ASSERT_TRUE(target.bind(targetPath));
+    const ImportResult result =
+        importColumn(target, QStringLiteral("期末"), ImportSource(source, QStringLiteral("期末")));
+    EXPECT_TRUE(result.completed) << result.error.toStdString();
+    EXPECT_EQ(result.stored, 3);
+    EXPECT_EQ(columnText(targetPath, QStringLiteral("期末")), (QStringList{{}, u"82"_s, {}}))
+        << "a status never arrives as a mark";
+    EXPECT_EQ(columnText(targetPath, QStringLiteral("学号")), (QStringList{u"3"_s, u"2"_s, u"1"_s}));
+    auto db = Db::open(targetPath, Db::Mode::ReadOnly, nullptr);
+    Stmt statuses(*db, QStringLiteral("SELECT group_concat(au_id || col || status, ',') FROM "
+                                      "(SELECT * FROM velmora_status ORDER BY au_id)"));
+    ASSERT_TRUE(statuses.next());
+    EXPECT_EQ(statuses.text(0), u"1期末免考,3期末缺考"_s);
 }

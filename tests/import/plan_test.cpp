@@ -5,6 +5,7 @@
 
 #include "ImportFixtures.h"
 #include "TestBooks.h"
+#include "gradebook/Sqlite.h"
 #include "import/ImportPlan.h"
 
 using namespace velmora::import;
@@ -282,4 +283,99 @@ TEST(ImportRefusals, HeaderWithoutUsableColumnsAndBadSheetNames)
     options.sheets = {u(u"成绩2")};
     EXPECT_TRUE(refusalFor(dir.path(QStringLiteral("w.xlsx")), dir.path(QStringLiteral("b.vmb")), options)
                     .contains(u(u"没有名为“成绩2”的工作表（有：成绩）")));
+}
+
+namespace {
+
+// (学号, column, status) of every status the book records, in that order.
+QStringList statusRows(const QString& book)
+{
+    QStringList rows;
+    auto db = velmora::Db::open(book, velmora::Db::Mode::ReadOnly, nullptr);
+    velmora::Stmt read(*db, QStringLiteral("SELECT g.\"学号\", s.col, s.status FROM velmora_status s JOIN \"地址薄\" g "
+                                           "ON g.Au_ID = s.au_id ORDER BY g.\"学号\", s.col"));
+    while (read.next()) rows.append(QStringList{read.text(0), read.text(1), read.text(2)}.join(QLatin1Char(' ')));
+    return rows;
+}
+
+}  // namespace
+
+TEST(ImportStatuses, StatusWordsBecomeTheBooksStatusesOtherTextsStayEmpty)
+{
+    TempFolder dir;
+    const QString book = dir.path(QStringLiteral("b.vmb"));
+    makeSubjectsBook(book, {u(u"语文"), u(u"数学")},
+                     {student(QStringLiteral("1"), QString(), u(u"甲"), {{u(u"语文"), 70}}),
+                      student(QStringLiteral("2"), QString(), u(u"乙")), student(QStringLiteral("3"), QString(), u(u"丙"))});
+    const QString file = dir.path(QStringLiteral("a.csv"));
+    writeBytes(file, u(u"学号,语文,数学\n1,缺考,免考\n2,缓,作弊\n3,未扫,缺\n").toUtf8());
+    Plan plan = planFor(file, book);
+    EXPECT_EQ(plan.summary.storedStatuses, 5);
+    EXPECT_EQ(plan.summary.marks, 0);
+    EXPECT_EQ(plan.summary.statuses.size(), 6) << "未扫 is listed too, and left empty";
+    ASSERT_EQ(plan.summary.overwrites.size(), 1);
+    EXPECT_EQ(plan.summary.overwrites[0].before + u(u"→") + plan.summary.overwrites[0].after, u(u"70→缺考"));
+    EXPECT_TRUE(summaryText(plan).contains(u(u"记为缺考、免考、缓考或作弊的单元格：5")));
+    apply(plan);
+    EXPECT_EQ(columnText(book, u(u"语文")), bars(u"||")) << "a status never counts as 0";
+    EXPECT_EQ(columnText(book, u(u"数学")), bars(u"||"));
+    EXPECT_EQ(statusRows(book), (QStringList{u(u"1 数学 免考"), u(u"1 语文 缺考"), u(u"2 数学 作弊"),
+                                             u(u"2 语文 缓考"), u(u"3 数学 缺考")}));
+
+    // The same file again changes nothing; a later file's marks replace the statuses.
+    EXPECT_TRUE(planFor(file, book).writes.isEmpty());
+    writeBytes(file, u(u"学号,语文,数学\n1,85,免考\n").toUtf8());
+    plan = planFor(file, book);
+    ASSERT_EQ(plan.summary.overwrites.size(), 1);
+    EXPECT_EQ(plan.summary.overwrites[0].before + u(u"→") + plan.summary.overwrites[0].after, u(u"缺考→85"));
+    apply(plan);
+    EXPECT_EQ(columnText(book, u(u"语文")), bars(u"85||"));
+    EXPECT_EQ(statusRows(book), (QStringList{u(u"1 数学 免考"), u(u"2 数学 作弊"), u(u"2 语文 缓考"), u(u"3 数学 缺考")}));
+}
+
+TEST(ImportStatuses, NewStudentsOfANewBookKeepTheirStatuses)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("exam.xlsx"));
+    writeXlsx(file, {yearGroup()});
+    const QString book = dir.path(QStringLiteral("高一.vmb"));
+    const Plan plan = planFor(file, book);
+    EXPECT_EQ(plan.summary.storedStatuses, 1);
+    apply(plan);
+    EXPECT_EQ(statusRows(book), QStringList{u(u"1001 数学 缺考")});
+}
+
+TEST(ImportWrite, AReadOnlyBookIsRefusedNamingItAndStaysAsItWas)
+{
+    TempFolder dir;
+    const QString book = dir.path(QStringLiteral("只读.vmb"));
+    makeSubjectsBook(book, {u(u"语文")}, {student(QStringLiteral("1"), QString(), u(u"甲"))});
+    const QString file = dir.path(QStringLiteral("a.csv"));
+    writeBytes(file, u(u"学号,语文\n1,缺考\n").toUtf8());
+    const Plan plan = planFor(file, book);
+    ASSERT_TRUE(QFile::setPermissions(book, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther));
+    QFile original(book);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+    QString error;
+    EXPECT_FALSE(applyPlan(plan, &error));
+    EXPECT_TRUE(error.startsWith(u(u"只读.vmb：")) && error.contains(u(u"只读"))) << error.toStdString();
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before);
+}
+
+// libfreexl reports no merged ranges: a subject over its 得分 and 班次 arrives as
+// one filled cell and an empty one, and the header row under it says what each is.
+TEST(ImportShapes, XlsMergedSubjectHeadersWithoutMergeRecords)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("exam.xls"));
+    writeXls(file, {u(u"成绩"), rowsOf({u"高一期中考试|||||", u"考号|姓名|语文||数学|", u"||得分|班次|得分|班次",
+                                       u"1001|张三|98|1|缺考|", u"1002|李四|90|2|88|1"}), {}});
+    const Plan plan = planFor(file, dir.path(QStringLiteral("b.vmb")));
+    EXPECT_EQ(plan.subjects, (QStringList{u(u"语文"), u(u"数学")}));
+    apply(plan);
+    EXPECT_EQ(columnText(dir.path(QStringLiteral("b.vmb")), u(u"语文")), bars(u"98|90"));
+    EXPECT_EQ(columnText(dir.path(QStringLiteral("b.vmb")), u(u"数学")), bars(u"|88"));
 }

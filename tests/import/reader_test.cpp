@@ -7,6 +7,7 @@
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
 #include <iconv.h>
+#include <xlsxwriter.h>
 
 #include "ImportFixtures.h"
 #include "TestBooks.h"
@@ -119,6 +120,66 @@ TEST(ReadXls, CellsOfTheCompanionsWorkbook)
     const Workbook book = read(dir.path(QStringLiteral("a.xls")));
     ASSERT_EQ(book.sheets.size(), 1);
     EXPECT_EQ(book.sheets[0].rows, rowsOf({u"学号|姓名|数学", u"3010|张三|88", u"3011|李四|72.5"}));
+}
+
+TEST(ReadXlsx, DateFormattedNumbersReadAsDates)
+{
+    TempFolder dir;
+    const QString path = dir.path(QStringLiteral("dates.xlsx"));
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(path).constData());
+    lxw_worksheet* ws = workbook_add_worksheet(workbook, "Sheet1");
+    lxw_format* builtin = workbook_add_format(workbook);
+    format_set_num_format_index(builtin, 14);
+    lxw_format* chinese = workbook_add_format(workbook);
+    format_set_num_format(chinese, "yyyy\"年\"m\"月\"d\"日\"");
+    lxw_format* stamp = workbook_add_format(workbook);
+    format_set_num_format(stamp, "yyyy-mm-dd hh:mm");
+    lxw_format* clock = workbook_add_format(workbook);
+    format_set_num_format(clock, "[h]:mm:ss");
+    lxw_format* money = workbook_add_format(workbook);
+    format_set_num_format(money, "#,##0.00 \"元\";[Red]-0.00");
+    worksheet_write_string(ws, 0, 0, "考试日期", nullptr);
+    worksheet_write_number(ws, 1, 0, 46096, builtin);     // 2026-03-15
+    worksheet_write_number(ws, 2, 0, 46096, chinese);
+    worksheet_write_number(ws, 3, 0, 46096.5, stamp);
+    worksheet_write_number(ws, 4, 0, 0.25, clock);
+    worksheet_write_number(ws, 5, 0, 46096, money);       // a number in a number format stays one
+    worksheet_write_number(ws, 6, 0, 98.5, nullptr);
+    worksheet_write_number(ws, 7, 0, 59, builtin);        // before the 29 February 1900 that never was
+    ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
+    const Workbook book = read(path);
+    ASSERT_EQ(book.sheets.size(), 1);
+    QStringList column;
+    for (const QStringList& row : book.sheets[0].rows) column.append(row.value(0));
+    EXPECT_EQ(column, (QStringList{u(u"考试日期"), QStringLiteral("2026-03-15"), QStringLiteral("2026-03-15"),
+                                   QStringLiteral("2026-03-15 12:00:00"), QStringLiteral("06:00:00"),
+                                   QStringLiteral("46096"), QStringLiteral("98.5"), QStringLiteral("1900-02-28")}));
+}
+
+// libfreexl copies a FORMAT record's text by the length the record claims, past
+// the end of its buffer; such a workbook, and truncated ones, are refused with a
+// message naming the file and never take the program down.
+TEST(ReadXls, DamagedWorkbooksAreRefusedNeverCrash)
+{
+    TempFolder dir;
+    const QString whole = dir.path(QStringLiteral("whole.xls"));
+    writeXls(whole, {u(u"成绩"), rowsOf({u"学号|姓名|数学", u"3010|张三|88", u"3011|李四|72.5"}), {}});
+    const QByteArray bytes = fileBytes(whole);
+    const qsizetype format = bytes.indexOf(QByteArray("\x1e\x04", 2));
+    ASSERT_GT(format, 0) << "the workbook has a FORMAT record";
+    QByteArray overlong = bytes;
+    overlong[format + 7] = char(0xff);  // the high byte of its character count
+    const QString damaged = dir.path(QStringLiteral("damaged.xls"));
+    writeBytes(damaged, overlong);
+    EXPECT_EQ(refusal(damaged), u(u"damaged.xls：Excel 97-2003 工作簿已损坏，读取时出错，没有导入任何内容"));
+    for (const qsizetype size : {qsizetype(600), bytes.size() / 2, bytes.size() - 100}) {
+        writeBytes(damaged, bytes.left(size));
+        Workbook book;
+        QString error;
+        if (!readWorkbook(damaged, &book, &error)) {
+            EXPECT_TRUE(error.startsWith(QStringLiteral("damaged.xls："))) << error.toStdString();
+        }
+    }
 }
 
 TEST(ReadCsv, EveryEncodingAndSeparator)

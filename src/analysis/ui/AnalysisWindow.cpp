@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "core/Files.h"
+#include "exchange/TablesXlsx.h"
 #include "reports/HeadlessReport.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
@@ -96,17 +97,21 @@ QString AnalysisWindow::text() const {
 }
 
 void AnalysisWindow::save() {
-    // .xlsx and PDF join here once those outputs exist.
     const QString path = dialogs_.saveFileName(
-        this, QStringLiteral("文本文件(*.txt)|*.txt|CSV 文件，当前表格(*.csv)|*.csv"), 1, true, lastSaveName_);
+        this,
+        QStringLiteral("文本文件(*.txt)|*.txt|CSV 文件，当前表格(*.csv)|*.csv|Excel 工作簿，全部表格(*.xlsx)|*.xlsx"), 1,
+        true, lastSaveName_);
     if (path.isEmpty()) return;
     lastSaveName_ = path;
     const int table = tabs_->currentIndex() < output_.tables.size() ? tabs_->currentIndex() : 0;
-    const QByteArray bytes = QFileInfo(path).suffix().compare(QStringLiteral("csv"), Qt::CaseInsensitive) == 0
-                                 ? tableCsv(output_.tables[table])
-                                 : savedReportBytes(text());
-    if (!writeWholeFile(path, bytes, nullptr))
-        dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    QString why;
+    const bool saved =
+        suffix == QLatin1String("xlsx")
+            ? writeTablesXlsx(path, output_.tables, draft_ ? draft_->toPlainText() : output_.draft, &why)
+            : writeWholeFile(path, suffix == QLatin1String("csv") ? tableCsv(output_.tables[table]) : savedReportBytes(text()),
+                             &why);
+    if (!saved) dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
 }
 
 }  // namespace velmora

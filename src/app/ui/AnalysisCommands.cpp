@@ -1,7 +1,9 @@
 // The year-group analyses of the 统计 menu: the teacher picks the books of the
 // year group (and, for progress, the earlier exam's books).
+#include "analysis/ui/AnalysisSettingsDialog.h"
 #include "analysis/ui/AnalysisWindow.h"
 #include "app/ui/MainWindow.h"
+#include "gradebook/RecordSet.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
 
@@ -13,13 +15,29 @@ const QString kBooks = QStringLiteral("成绩册文件(*.vmb)|*.vmb");
 
 }  // namespace
 
+void MainWindow::showAnalysisSettings() {
+    if (!state().data1.isBound()) {
+        dialogs().message(this, QStringLiteral("请先打开一个成绩册，再进行分析设置！"), QStringLiteral("设置-提示"));
+        return;
+    }
+    auto* dialog = new AnalysisSettingsDialog(state().data1, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+}
+
 void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
     AnalysisRequest request;
     request.kinds = {AnalysisKind(kind)};
+
     const QString tip = title + QStringLiteral("-提示");
     dialogs().message(this, QStringLiteral("请选择本次考试全年级的成绩册（可一次选择多个）。"), tip);
     request.books = dialogs().openFileNames(this, kBooks);
     if (request.books.isEmpty()) return;
+    // The open book's 分析设置; with none open, those of the first book chosen.
+    if (const Db* open = state().data1.db())
+        loadAnalysisSettings(*open, &request.settings, nullptr);
+    else
+        loadAnalysisSettings(request.books.first(), &request.settings, nullptr);
     const bool needsEarlier = request.kinds.first() == AnalysisKind::Progress;
     if (needsEarlier || request.kinds.first() == AnalysisKind::Summary) {
         dialogs().message(this,

@@ -31,13 +31,33 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     setAllowUpdate(records_.allowUpdate());
 
     connect(view_->horizontalHeader(), &QHeaderView::sectionClicked, this, &DataGrid::headerClicked);
+    followSelection();
+    connect(&records_, &RecordSet::currentChanged, this, &DataGrid::followRecordSet);
+}
+
+void DataGrid::followSelection() {
     connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (current.isValid() && current.row() < records_.recordCount() &&
                     current.row() != records_.position())
                     records_.moveTo(current.row());
             });
-    connect(&records_, &RecordSet::currentChanged, this, &DataGrid::followRecordSet);
+}
+
+void DataGrid::showModel(QAbstractItemModel* model) {
+    if (!model) model = &records_;
+    if (view_->model() == model) return;
+    QList<int> widths;
+    for (int c = 0; c < records_.columnCount(); ++c) widths << view_->columnWidth(c);
+    const QModelIndex current = view_->currentIndex();
+    QItemSelectionModel* old = view_->selectionModel();
+    view_->setModel(model);
+    delete old;
+    followSelection();
+    for (int c = 0; c < widths.size(); ++c) view_->setColumnWidth(c, widths[c]);
+    // Columns the proxy adds are as wide as their headers, which are longer than a mark.
+    for (int c = int(widths.size()); c < model->columnCount(); ++c) view_->resizeColumnToContents(c);
+    if (current.isValid()) view_->setCurrentIndex(model->index(current.row(), qMin(current.column(), records_.columnCount() - 1)));
 }
 
 void DataGrid::followRecordSet(int row) {
@@ -45,7 +65,7 @@ void DataGrid::followRecordSet(int row) {
     const QModelIndex current = view_->currentIndex();
     if (current.isValid() && current.row() == row) return;
     const int column = current.isValid() ? current.column() : 0;
-    view_->setCurrentIndex(records_.index(row, column));
+    view_->setCurrentIndex(view_->model()->index(row, column));
 }
 
 void DataGrid::setAllColumnWidths(int twipsWidth) {

@@ -25,12 +25,16 @@ public:
     // Cells can be changed only while this is on.
     void setAllowUpdate(bool allow);
     bool allowUpdate() const;
+    // Shows a proxy over the record set that keeps its rows and column indexes
+    // (nullptr: the record set itself), keeping the current cell and the widths.
+    void showModel(QAbstractItemModel* model);
 
 signals:
     void headerClicked(int column);
 
 private:
     void followRecordSet(int row);
+    void followSelection();
     RecordSet& records_;
     QLabel* caption_;
     QTableView* view_;

@@ -2,6 +2,8 @@
 #include "app/ui/MainWindow.h"
 #include "exam/ui/ExamOverlay.h"
 #include "exam/ui/ExamSettingsDialog.h"
+#include "exam/ui/GradeColumns.h"
+#include "app/ui/DataGrid.h"
 #include "reports/OverviewReport.h"
 #include "reports/ui/OverviewWindow.h"
 #include "shell/AppState.h"
@@ -37,6 +39,13 @@ void MainWindow::showOverview() {
     if (!bookOpen(*this)) return;
     auto* window = new OverviewWindow(overviewReportText(state().data1, overlayOf(*this)->book()), dialogs(), this);
     window->show();
+}
+
+// Off by default, so the grid shows the book's own columns only.
+void MainWindow::showGradeColumns(bool shown) {
+    GradeColumns* columns = findChild<GradeColumns*>();
+    if (shown && !columns) columns = new GradeColumns(state().data1, *overlayOf(*this), this);
+    grid()->showModel(shown ? columns : nullptr);
 }
 
 void MainWindow::attachExamOverlay() {

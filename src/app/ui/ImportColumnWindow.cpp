@@ -10,6 +10,8 @@
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
+#include "exam/ui/ExamOverlay.h"
+#include "shell/ui/UserDialogs.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -133,6 +135,7 @@ void ImportColumnWindow::runImport() {
     }
     main_.numberBinding().setField(QStringLiteral("学号"));
     velmora::importColumn(main_.state().data1, target, ImportSource(*data1_, sourceColumn_));
+    if (auto* overlay = main_.findChild<ExamOverlay*>()) overlay->reload();  // statuses it carried over
     close();
 }
 

@@ -143,6 +143,10 @@ void MainWindow::buildMenus() {
         connect(addItem(look, styleNames[i], QStringLiteral("风格%1").arg(i + 1)), &QAction::triggered, this,
                 [this, i] { applyStyle(i + 1); });
     }
+    look->addSeparator();
+    QAction* letters = addItem(look, QStringLiteral("dengji"), QStringLiteral("显示等级列(&J)"));
+    letters->setCheckable(true);
+    connect(letters, &QAction::toggled, this, &MainWindow::showGradeColumns);
 
     QMenu* stats = addMenu(nullptr, QStringLiteral("tj"), QStringLiteral("统计(&T)"));
     connect(addItem(stats, QStringLiteral("px1"), QStringLiteral("排序（降）")), &QAction::triggered, this,
@@ -184,6 +188,8 @@ void MainWindow::buildMenus() {
     connect(password, &QAction::triggered, this, &MainWindow::showPasswordDialog);
     connect(addItem(settings, QStringLiteral("kaoshi"), QStringLiteral("考试设置(&K)")), &QAction::triggered, this,
             &MainWindow::showExamSettings);
+    connect(addItem(settings, QStringLiteral("fenxi"), QStringLiteral("分析设置(&F)…")), &QAction::triggered, this,
+            &MainWindow::showAnalysisSettings);
 
     QMenu* help = addMenu(nullptr, QStringLiteral("bz"), QStringLiteral("帮助(&H)"));
     connect(addItem(help, QStringLiteral("bz1"), QStringLiteral("帮助(&H)")), &QAction::triggered, this,

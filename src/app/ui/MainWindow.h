@@ -121,6 +121,8 @@ protected:
 private:
     void buildMenus();
     void attachExamOverlay();
+    void showGradeColumns(bool shown);
+    void showAnalysisSettings();
     void buildEntryPanel();
     QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = {});
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
