@@ -33,21 +33,6 @@ QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
 }
 
-QFile::Permissions ordinaryPermissions() {
-    QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                             QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup |
-                             QFile::ReadOther | QFile::WriteOther;
-#ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (mask & S_IWGRP) all &= ~QFile::Permissions(QFile::WriteGroup);
-    if (mask & S_IRGRP) all &= ~QFile::Permissions(QFile::ReadGroup);
-    if (mask & S_IWOTH) all &= ~QFile::Permissions(QFile::WriteOther);
-    if (mask & S_IROTH) all &= ~QFile::Permissions(QFile::ReadOther);
-#endif
-    return all;
-}
-
 }  // namespace
 
 QByteArray xlsContainer(const QByteArray& workbookStream, QString* error) {
@@ -110,7 +95,7 @@ bool writeXlsFile(const QString& path, const QByteArray& workbookStream, QString
     }
     // A temporary file is private to its owner; the workbook gets the permissions
     // any new file of the user would get.
-    temp.setPermissions(ordinaryPermissions());
+    temp.setPermissions(ordinaryFilePermissions());
     const QString tempPath = temp.fileName();
     temp.close();
     // rename() refuses an existing name, so a file that appeared meanwhile stays.

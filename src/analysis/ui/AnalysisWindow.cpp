@@ -17,6 +17,7 @@
 #include "app/ui/SaveCloseRow.h"
 #include "app/ui/UserDialogs.h"
 #include "core/Files.h"
+#include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
 
 namespace velmora {
@@ -83,6 +84,18 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
         tabs_->setCurrentWidget(draft_);
     }
     QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("analysis"), &AnalysisWindow::save);
+    auto* outputs = new ReportOutputs(
+        this, dialogs_,
+        [this] {
+            QList<ChartSpec> charts;
+            for (const AnalysisTable& t : output_.tables) charts << analysisCharts(t);
+            return charts;
+        },
+        [this, title] {
+            return PrintSource{title, {}, output_.tables, draft_ ? draft_->toPlainText() : QString(), {},
+                               QDate::currentDate()};
+        });
+    outputs->addToRow(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);
