@@ -7,16 +7,11 @@ namespace velmora {
 
 namespace {
 
-// Where the cells of a statistics report start: after the widest row label and
-// the five blanks that follow it. 0 for a text of another kind.
-int reportLabelWidth(const QString& text) {
-    const QStringList* labels = text.contains(QStringLiteral("学生成绩统计分析表"))   ? &singleRowLabels()
-                                : text.contains(QStringLiteral("班级成绩统计分析表")) ? &classRowLabels()
-                                                                                      : nullptr;
-    if (!labels) return 0;
-    int width = 0;
-    for (const QString& label : *labels) width = std::max(width, displayWidth(label));
-    return width + 5;
+// The row labels of a statistics report, or none for a text of another kind.
+const QStringList* reportLabels(const QString& text) {
+    if (text.contains(QStringLiteral("学生成绩统计分析表"))) return &singleRowLabels();
+    if (text.contains(QStringLiteral("班级成绩统计分析表"))) return &classRowLabels();
+    return nullptr;
 }
 
 // The piece of a line between two display columns.
@@ -66,8 +61,11 @@ QList<QStringList> textParts(const QString& text, int pageColumns) {
     int widest = 0;
     for (const QString& l : lines) widest = std::max(widest, displayWidth(l));
     if (widest <= pageColumns) return {lines};
-    const int label = reportLabelWidth(text);
-    if (label == 0 || label + kReportCellWidth > pageColumns) {
+    const QStringList* labels = reportLabels(text);
+    int label = 0;  // the widest label and the five blanks after it
+    if (labels)
+        for (const QString& l : *labels) label = std::max(label, displayWidth(l) + 5);
+    if (!labels || label + kReportCellWidth > pageColumns) {
         // Prose and tables of other kinds: each line wrapped at the page width.
         QStringList wrapped;
         for (const QString& l : lines) wrapped << cutLine(l, 0, pageColumns);
@@ -88,7 +86,9 @@ QList<QStringList> textParts(const QString& text, int pageColumns) {
         QStringList part;
         for (int i = 0; i < heading; ++i) part << slice(lines[i], 0, pageColumns);
         for (int i = heading; i < lines.size(); ++i) {
-            QString l = slice(lines[i], 0, label) + slice(lines[i], from, from + step);
+            // Labels differ in width and each row's cells start after its own.
+            const int start = displayWidth(labels->value(i - heading)) + 5;
+            QString l = slice(lines[i], 0, start) + slice(lines[i], start + from - label, start + from - label + step);
             while (l.endsWith(QLatin1Char(' '))) l.chop(1);
             part << l;
         }

@@ -1,6 +1,7 @@
 #include "outputs/StudentHistory.h"
 
 #include <QFileInfo>
+#include <QSet>
 #include <QtNumeric>
 
 #include "analysis/Analyses.h"
@@ -62,8 +63,13 @@ ChartSpec historyChart(const QString& studentName, const QList<HistoryPoint>& po
     spec.xTitle = QStringLiteral("考试");
     spec.yTitle = QStringLiteral("分");
     ChartSeries total{QStringLiteral("总分"), {}}, t{QStringLiteral("标准分总分"), {}};
-    for (const HistoryPoint& p : points) {
-        spec.categories << p.exam;
+    QStringList names;
+    for (const HistoryPoint& p : points) names << p.exam;
+    // Two exams of one name would fall on one place of the axis.
+    const bool clash = QSet<QString>(names.cbegin(), names.cend()).size() < names.size();
+    for (int i = 0; i < points.size(); ++i) {
+        const HistoryPoint& p = points[i];
+        spec.categories << (clash ? QStringLiteral("第%1次 ").arg(i + 1) + p.exam : p.exam);
         // An exam the student missed leaves a gap, not a 0.
         total.values << p.total.value_or(qQNaN());
         t.values << p.t.value_or(qQNaN());

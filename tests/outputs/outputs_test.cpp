@@ -164,13 +164,13 @@ TEST(PagedText, WideReportSplitsBetweenCellsWithLabelsRepeated) {
         for (const QString& line : part) EXPECT_LE(displayWidth(line), kPage) << line.toStdString();
     }
     // Label and the first part's cells, then the second part's cells, give back each line.
-    const int label = 16;
     auto after = [](const QString& line, int columns) {
         int x = 0, n = 0;
         while (n < line.size() && x < columns) x += displayWidth(QString(line[n++]));
         return line.mid(n);
     };
     for (int i = 3; i < parts[0].size(); ++i) {
+        const int label = displayWidth(singleRowLabels().value(i - 3)) + 5;
         const QString first = parts[0][i];
         QString joined = first + QString(std::max(0, label + 12 * kReportCellWidth - displayWidth(first)), u' ') +
                          after(parts[1][i], label);

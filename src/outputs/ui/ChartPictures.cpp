@@ -111,6 +111,13 @@ QChart* makeChart(const ChartSpec& spec) {
     }
     auto [low, high] = range(all);
     QValueAxis* y = valueAxis(spec.yTitle, low, high);
+    // Counts of students are whole: no ticks at 0.5 for a handful of them.
+    const bool whole = std::all_of(all.cbegin(), all.cend(), [](double v) { return std::isnan(v) || v == std::floor(v); });
+    if (whole && low == 0 && high <= 10 * 1.05) {
+        y->setRange(0, std::max(1.0, std::ceil(high / 1.05)));
+        y->setTickCount(int(y->max()) + 1);
+        y->setLabelFormat(QStringLiteral("%d"));
+    }
     chart->addAxis(y, Qt::AlignLeft);
     for (QAbstractSeries* s : added) {
         s->attachAxis(categories);

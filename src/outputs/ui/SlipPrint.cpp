@@ -62,7 +62,8 @@ int paintSlips(QPagedPaintDevice& device, const SlipSet& set) {
     double scale = total > paper.width() ? paper.width() / total : 1.0;
     if (kSlipPoints * scale < kSmallestPoints) scale = kSmallestPoints / kSlipPoints;
     font.setPointSizeF(kSlipPoints * scale);
-    for (double& w : widths) w *= scale;
+    // The table spans the page's width: easier to read, and to cut.
+    for (double& w : widths) w *= paper.width() / total;
     QFont bold = font;
     bold.setBold(true);
     const QFontMetricsF metrics(font, &device);

@@ -110,6 +110,7 @@ bool SlipsDialog::slips(SlipSet* set) {
         dialogs_.message(this, QStringLiteral("成绩册中没有学生，没有成绩条可印。"), kTitle);
         return false;
     }
+    if (!set->note.isEmpty()) dialogs_.message(this, set->note, kTitle);
     return true;
 }
 
