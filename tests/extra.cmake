@@ -45,3 +45,9 @@ add_test(NAME velmora_import_exits
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/import/import_exits.sh
                  $<TARGET_FILE:velmora-import>)
 set_tests_properties(velmora_import_exits PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# Slips, charts and PDFs from velmora-report.
+add_test(NAME velmora_report_outputs
+         COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/outputs/report_outputs.sh
+                 $<TARGET_FILE:velmora-report> $<TARGET_FILE:velmora-sample>)
+set_tests_properties(velmora_report_outputs PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")

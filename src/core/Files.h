@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QFileDevice>
 #include <QString>
 #include <QTemporaryFile>
@@ -66,6 +67,10 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // the first; refuses when a file of the new name exists or the file system has no
 // links.
 bool addFileName(const QString& existing, const QString& newName);
+
+// The permissions a new file gets from the user's umask (a temporary file starts
+// readable by its owner only).
+QFile::Permissions ordinaryFilePermissions();
 
 // Renames from to to, replacing a file already at to in one step, so that to
 // never stops naming a whole file.

@@ -1,17 +1,28 @@
 // velmora-report: the statistics reports without windows, for a year-group
 // leader with forty class books.
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLocale>
 #include <cstdio>
+#include <memory>
 
 #include "core/CommandLine.h"
 #include "core/Files.h"
+#include "outputs/ui/HeadlessOutputs.h"
 #include "reports/HeadlessReport.h"
 
 using namespace velmora;
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    // Slips, charts and PDFs are drawn, which needs a QApplication; it gets the
+    // screenless platform so that the command runs without a display.
+    std::unique_ptr<QCoreApplication> app;
+    if (wantsDrawnOutputs(argc, argv)) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+    } else {
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    }
     QLocale::setDefault(QLocale::c());
     CommandLine commandLine(
         QStringLiteral("velmora-report"),
@@ -28,6 +39,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", result.error.toUtf8().constData());
         return 1;
     }
+    if (!writeHeadlessOutputs(options, result, &error)) {
+        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
+        return 1;
+    }
+    if (!options.reportAsked()) return 0;
     if (options.output.isEmpty()) {
         const QByteArray utf8 = result.text.toUtf8();
         std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);

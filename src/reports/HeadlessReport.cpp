@@ -1,6 +1,7 @@
 #include "reports/HeadlessReport.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 
 #include "core/Files.h"
 #include "exchange/TablesXlsx.h"
@@ -99,6 +100,16 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
            QStringLiteral("A 小计 group of report columns, as their digits 1 to 9 (e.g. 123); may be repeated."),
            QStringLiteral("DIGITS"));
     option(QStringLiteral("totals"), QStringLiteral("Add the 合计 of all books."));
+    option(QStringLiteral("slips"), QStringLiteral("成绩条 of every student of the books to FILE (.pdf or .xlsx)."),
+           QStringLiteral("FILE"));
+    option(QStringLiteral("slip-with"),
+           QStringLiteral("What the slips show besides the student's marks: average, letters, rank (never when the "
+                          "book's 不公布排名 is set)."),
+           QStringLiteral("A,B,.."));
+    option(QStringLiteral("one-per-page"), QStringLiteral("With --slips FILE.pdf: one page per student instead of several with cut lines."));
+    option(QStringLiteral("chart"), QStringLiteral("The report's charts to FILE (.png or .svg)."), QStringLiteral("FILE"));
+    option(QStringLiteral("pdf"), QStringLiteral("The report printed to FILE as PDF (A4 landscape), with its charts when --chart is given."),
+           QStringLiteral("FILE"));
     parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
                                         QStringLiteral("Save the report to FILE as 保存 does (GBK, CR LF) "
                                                        "instead of printing it."),
@@ -158,6 +169,23 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
         o->output = value("output");
         if (o->output.isEmpty()) return fail(QStringLiteral("-o needs a file name"));
     }
+    const std::pair<const char*, QString*> files[] = {{"slips", &o->slips}, {"chart", &o->chart}, {"pdf", &o->pdf}};
+    for (const auto& [name, target] : files) {
+        if (!has(name)) continue;
+        *target = value(name);
+        if (target->isEmpty()) return fail(QStringLiteral("--%1 needs a file name").arg(QLatin1String(name)));
+    }
+    const QString slipsSuffix = QFileInfo(o->slips).suffix().toLower();
+    if (!o->slips.isEmpty() && slipsSuffix != QStringLiteral("pdf") && slipsSuffix != QStringLiteral("xlsx"))
+        return fail(QStringLiteral("--slips writes a .pdf or an .xlsx file"));
+    for (const QString& w : splitNames(value("slip-with"))) {
+        if (!QStringList{QStringLiteral("average"), QStringLiteral("letters"), QStringLiteral("rank")}.contains(w))
+            return fail(QStringLiteral("--slip-with takes average, letters and rank"));
+        o->slipWith << w;
+    }
+    o->slipOnePerPage = has("one-per-page");
+    if ((!o->slipWith.isEmpty() || o->slipOnePerPage) && o->slips.isEmpty())
+        return fail(QStringLiteral("--slip-with and --one-per-page go with --slips"));
     const std::pair<const char*, AnalysisKind> kinds[] = {{"compare", AnalysisKind::Compare},
                                                           {"standard", AnalysisKind::Standard},
                                                           {"progress", AnalysisKind::Progress},
@@ -207,7 +235,10 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
     if (!o->xlsx.isEmpty() && !analysis) return fail(QStringLiteral("--xlsx goes with an analysis"));
     if (analysis && (o->overview || o->classReport || !o->column.isEmpty()))
         return fail(QStringLiteral("an analysis goes without --overview, --column and --class"));
-    if (!analysis && !o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
+    const bool slipsOnly = !o->slips.isEmpty() && !o->reportAsked();
+    if (slipsOnly && (!o->chart.isEmpty() || !o->pdf.isEmpty() || !o->output.isEmpty()))
+        return fail(QStringLiteral("--chart, --pdf and -o need a report: give --column NAME or --class"));
+    if (!slipsOnly && !analysis && !o->overview && o->column.isEmpty() == !o->classReport) return fail(QStringLiteral("give either --column NAME or --class"));
     if (o->rank && !o->classReport) return fail(QStringLiteral("--rank goes with --class"));
     if (o->books.isEmpty()) return fail(QStringLiteral("no grade book given"));
     return true;
@@ -232,14 +263,18 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     state.settings.excellentScore = int16_t(o.excellentScore);
     state.settings.countScope = o.formalOnly ? 8 : 1;
     QString text;
-    // Neither output may be written over a book the command reads.
+    // No output may be written over a book the command reads.
     for (const QString& path : o.books + o.analysis.earlier) {
-        for (const QString& out : {o.output, o.csv, o.xlsx}) {
+        for (const QString& out : {o.output, o.csv, o.xlsx, o.slips, o.chart, o.pdf}) {
             if (!out.isEmpty() && sameFile(out, path)) {
                 result.error = withPath(out, QStringLiteral("输出文件就是要统计的成绩册，不会用报表覆盖它。请另选输出文件名。"));
                 return result;
             }
         }
+    }
+    if (!o.reportAsked()) {  // slips alone
+        result.ok = true;
+        return result;
     }
     if (!o.analysis.kinds.isEmpty()) {
         AnalysisRequest request = o.analysis;
@@ -261,6 +296,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
         }
         result.ok = true;
         result.text = output.text();
+        result.analysis = output;
         return result;
     }
     if (o.overview) {
@@ -374,6 +410,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
     }
     result.ok = true;
     result.text = text;
+    result.report = state.report;
     return result;
 }
 

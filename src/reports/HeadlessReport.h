@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "analysis/AnalysisReport.h"
+#include "stats/ReportTable.h"
 
 class QCommandLineParser;
 
@@ -33,6 +34,13 @@ struct HeadlessOptions {
     QString xlsx;              // --xlsx FILE: every table of the analyses as a workbook
     QStringList givenSettings; // the analysis settings given as options (AnalysisSettings::names)
     QString output;      // -o FILE
+    QString slips;       // --slips FILE.pdf|.xlsx: a 成绩条 per student of the books
+    QStringList slipWith;  // --slip-with average,letters,rank
+    bool slipOnePerPage = false;
+    QString chart;       // --chart FILE.png|.svg: the report's charts
+    QString pdf;         // --pdf FILE: the report printed to PDF (with the charts when --chart is given)
+    // Whether a report is asked for at all (--slips alone asks for none).
+    bool reportAsked() const { return !analysis.kinds.isEmpty() || overview || classReport || !column.isEmpty(); }
     QStringList books;
 };
 
@@ -47,6 +55,8 @@ struct HeadlessResult {
     bool ok = false;
     QString text;   // the text the window would show
     QString error;  // the message the window would show, with the book's path
+    ReportTable report;       // the report table the text was made from
+    AnalysisOutput analysis;  // the tables of the year-group analyses
 };
 
 // Opens each book as the main window does, sorts, ranks and analyses it as the

@@ -14,6 +14,7 @@
 
 #include "core/Files.h"
 #include "exchange/TablesXlsx.h"
+#include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
@@ -84,6 +85,18 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
         tabs_->setCurrentWidget(draft_);
     }
     QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("analysis"), &AnalysisWindow::save);
+    auto* outputs = new ReportOutputs(
+        this, dialogs_,
+        [this] {
+            QList<ChartSpec> charts;
+            for (const AnalysisTable& t : output_.tables) charts << analysisCharts(t);
+            return charts;
+        },
+        [this, title] {
+            return PrintSource{title, {}, output_.tables, draft_ ? draft_->toPlainText() : QString(), {},
+                               QDate::currentDate()};
+        });
+    outputs->addToRow(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);

@@ -53,6 +53,7 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
         dialogs().message(this, error, tip, Buttons::Ok, Icon::Exclamation);
         return;
     }
+    if (!request.earlier.isEmpty()) linkExams(request.books, request.earlier);
     auto* window = new AnalysisWindow(title, output, dialogs(), this);
     window->show();
 }

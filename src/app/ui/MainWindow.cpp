@@ -48,6 +48,8 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     connect(grid_, &DataGrid::headerClicked, this, &MainWindow::headerClicked);
     connect(grid_->view()->itemDelegate(), &QAbstractItemDelegate::commitData, this, &MainWindow::afterCellEdit);
     connect(&state_.data1, &RecordSet::editRefused, this, &MainWindow::showEditRefused);
+    grid_->view()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grid_->view(), &QWidget::customContextMenuRequested, this, &MainWindow::showGridMenu);
     attachExamOverlay();
 
     buildEntryPanel();
@@ -116,6 +118,8 @@ void MainWindow::buildMenus() {
     connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
     connect(addItem(file, QStringLiteral("fromSheet"), QStringLiteral("从表格导入…")), &QAction::triggered, this,
             &MainWindow::importSpreadsheet);
+    connect(addItem(file, QStringLiteral("slips"), QStringLiteral("打印成绩条…")), &QAction::triggered, this,
+            &MainWindow::printSlips);
     connect(addItem(file, QStringLiteral("user"), QStringLiteral("高级登录")), &QAction::triggered, this,
             &MainWindow::showLogin);
     file->addSeparator();

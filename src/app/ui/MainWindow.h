@@ -113,6 +113,12 @@ public slots:
     void showOverview();
     // kind is an AnalysisKind; title names the window and the prompts.
     void showYearGroupAnalysis(int kind, const QString& title);
+    // 打印成绩条, 学生成绩卡 and the grid's row menu that offers it.
+    void printSlips();
+    void showStudentCard(int row);
+    void showGridMenu(const QPoint& pos);
+    // The exams a student card compares with: this exam's books and the earlier ones.
+    void linkExams(const QStringList& thisExam, const QStringList& earlier);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -6,6 +6,9 @@
 #include <QToolBar>
 
 #include "core/Files.h"
+#include "shell/ui/UserDialogs.h"
+#include "outputs/Charts.h"
+#include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
@@ -90,6 +93,11 @@ void ReportWindow::buildToolbar() {
                           QStringLiteral("选几列进行合计，可合计多组")),
                 &QAction::triggered, this, &ReportWindow::subtotalRequested);
     }
+
+    auto* outputs = new ReportOutputs(
+        this, dialogs_, [this] { return reportCharts(state_.report, text_); },
+        [this] { return PrintSource{reportTitle(text_), text_, {}, {}, {}, state_.clock.today()}; });
+    outputs->addToToolbar(toolbar_);
 
     auto* spacer = new QWidget(toolbar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -1,0 +1,154 @@
+#include "outputs/Charts.h"
+
+#include <QLocale>
+#include <QRegularExpression>
+
+#include "analysis/Analyses.h"
+#include "stats/ReportTable.h"
+#include "stats/TextForms.h"
+
+namespace velmora {
+
+namespace {
+
+// Rows of the report tables the charts read; the layouts are fixed.
+constexpr int kSingleAverageRow = 5;
+constexpr int kSinglePassRateRow = 7;
+constexpr int kSingleFirstBand = 14, kSingleBands = 11;
+constexpr int kClassFirstBand = 14, kClassBands = 15;
+
+bool isClassReport(const QString& text) { return text.contains(QStringLiteral("班级成绩统计分析表")); }
+
+// The columns in use: those with a heading in row 0, left to right.
+QList<int> usedColumns(const ReportTable& table) {
+    QList<int> columns;
+    for (int c = 0; c < kShownReportColumns; ++c)
+        if (!table.cell(0, c).trimmed().isEmpty()) columns << c;
+    return columns;
+}
+
+QString singleColumnLabel(const ReportTable& table, int c) {
+    const QString subject = table.cell(0, c).trimmed();
+    const QString cls = table.cell(1, c).trimmed();
+    return cls.isEmpty() ? subject : cls + QLatin1Char(' ') + subject;
+}
+
+ChartSeries rowSeries(const ReportTable& table, const QString& name, int row, const QList<int>& columns) {
+    ChartSeries s{name, {}};
+    for (int c : columns) {
+        double v = 0;
+        cellNumber(table.cell(row, c), &v);
+        s.values << v;
+    }
+    return s;
+}
+
+QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool classReport) {
+    const QList<int> columns = usedColumns(table);
+    if (columns.isEmpty()) return {};
+    const int first = classReport ? kClassFirstBand : kSingleFirstBand;
+    const int bands = classReport ? kClassBands : kSingleBands;
+    const QStringList& labels = classReport ? classRowLabels() : singleRowLabels();
+    ChartSpec spec;
+    spec.title = title + (classReport ? QStringLiteral("：各班总分分数段人数") : QStringLiteral("：各分数段人数"));
+    spec.xTitle = classReport ? QStringLiteral("总分分数段") : QStringLiteral("分数段");
+    spec.yTitle = QStringLiteral("人数");
+    for (int r = first; r < first + bands; ++r) spec.categories << labels.value(r).simplified();
+    for (int c : columns) {
+        ChartSeries s{classReport ? table.cell(0, c).trimmed() : singleColumnLabel(table, c), {}};
+        for (int r = first; r < first + bands; ++r) {
+            double v = 0;
+            cellNumber(table.cell(r, c), &v);
+            s.values << v;
+        }
+        spec.series << s;
+    }
+    QList<ChartSpec> charts{spec};
+    if (!classReport) {
+        ChartSpec rates;
+        rates.title = title + QStringLiteral("：平均分与及格率");
+        rates.xTitle = QStringLiteral("统计列");
+        rates.yTitle = QStringLiteral("分 / %");
+        for (int c : columns) rates.categories << singleColumnLabel(table, c);
+        rates.series << rowSeries(table, QStringLiteral("平均分"), kSingleAverageRow, columns)
+                     << rowSeries(table, QStringLiteral("及格率(%)"), kSinglePassRateRow, columns);
+        charts << rates;
+    }
+    return charts;
+}
+
+ChartSpec perClassChart(const AnalysisTable& t, int valueColumn, const QString& what) {
+    ChartSpec spec;
+    spec.title = t.title + QStringLiteral("：各班") + what;
+    spec.xTitle = QStringLiteral("班级");
+    spec.yTitle = what;
+    QStringList subjects;
+    for (const QStringList& row : t.rows) {
+        if (row.size() <= valueColumn) continue;
+        if (!spec.categories.contains(row[0])) spec.categories << row[0];
+        if (!subjects.contains(row[1])) subjects << row[1];
+    }
+    for (const QString& subject : subjects) {
+        ChartSeries s{subject, QList<double>(spec.categories.size(), 0.0)};
+        for (const QStringList& row : t.rows) {
+            double v = 0;
+            if (row.size() > valueColumn && row[1] == subject && cellNumber(row[valueColumn], &v))
+                s.values[spec.categories.indexOf(row[0])] = v;
+        }
+        spec.series << s;
+    }
+    return spec;
+}
+
+}  // namespace
+
+bool cellNumber(const QString& cell, double* value) {
+    static const QRegularExpression leading(QStringLiteral("^\\s*([-+]?(?:\\d+\\.?\\d*|\\.\\d+))"));
+    const QRegularExpressionMatch m = leading.match(cell);
+    if (!m.hasMatch()) return false;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(m.captured(1).remove(QLatin1Char('+')), &ok);
+    if (ok) *value = v;
+    return ok;
+}
+
+QString reportTitle(const QString& text) {
+    for (const QStringView line : QStringView(text).split(QLatin1Char('\n'))) {
+        const QString trimmed = line.trimmed().toString();
+        if (!trimmed.isEmpty()) return trimmed;
+    }
+    return {};
+}
+
+QList<ChartSpec> reportCharts(const ReportTable& table, const QString& text) {
+    return bandCharts(table, reportTitle(text), isClassReport(text));
+}
+
+QList<ChartSpec> analysisCharts(const AnalysisTable& t) {
+    if (t.title == QStringLiteral("班级对比")) {
+        const int average = int(t.header.indexOf(QStringLiteral("平均分")));
+        const int pass = int(t.header.indexOf(QStringLiteral("及格率")));
+        if (average < 0 || pass < 0 || t.rows.isEmpty()) return {};
+        return {perClassChart(t, average, QStringLiteral("平均分")), perClassChart(t, pass, QStringLiteral("及格率(%)"))};
+    }
+    if (t.title == QStringLiteral("进步分析")) {
+        const int now = int(t.header.indexOf(QStringLiteral("标准分总分")));
+        const int before = int(t.header.indexOf(QStringLiteral("上次标准分总分")));
+        if (now < 0 || before < 0) return {};
+        ChartSpec spec;
+        spec.kind = ChartSpec::Kind::Scatter;
+        spec.title = t.title + QStringLiteral("：本次与上次标准分总分");
+        spec.xTitle = QStringLiteral("上次标准分总分");
+        spec.yTitle = QStringLiteral("本次标准分总分");
+        for (const QStringList& row : t.rows) {
+            double x = 0, y = 0;
+            if (row.size() > std::max(now, before) && cellNumber(row[before], &x) && cellNumber(row[now], &y))
+                spec.points << QPointF(x, y);
+        }
+        if (spec.points.isEmpty()) return {};
+        return {spec};
+    }
+    return {};
+}
+
+}  // namespace velmora

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+struct AnalysisTable;
+struct ReportTable;
+
+// What one chart shows, taken from a report's own figures so that the picture
+// and the table can never disagree. Drawing it is the windows' business.
+struct ChartSeries {
+    QString name;
+    QList<double> values;  // one per category
+};
+
+struct ChartSpec {
+    enum class Kind { Bars, Lines, Scatter };
+    Kind kind = Kind::Bars;
+    QString title;
+    QStringList categories;     // Bars and Lines: the labels along the bottom
+    QList<ChartSeries> series;  // Bars and Lines
+    QList<QPointF> points;      // Scatter
+    QString xTitle, yTitle;
+};
+
+// The first line of a report text that holds anything, without its blanks.
+QString reportTitle(const QString& text);
+
+// The charts of a statistics report (the text tells its layout): for a
+// single-subject report the band counts of every column and the average and pass
+// rate per column, for a class report the total-score bands per class. None for
+// an empty table.
+QList<ChartSpec> reportCharts(const ReportTable& table, const QString& text);
+
+// The charts of a year-group table: 班级对比 gives the average and the pass rate
+// of each class per subject, 进步分析 a scatter of this exam's 标准分总分 against
+// the last one's. Other tables have none.
+QList<ChartSpec> analysisCharts(const AnalysisTable& table);
+
+// The leading number of a report cell (" 12 (40.00%)" gives 12, " 88.89%" gives
+// 88.89, "+3" gives 3); none for a cell without one.
+bool cellNumber(const QString& cell, double* value);
+
+}  // namespace velmora

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class RecordSet;
+struct ExamBook;
+
+// What the teacher ticks for the slips. Rank is off by default, and a book whose
+// settings say 不公布排名 never shows one, whatever is ticked.
+struct SlipOptions {
+    bool classAverage = false;
+    bool letters = false;
+    bool rank = false;
+    bool onePerPage = false;  // the printed form: one page per student, or several with cut lines
+    QList<int> rows;          // record-set rows of the chosen students; empty: every student
+};
+
+// One student's slip: only that student's own entries, in the set's columns.
+struct Slip {
+    QString number, name, cls;
+    QStringList marks;    // per subject: the mark, the status word, or empty
+    QStringList letters;  // per subject, when the set shows letters
+    QStringList averages; // per subject: the class average, when the set shows them
+    QString total, rank;
+};
+
+struct SlipSet {
+    QString exam;  // the exam's name (and date), or the book's name
+    QStringList subjects;
+    bool hasTotal = false;
+    bool showAverage = false, showLetters = false, showRank = false;
+    bool onePerPage = false;
+    QString note;  // why something ticked is not shown (不公布排名, no letters set)
+    QList<Slip> slips;
+
+    // The header row above every student's row: 学号 姓名 班级, subjects, 总分, 名次.
+    QStringList header() const;
+    // The student's row under that header.
+    QStringList row(const Slip& slip) const;
+};
+
+// The slips of the students of a bound book.
+SlipSet buildSlips(const RecordSet& records, const ExamBook& book, const QString& bookPath, const SlipOptions& options);
+
+// The slips of the book at path, read without writing to it. False with a
+// sentence naming the book when it cannot be read or holds no student.
+bool slipsForBook(const QString& path, const SlipOptions& options, SlipSet* set, QString* error);
+
+// The slips as a spreadsheet: for each student a header row and the student's
+// row (then the class averages and the letters when shown), a blank row between
+// students, so that each pair can be cut out and sent on its own. Written under
+// a temporary name and moved over path only when complete.
+bool writeSlipsXlsx(const QString& path, const SlipSet& set, QString* error);
+
+}  // namespace velmora

@@ -1,0 +1,89 @@
+#include "outputs/ui/HeadlessOutputs.h"
+
+#include <QFileInfo>
+#include <cstring>
+
+#include "outputs/Charts.h"
+#include "outputs/Slips.h"
+#include "outputs/ui/ChartPictures.h"
+#include "outputs/ui/PrintDocument.h"
+#include "outputs/ui/SlipPrint.h"
+#include "reports/HeadlessReport.h"
+
+namespace velmora {
+
+namespace {
+
+bool writeSlips(const HeadlessOptions& o, QString* error) {
+    SlipOptions options;
+    options.classAverage = o.slipWith.contains(QStringLiteral("average"));
+    options.letters = o.slipWith.contains(QStringLiteral("letters"));
+    options.rank = o.slipWith.contains(QStringLiteral("rank"));
+    options.onePerPage = o.slipOnePerPage;
+    SlipSet all;
+    for (const QString& book : o.books) {
+        SlipSet one;
+        if (!slipsForBook(book, options, &one, error)) return false;
+        if (all.slips.isEmpty()) {
+            all = one;
+            continue;
+        }
+        // Books of one exam go into one file; a book whose subjects differ cannot share its header.
+        if (one.subjects != all.subjects) {
+            *error = QStringLiteral("%1：科目与 %2 不同，不能印在同一个成绩条文件里。").arg(book, o.books.first());
+            return false;
+        }
+        all.slips << one.slips;
+    }
+    const bool xlsx = QFileInfo(o.slips).suffix().compare(QStringLiteral("xlsx"), Qt::CaseInsensitive) == 0;
+    return xlsx ? writeSlipsXlsx(o.slips, all, error) : writeSlipsPdf(o.slips, all, error);
+}
+
+QList<ChartSpec> chartsOf(const HeadlessResult& r) {
+    QList<ChartSpec> charts;
+    for (const AnalysisTable& t : r.analysis.tables) charts << analysisCharts(t);
+    if (r.analysis.tables.isEmpty()) charts << reportCharts(r.report, r.text);
+    return charts;
+}
+
+}  // namespace
+
+bool wantsDrawnOutputs(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* name : {"--slips", "--chart", "--pdf"}) {
+            const size_t n = std::strlen(name);
+            if (std::strncmp(argv[i], name, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '=')) return true;
+        }
+    }
+    return false;
+}
+
+bool writeHeadlessOutputs(const HeadlessOptions& o, const HeadlessResult& r, QString* error) {
+    if (!o.slips.isEmpty() && !writeSlips(o, error)) return false;
+    QList<ChartSpec> charts;
+    if (!o.chart.isEmpty()) {
+        charts = chartsOf(r);
+        if (charts.isEmpty()) {
+            *error = QStringLiteral("%1：这份报表没有可以画成图表的统计结果。").arg(o.chart);
+            return false;
+        }
+        if (!saveChartsPicture(o.chart, charts, error)) return false;
+    }
+    if (!o.pdf.isEmpty()) {
+        PrintSource source;
+        source.date = o.today.value_or(QDate::currentDate());
+        source.charts = charts;
+        if (r.analysis.tables.isEmpty()) {
+            source.title = reportTitle(r.text);
+            source.text = r.text;
+        } else {
+            source.title = r.analysis.tables.first().title;
+            source.tables = r.analysis.tables;
+            source.draft = r.analysis.draft;
+        }
+        if (!writeReportPdf(o.pdf, source, error)) return false;
+    }
+    return true;
+}
+
+}  // namespace velmora
