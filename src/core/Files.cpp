@@ -162,21 +162,6 @@ bool addFileName(const QString& existing, const QString& newName) {
     return hardLink(QFile::encodeName(existing), QFile::encodeName(newName));
 }
 
-QFile::Permissions ordinaryFilePermissions() {
-    QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser |
-                             QFile::WriteUser | QFile::ReadGroup | QFile::WriteGroup |
-                             QFile::ReadOther | QFile::WriteOther;
-#ifdef Q_OS_UNIX
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    if (mask & S_IWGRP) all &= ~QFile::Permissions(QFile::WriteGroup);
-    if (mask & S_IRGRP) all &= ~QFile::Permissions(QFile::ReadGroup);
-    if (mask & S_IWOTH) all &= ~QFile::Permissions(QFile::WriteOther);
-    if (mask & S_IROTH) all &= ~QFile::Permissions(QFile::ReadOther);
-#endif
-    return all;
-}
-
 bool replaceFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }

@@ -68,10 +68,6 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 // links.
 bool addFileName(const QString& existing, const QString& newName);
 
-// The permissions a new file gets from the user's umask (a temporary file starts
-// readable by its owner only).
-QFile::Permissions ordinaryFilePermissions();
-
 // Renames from to to, replacing a file already at to in one step, so that to
 // never stops naming a whole file.
 bool replaceFile(const QString& from, const QString& to);

@@ -3,18 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include "core/Files.h"
 #include "gradebook/Schema.h"
 
 namespace velmora {
 
-WriteTarget::WriteTarget(QString path) : path_(std::move(path)) {}
-
-WriteTarget::~WriteTarget() {
-    if (!committed_ && !temp_.isEmpty()) QFile::remove(temp_);
-}
+WriteTarget::WriteTarget(QString path) : path_(std::move(path)), file_(path_) {}
 
 bool WriteTarget::reserve(QString* error) {
     const QFileInfo info(path_);
@@ -33,29 +28,28 @@ bool WriteTarget::reserve(QString* error) {
         *error = QStringLiteral("文件 %1 是只读的，不能覆盖它。请另选文件名。").arg(QDir::toNativeSeparators(path_));
         return false;
     }
-    QTemporaryFile reserve(path_ + QStringLiteral(".XXXXXX"));
-    if (!reserve.open()) {
+    QString why;
+    if (!file_.open(&why)) {
         *error = QStringLiteral("无法在文件夹 %1 中写入 %2：%3")
-                     .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName(), reserve.errorString());
+                     .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName(), why);
         return false;
     }
-    reserve.setAutoRemove(false);
-    temp_ = reserve.fileName();
+    // The library that writes it opens the file by its name.
+    file_.close();
     return true;
 }
 
 bool WriteTarget::commit(QString* error) {
     const QString native = QDir::toNativeSeparators(path_);
-    if (QFileInfo(temp_).size() <= 0) {
+    if (QFileInfo(file_.tempPath()).size() <= 0) {
         *error = QStringLiteral("无法写入 %1：没有写出任何内容（磁盘已满？）。").arg(native);
         return false;
     }
-    QFile::setPermissions(temp_, ordinaryFilePermissions());
-    if (!replaceFile(temp_, path_)) {
-        *error = QStringLiteral("无法写入 %1：不能替换原有的文件。").arg(native);
+    QString why;
+    if (!file_.place(true, &why)) {
+        *error = QStringLiteral("无法写入 %1：不能替换原有的文件（%2）。").arg(native, why);
         return false;
     }
-    committed_ = true;
     return true;
 }
 

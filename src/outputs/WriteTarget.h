@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include "core/Files.h"
+
 namespace velmora {
 
 // A file written by another library (a PDF, a picture, a workbook) under a
@@ -11,19 +13,17 @@ namespace velmora {
 class WriteTarget {
 public:
     explicit WriteTarget(QString path);
-    ~WriteTarget();  // removes the temporary file unless committed
     WriteTarget(const WriteTarget&) = delete;
     WriteTarget& operator=(const WriteTarget&) = delete;
 
     bool reserve(QString* error);
-    QString temporaryPath() const { return temp_; }
+    QString temporaryPath() const { return file_.tempPath(); }
     // The temporary file, which must hold something, takes the target's name.
     bool commit(QString* error);
 
 private:
     QString path_;
-    QString temp_;
-    bool committed_ = false;
+    NewFile file_;  // removed unless committed
 };
 
 }  // namespace velmora
