@@ -7,7 +7,8 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev 
             python3 python3-xlrd sqlite3 time mdbtools-dev mdbtools \
             librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info xdg-utils \
             libfile-mimeinfo-perl libxml2-utils debootstrap \
-            libfreexl-dev libxlsxwriter-dev libuchardet-dev xlsx2csv
+            libfreexl-dev libxlsxwriter-dev libuchardet-dev xlsx2csv \
+            libicu-dev qt6-translations-l10n
 
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

@@ -85,9 +85,10 @@ bool RecordSet::readOnly() const { return db_ && db_->readOnly(); }
 
 void RecordSet::setTableSource() { sortColumn_.clear(); }
 
-void RecordSet::setSortedSource(const QString& column, bool descending) {
+void RecordSet::setSortedSource(const QString& column, bool descending, const QString& collation) {
     sortColumn_ = column;
     sortDescending_ = descending;
+    sortCollation_ = collation;
 }
 
 QString RecordSet::sortedSourceText(const QString& column, bool descending) {
@@ -107,7 +108,9 @@ QString RecordSet::selectSql() const {
     if (!isSorted()) return QStringLiteral("SELECT *, %3 FROM %1 ORDER BY %2").arg(table, key, rowKey_);
     // Equal values keep the order in which the students were entered.
     return QStringLiteral("SELECT *, %5 FROM %1 ORDER BY %2 %3, %4")
-        .arg(table, quoteIdentifier(sortColumn_),
+        .arg(table,
+             quoteIdentifier(sortColumn_) +
+                 (sortCollation_.isEmpty() ? QString() : QStringLiteral(" COLLATE ") + quoteIdentifier(sortCollation_)),
              sortDescending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), key, rowKey_);
 }
 

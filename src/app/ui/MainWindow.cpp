@@ -21,6 +21,7 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
+#include "app/ui/DailyCommands.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Launcher.h"
 #include "app/ui/LegacyBook.h"
@@ -80,6 +81,10 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     setStatusBar(bar);
 
     buildMenus();
+    installFindCommands(*this);
+    installRecentBooks(*this);
+    installAddStudents(*this);
+    installShortcutSchemes(*this);
 
     // Start-up: the defaults of the statistics, and the menus that need a book off.
     state_.settings.passScore = 60;
@@ -316,6 +321,7 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
                                   QString::number(cut.length)),
                          kAppTitle);
     }
+    emit bookOpened(path);
     return true;
 }
 
