@@ -56,6 +56,32 @@ QString makeBook(const QString& name, bool allSubjects, bool reversed) {
     return path;
 }
 
+// Names as a year group has them: common surnames, given names of one or two
+// characters, so that initials such as "zs" find a few hundred students.
+QString benchName(int i) {
+    static const QString surnames = QStringLiteral("王李张刘陈杨黄赵吴周徐孙马朱胡郭何高林罗郑梁谢宋唐许韩冯邓曹彭曾肖田董袁潘于蒋蔡余杜叶程苏魏吕丁任沈姚卢姜崔钟谭陆汪范金石廖贾夏韦付方白邹孟熊秦邱江尹薛闫段雷侯龙史陶黎贺顾毛郝龚邵万钱严覃武戴莫孔向汤");
+    static const QString given = QStringLiteral("伟芳娜敏静丽强磊军洋勇艳杰娟涛明超秀霞平刚桂英华玉兰萍红鹏飞宇浩然子涵梓轩欣怡雨泽");
+    QString name = surnames[i % surnames.size()];
+    name += given[(i / surnames.size()) % given.size()];
+    if (i % 3) name += given[(i * 7 + 3) % given.size()];
+    return name;
+}
+
+QString makeSearchBook(const QString& path, int n) {
+    createBook(path, singleSubjectFields(), nullptr);
+    auto db = Db::open(path, Db::Mode::ReadWrite, nullptr);
+    Transaction tx(*db);
+    Stmt insert(*db, QStringLiteral("INSERT INTO \"地址薄\" (学号, 班级, 姓名) VALUES (?, ?, ?)"));
+    for (int i = 0; i < n; ++i) {
+        insert.reset();
+        insert.bindText(1, QString::number(30000 + i));
+        insert.bindText(2, QStringLiteral("三%1").arg(i / 50 + 1));
+        insert.bindText(3, benchName(i));
+        insert.run();
+    }
+    return path;
+}
+
 }  // namespace
 
 int benchStudents() {
@@ -68,6 +94,11 @@ QString benchBook(bool allSubjects) {
     static const QString all = makeBook(QStringLiteral("all.vmb"), true, false);
     static const QString single = makeBook(QStringLiteral("single.vmb"), false, false);
     return allSubjects ? all : single;
+}
+
+QString searchBook() {
+    static const QString book = makeSearchBook(folder().filePath(QStringLiteral("search.vmb")), benchStudents());
+    return book;
 }
 
 QString benchSourceBook() {

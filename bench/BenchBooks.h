@@ -20,6 +20,10 @@ QString benchBook(bool allSubjects);
 // other marks: the source of a column import.
 QString benchSourceBook();
 
+// A single-subject book of benchStudents() students with names as a year group
+// has them (common surnames, one or two given characters), for finding students.
+QString searchBook();
+
 // Times opening the book at path as the main window opens it (record set loaded, counted).
 void timeOpening(benchmark::State& state, const QString& path);
 

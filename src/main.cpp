@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/QtTranslations.h"
 #include "app/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtDialogs.h"
@@ -95,6 +96,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(StartPicture::icon());
     QLocale::setDefault(QLocale::c());
     if (const auto done = readCommandLine(QApplication::arguments(), true, &options)) return *done;
+    installQtTranslations(app);
 
     AppState state;
     std::unique_ptr<UserDialogs> dialogs;

@@ -237,6 +237,161 @@ RosterPaste pasteRoster(RecordSet& records, const QString& text) {
     return result;
 }
 
+namespace {
+
+// A header cell as a teacher writes it: blanks (also full-width ones) do not count.
+QString headerName(const QString& cell) {
+    QString out;
+    for (const QChar c : cell)
+        if (!c.isSpace()) out += c;
+    return out;
+}
+
+// Where the header row puts number, class and name (-1 for a column it lacks),
+// or nothing when the line names none of them.
+struct HeaderColumns {
+    int number = -1, className = -1, name = -1;
+    QStringList unused;
+    bool found() const { return number >= 0 || className >= 0 || name >= 0; }
+};
+HeaderColumns readHeader(const QString& line) {
+    HeaderColumns h;
+    const QStringList cells = line.split(QLatin1Char('\t'));
+    for (int i = 0; i < cells.size(); ++i) {
+        const QString n = headerName(cells[i]);
+        int* slot = nullptr;
+        if (n == QStringLiteral("学号") || n == QStringLiteral("考号"))
+            slot = &h.number;
+        else if (n == QStringLiteral("班级"))
+            slot = &h.className;
+        else if (n == QStringLiteral("姓名"))
+            slot = &h.name;
+        if (slot && *slot < 0)
+            *slot = i;
+        else if (!n.isEmpty())
+            h.unused << n;
+    }
+    return h;
+}
+
+QString lineNumber(int k) { return QStringLiteral("第 %1 行").arg(k); }
+
+QString shortLine(const QString& line) {
+    QString shown = line;
+    shown.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return shown.size() > 30 ? shown.left(30) + QStringLiteral("…") : shown;
+}
+
+QString listed(const QStringList& lines) {
+    constexpr int kShown = 10;
+    QString out = lines.mid(0, kShown).join(QStringLiteral("\n"));
+    if (lines.size() > kShown) out += QStringLiteral("\n……（另有 %1 行）").arg(lines.size() - kShown);
+    return out;
+}
+
+void pasteByHeader(RecordSet& records, const QStringList& lines, const HeaderColumns& h,
+                   RosterBlockPaste* result) {
+    RecordSet::Batch batch(records);
+    for (int i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].split(QLatin1Char('\t'));
+        const auto cell = [&](int column) { return column >= 0 && column < cells.size() ? cells[column].trimmed() : QString(); };
+        const QString number = cell(h.number), className = cell(h.className), name = cell(h.name);
+        const QString where = lineNumber(i + 1);
+        if (number.isEmpty() && className.isEmpty() && name.isEmpty()) {
+            if (!lines[i].trimmed().isEmpty())
+                result->notTaken << where + QStringLiteral("（%1）：没有学号和姓名").arg(shortLine(lines[i]));
+            continue;
+        }
+        double value = 0;
+        Values values;
+        if (!number.isEmpty()) {
+            if (!wholeNumber(number, &value)) {
+                result->notTaken << where + QStringLiteral("：学号“%1”不是整数").arg(number);
+                continue;
+            }
+            values.append({kNumberField, numberText(value)});
+        }
+        if (!className.isEmpty()) values.append({kClassField, className});
+        if (!name.isEmpty()) values.append({kNameField, name});
+        QString why;
+        if (!records.addNew(values, &why)) {
+            result->notTaken << where + QStringLiteral("：") + describeRefusal(records, values, why);
+            if (records.readOnly()) break;
+            continue;
+        }
+        ++result->appended;
+    }
+}
+
+// What pasteRoster's rules did with a block, line by line, in words.
+void describeClassicPaste(const QStringList& lines, bool lastEnded, RosterBlockPaste* result) {
+    const RosterPaste& paste = result->classic;
+    QStringList changed;
+    for (int i = 0; i < paste.appended && i < lines.size(); ++i) {
+        const qsizetype second = lines[i].lastIndexOf(QLatin1Char('\t'));
+        const QString number = lines[i].left(lines[i].lastIndexOf(QLatin1Char('\t'), second - 1));
+        double value = 0;
+        if (!number.trimmed().isEmpty() && !wholeNumber(number, &value))
+            changed << lineNumber(i + 1) + QStringLiteral("的学号“%1”不是整数，记作 %2")
+                           .arg(number.trimmed(), numberText(leadingNumber(number)));
+    }
+    QStringList parts;
+    if (!changed.isEmpty()) parts << QStringLiteral("请核对学号：\n") + listed(changed);
+    if (paste.stopped) {
+        const QString& line = lines[paste.appended];
+        const qsizetype tabs = line.count(QLatin1Char('\t'));
+        const QString why =
+            tabs == 0 ? QStringLiteral("只有一列，不是学号、班级、姓名三列")
+            : tabs % 2 != 0
+                ? QStringLiteral("有 %1 列，不是学号、班级、姓名三列（在第一行写上列名“学号、班级、姓名”，"
+                                 "就会按列名取用）")
+                      .arg(tabs + 1)
+                : paste.error;
+        const int ended = int(lines.size()) - (lastEnded ? 0 : 1);
+        parts << QStringLiteral("%1（%2）%3；从这一行起的 %4 行没有添加。")
+                     .arg(lineNumber(paste.appended + 1), shortLine(line), why)
+                     .arg(ended - paste.appended);
+    } else if (!lastEnded && !lines.constLast().trimmed().isEmpty()) {
+        parts << QStringLiteral("最后一行（%1）后面没有换行，没有添加。").arg(shortLine(lines.constLast()));
+    }
+    if (parts.isEmpty()) return;
+    parts.prepend(QStringLiteral("添加了 %1 名学生。").arg(paste.appended));
+    result->summary = parts.join(QLatin1Char('\n'));
+}
+
+}  // namespace
+
+RosterBlockPaste pasteRosterBlock(RecordSet& records, const QString& text) {
+    RosterBlockPaste result;
+    const QString normal = normalizeLineEnds(text);
+    QStringList lines = normal.split(kCrLf);
+    const bool lastEnded = lines.constLast().isEmpty();
+    if (lastEnded) lines.removeLast();
+    if (lines.isEmpty()) return result;
+    const HeaderColumns header = readHeader(lines.first());
+    if (!header.found()) {
+        result.classic = pasteRoster(records, normal);
+        result.appended = result.classic.appended;
+        describeClassicPaste(lines, lastEnded, &result);
+        return result;
+    }
+    result.byHeader = true;
+    pasteByHeader(records, lines, header, &result);
+    QStringList taken;
+    for (const auto& [column, caption] : {std::pair{header.number, QStringLiteral("学号")},
+                                          std::pair{header.className, QStringLiteral("班级")},
+                                          std::pair{header.name, QStringLiteral("姓名")}})
+        if (column >= 0) taken << caption;
+    result.summary = QStringLiteral("第一行是列名，按列名取用了%1，添加了 %2 名学生。")
+                         .arg(taken.join(QStringLiteral("、")))
+                         .arg(result.appended);
+    if (!header.unused.isEmpty())
+        result.summary += QStringLiteral("\n没有用到的列：%1。").arg(header.unused.join(QStringLiteral("、")));
+    if (!result.notTaken.isEmpty())
+        result.summary += QStringLiteral("\n以下 %1 行没有添加：\n").arg(result.notTaken.size()) + listed(result.notTaken);
+    return result;
+}
+
 RosterImport importRoster(RecordSet& records, const QString& sourcePath) {
     RosterImport result;
     const QString shown = QDir::toNativeSeparators(sourcePath);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 namespace velmora {
@@ -56,6 +57,21 @@ struct RosterPaste {
     QString error;
 };
 RosterPaste pasteRoster(RecordSet& records, const QString& text);
+
+// The wizard's three-column paste as a teacher's usual block comes: when the
+// first line names the columns (学号 or 考号, 班级, 姓名, in any order, other
+// columns left alone) it is skipped and the columns are taken by their names, a
+// line that cannot be taken is passed over and every good one added; any other
+// block goes by pasteRoster's rules. Either way summary says what was taken and
+// what was not (empty when a plain block went in whole).
+struct RosterBlockPaste {
+    bool byHeader = false;
+    RosterPaste classic;  // how pasteRoster went, without a header row
+    int appended = 0;
+    QStringList notTaken;  // one sentence per line left out
+    QString summary;
+};
+RosterBlockPaste pasteRosterBlock(RecordSet& records, const QString& text);
 
 // Appends the number, class, name and formal flag of every student of another
 // book, in its table order; then the first record becomes current.

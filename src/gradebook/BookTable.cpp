@@ -12,9 +12,10 @@ namespace velmora {
 BookTable::BookTable(const Db& db, const BookLayout& layout, const QString& rowKeySql)
     : db_(db), layout_(layout), rowKey_(rowKeySql) {}
 
-void BookTable::setOrder(const QString& sortColumn, bool descending) {
+void BookTable::setOrder(const QString& sortColumn, bool descending, const QString& collation) {
     sortColumn_ = sortColumn;
     descending_ = descending;
+    collation_ = collation;
 }
 
 QString BookTable::orderSql() const {
@@ -22,7 +23,9 @@ QString BookTable::orderSql() const {
     if (sortColumn_.isEmpty()) return QStringLiteral(" ORDER BY ") + first;
     // Equal values keep the order in which the students were entered.
     return QStringLiteral(" ORDER BY %1 %2, %3")
-        .arg(quoteIdentifier(sortColumn_), descending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), first);
+        .arg(quoteIdentifier(sortColumn_) +
+                 (collation_.isEmpty() ? QString() : QStringLiteral(" COLLATE ") + quoteIdentifier(collation_)),
+             descending_ ? QStringLiteral("DESC") : QStringLiteral("ASC"), first);
 }
 
 long long BookTable::Row::key() const { return sqlite3_column_int64(stmt_, 0); }

@@ -36,7 +36,7 @@ public:
 
     // The record source's order: the table's own (by its first column), or one
     // column ascending or descending with equal values in the order of entry.
-    void setOrder(const QString& sortColumn, bool descending);
+    void setOrder(const QString& sortColumn, bool descending, const QString& collation = {});
     QString orderSql() const;
     const BookLayout& layout() const { return layout_; }
     const QString& rowKeySql() const { return rowKey_; }
@@ -84,6 +84,7 @@ private:
     QString rowKey_;
     QString sortColumn_;
     bool descending_ = false;
+    QString collation_;
 };
 
 // Keeps the nine best of a stream of (mark, key) in stream order, the earliest

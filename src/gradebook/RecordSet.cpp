@@ -116,10 +116,11 @@ void RecordSet::setTableSource() {
     if (table_) table_->setOrder(QString(), false);
 }
 
-void RecordSet::setSortedSource(const QString& column, bool descending) {
+void RecordSet::setSortedSource(const QString& column, bool descending, const QString& collation) {
     sortColumn_ = column;
     sortDescending_ = descending;
-    if (table_) table_->setOrder(column, descending);
+    sortCollation_ = collation;
+    if (table_) table_->setOrder(column, descending, collation);
 }
 
 QString RecordSet::sortedSourceText(const QString& column, bool descending) {

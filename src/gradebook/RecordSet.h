@@ -64,7 +64,8 @@ public:
     // Record source: the table itself, or sorted by a column. The text form is
     // what the program shows and hands over; the SQL run quotes the column.
     void setTableSource();
-    void setSortedSource(const QString& column, bool descending);
+    // A collation names an order the connection was taught (such as pinyin).
+    void setSortedSource(const QString& column, bool descending, const QString& collation = {});
     bool isSorted() const { return !sortColumn_.isEmpty(); }
     QString sortColumn() const { return sortColumn_; }
     bool sortDescending() const { return sortDescending_; }
@@ -216,6 +217,7 @@ private:
     int position_ = -1;
     QString sortColumn_;
     bool sortDescending_ = false;
+    QString sortCollation_;
     bool allowUpdate_ = true;
     int batchDepth_ = 0;
     CellOverlay* overlay_ = nullptr;

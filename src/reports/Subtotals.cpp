@@ -63,7 +63,9 @@ TotalsResult computeSubtotals(ReportTable& table, const QStringList& groupTexts,
     for (const QList<int>& members : groups)
         columns.push_back(subtotalColumn(table, members, today));
 
+    const ReportTable::Kind kind = table.kind;
     table.clearReportTable();
+    table.kind = kind;
     for (size_t g = 0; g < columns.size(); ++g) {
         for (int r = 0; r < kCopiedRows; ++r) table.cell(r, static_cast<int>(g)) = columns[g][r];
     }

@@ -164,6 +164,7 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
         return refused({QStringLiteral("单科成绩和各科成绩不能统计在一起！"), kAppTitle});
 
     table.reportColumns = target + 1;
+    table.kind = ReportTable::Kind::Class;
     AnalysisResult result;
     result.status = AnalysisResult::Status::Done;
     result.reportText = classReportText(table, settings);

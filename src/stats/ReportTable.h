@@ -13,6 +13,9 @@ struct ReportTable {
 
     std::array<std::array<QString, kColumns>, kRows> reportCells;
     int reportColumns = 0;
+    // What the filled columns are: reports of different kinds never share a page.
+    enum class Kind { Unknown, SingleSubject, Class };
+    Kind kind = Kind::Unknown;
 
     QString& cell(int row, int column) { return reportCells[row][column]; }
     const QString& cell(int row, int column) const { return reportCells[row][column]; }
@@ -22,6 +25,7 @@ struct ReportTable {
         for (auto& row : reportCells)
             for (auto& c : row) c.clear();
         reportColumns = 0;
+        kind = Kind::Unknown;
     }
 };
 

@@ -131,6 +131,13 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
         result.message = tableFullMessage();
         return result;
     }
+    // Checked before anything is written, so that the class report on the page
+    // stays exactly as it was.
+    if (target >= 1 && table.kind == ReportTable::Kind::Class) {
+        result.status = AnalysisResult::Status::Refused;
+        result.message = {kMixedReportMessage, {}};
+        return result;
+    }
     for (int row = kFirstBandRow; row < kFirstBandRow + kBandCount; ++row)
         table.cell(row, target) = QStringLiteral(" 0");
     if (!rs.isBound()) return result;
@@ -160,6 +167,7 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
     writeSummary(rs, tally, selectedColumnIndex, today, table, target);
 
     table.reportColumns = target + 1;
+    table.kind = ReportTable::Kind::SingleSubject;
     result.status = AnalysisResult::Status::Done;
     result.titleIndent = 2 * table.reportColumns + 18;
     result.titleTail = 10;

@@ -14,6 +14,9 @@ struct StatsSettings;
 // 30), or -1 for a mark in no band (above 150, below 0, or between two bands).
 int singleBandRow(double mark);
 
+inline const QString kMixedReportMessage =
+    QStringLiteral("单科成绩和各科成绩不能统计在一起！这一页上是各科统计分析的结果，没有改动。"
+                   "要做单科统计分析，请再统计一次，并回答“否”开始新的一页。");
 inline const QString kNotAMarkColumnMessage = QStringLiteral("请选定是成绩的列进行统计");
 
 // Analyses the column at selectedColumnIndex of the open book into column target

@@ -71,6 +71,7 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
                                   QString::number(cut.length)),
                          kAppTitle);
     }
+    emit bookOpened(path);
     return true;
 }
 

@@ -15,6 +15,7 @@
 
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
+#include "app/ui/DailyCommands.h"
 #include "app/ui/StartPicture.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
@@ -72,6 +73,10 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     setStatusBar(bar);
 
     buildMenus();
+    installFindCommands(*this);
+    installRecentBooks(*this);
+    installAddStudents(*this);
+    installShortcutSchemes(*this);
 
     // Start-up: the defaults of the statistics, and the menus that need a book off.
     state_.settings.passScore = 60;

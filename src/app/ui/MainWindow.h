@@ -36,6 +36,11 @@ public:
     DataGrid* grid() const { return grid_; }
     QAction* action(const QString& name) const { return actions_.value(name); }
     QMenu* menu(const QString& name) const { return menus_.value(name); }
+    // A new item at the end of the named menu, found by action(name) like the others.
+    QAction* addMenuItem(const QString& menuName, const QString& name, const QString& caption,
+                         const QString& shortcut = {}) {
+        return addItem(menu(menuName), name, caption, shortcut);
+    }
     QLabel* panel1() const { return panel1_; }
     QLabel* panel2() const { return panel2_; }
     QWidget* startPicture() const { return picture_; }
@@ -78,6 +83,10 @@ public:
 
     // Grid height in twips: 7245 normally, 6090 while the entry panel is open.
     void setGridHeightTwips(int height);
+
+signals:
+    // A book was opened and is shown (path as given).
+    void bookOpened(const QString& path);
 
 public slots:
     void openFromDialog();

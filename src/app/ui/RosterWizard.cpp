@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
+#include <QTableView>
 
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
@@ -42,9 +44,10 @@ void place(QWidget* w, int left, int top, int width, int height) {
 
 }  // namespace
 
-RosterWizard::RosterWizard(MainWindow& window) : QDialog(&window), window_(window) {
+RosterWizard::RosterWizard(MainWindow& window, bool appending)
+    : QDialog(&window), window_(window), appending_(appending) {
     setObjectName(QStringLiteral("Form10"));
-    setWindowTitle(QStringLiteral("输入学号、班级、姓名"));
+    setWindowTitle(appending ? QStringLiteral("添加学生") : QStringLiteral("输入学号、班级、姓名"));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                    Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(twips(4590), twips(3195));
@@ -64,6 +67,8 @@ RosterWizard::RosterWizard(MainWindow& window) : QDialog(&window), window_(windo
     option1_->setChecked(true);
     showOnly(selFrame_);
     image2_->hide();
+    // Adding to a book: 手工录入 can be confirmed at once.
+    if (appending_) choose(1, kOk);
 }
 
 QGroupBox* RosterWizard::page(const QString& name, const QString& caption) {
@@ -194,6 +199,12 @@ void RosterWizard::next() {
     switch (wizardStep_) {
         case 1:
         case 24:
+            // By hand from the start: on the empty row after the last student;
+            // names after numbering: on the first student just numbered.
+            if (appending_) {
+                const RecordSet& records = window_.state().data1;
+                typeByHand(wizardStep_ == 1 ? records.recordCount() : records.position());
+            }
             close();
             break;
         case 2:
@@ -258,9 +269,12 @@ void RosterWizard::fillNumbers() {
     showOnly(nullptr);
     wizardStep_ = 22;
     QString why;
+    const int before = records.recordCount();
     if (!fillNumbersAndClass(records, numbers_, &why))
         window_.dialogs().message(
             this, QStringLiteral("填写学号、班级时出错，没有填完：%1").arg(why), kAppTitle);
+    // Names pasted next go to the students just added, never over the others.
+    if (appending_) records.moveTo(before);
     showOnly(nameFrame_);
     command2_->setEnabled(false);
 }
@@ -303,12 +317,24 @@ void RosterWizard::pasteCopiedRoster() {
         window_.dialogs().message(this, kCopyThreeColumns, kHint);
         return;
     }
-    const RosterPaste paste = pasteRoster(window_.state().data1, text);
+    const RosterBlockPaste block = pasteRosterBlock(window_.state().data1, text);
+    if (block.byHeader) {
+        window_.dialogs().message(this, block.summary, kAppTitle);
+        if (block.notTaken.isEmpty()) clearClipboard();
+        close();
+        return;
+    }
+    const RosterPaste& paste = block.classic;
     if (!paste.stopped) {
         if (paste.tooFewTabs)
             window_.dialogs().message(this, kCopyThreeColumns, kHint);
         else
             clearClipboard();
+    }
+    // What was not taken is told where it does not stop the teacher's work.
+    if (!block.summary.isEmpty()) {
+        window_.statusBar()->showMessage(QString(block.summary).replace(QLatin1Char('\n'), QLatin1Char(' ')));
+        window_.statusBar()->setToolTip(block.summary);
     }
     close();
 }
@@ -327,6 +353,16 @@ void RosterWizard::importFromBook() {
     close();
 }
 
+void RosterWizard::typeByHand(int row) {
+    // Editing on shows the grid's empty last row, where a student is typed in.
+    window_.setEditing(true);
+    RecordSet& records = window_.state().data1;
+    QTableView* view = window_.grid()->view();
+    view->setCurrentIndex(records.index(row < 0 ? records.recordCount() : row, 1));
+    view->scrollTo(view->currentIndex());
+    view->setFocus();
+}
+
 void RosterWizard::reject() {
     close();
 }
@@ -338,10 +374,10 @@ void RosterWizard::closeEvent(QCloseEvent* event) {
     deleteLater();
 }
 
-void showRosterWizard(MainWindow& window) {
+void showRosterWizard(MainWindow& window, bool appending) {
     // A wizard left open for an earlier book starts over for this one.
     delete window.findChild<RosterWizard*>(QStringLiteral("Form10"));
-    auto* wizard = new RosterWizard(window);
+    auto* wizard = new RosterWizard(window, appending);
     wizard->show();
     wizard->raise();
     wizard->activateWindow();

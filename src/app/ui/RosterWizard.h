@@ -21,7 +21,8 @@ class MainWindow;
 class RosterWizard : public QDialog {
     Q_OBJECT
 public:
-    explicit RosterWizard(MainWindow& window);
+    // Appending: the book already has students; every way adds after them.
+    explicit RosterWizard(MainWindow& window, bool appending = false);
 
     int16_t wizardStep() const { return wizardStep_; }
     void reject() override;
@@ -50,7 +51,10 @@ private:
     void pasteCopiedRoster();
     void importFromBook();
 
+    void typeByHand(int row);
+
     MainWindow& window_;
+    bool appending_ = false;
     int16_t wizardStep_ = 1;
     RosterNumbers numbers_;
     QGroupBox* selFrame_ = nullptr;
@@ -68,7 +72,8 @@ private:
     QPushButton* command2_ = nullptr;
 };
 
-// Shows a fresh roster wizard for the book just bound to the main window.
-void showRosterWizard(MainWindow& window);
+// Shows a fresh roster wizard for the book just bound to the main window, or,
+// appending, for the open book that already has students.
+void showRosterWizard(MainWindow& window, bool appending = false);
 
 }  // namespace velmora
