@@ -303,9 +303,17 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
     if (fields_[0].autoNumber) row[0] = id;
     row[fieldCount()] = rowKey_ == quoteIdentifier(fields_[0].name) ? row[0] : id;
     const int at = recordCount();
-    if (batchDepth_ == 0) beginInsertRows({}, at, at);
+    // Typed into the empty last row, the record takes that row's place and a new
+    // empty row follows it: the cell being edited stays on the new record, so that
+    // Tab goes on filling it rather than starting another.
+    const int shownAt = showsNewRow() ? at + 1 : at;
+    if (batchDepth_ == 0) beginInsertRows({}, shownAt, shownAt);
     rows_.push_back(std::move(row));
     if (batchDepth_ == 0) endInsertRows();
+    if (batchDepth_ == 0 && shownAt != at) {
+        emit dataChanged(index(at, 0), index(at, fieldCount() - 1));
+        emit headerDataChanged(Qt::Vertical, at, shownAt);
+    }
     return true;
 }
 

@@ -1,12 +1,31 @@
 #include "app/ui/DataGrid.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/ui/Fonts.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/RecordSet.h"
 
 namespace velmora {
+
+namespace {
+
+// Every cell the teacher types is one change that can be taken back.
+class LoggedDelegate : public QStyledItemDelegate {
+public:
+    LoggedDelegate(RecordSet& records, QObject* parent) : QStyledItemDelegate(parent), records_(records) {}
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        ChangeLog::Operation op(records_.db(), QStringLiteral("修改"));
+        QStyledItemDelegate::setModelData(editor, model, index);
+    }
+
+private:
+    RecordSet& records_;
+};
+
+}  // namespace
 
 DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), records_(records) {
     caption_ = new QLabel(this);
@@ -18,7 +37,8 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("DBGrid1View"));
     view_->setModel(&records_);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setItemDelegate(new LoggedDelegate(records_, view_));
+    view_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setHighlightSections(true);
     view_->verticalHeader()->setDefaultSectionSize(22);

@@ -13,6 +13,7 @@
 #include "app/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -132,6 +133,7 @@ void ImportColumnWindow::runImport() {
         return;
     }
     main_.numberBinding().setField(QStringLiteral("学号"));
+    ChangeLog::Operation op(main_.state().data1.db(), QStringLiteral("成绩导入"));
     velmora::importColumn(main_.state().data1, target, ImportSource(*data1_, sourceColumn_));
     close();
 }

@@ -21,6 +21,7 @@
 #include "app/ui/AboutBox.h"
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
+#include "app/ui/EditCommands.h"
 #include "app/ui/Fonts.h"
 #include "app/ui/Launcher.h"
 #include "app/ui/LegacyBook.h"
@@ -45,8 +46,8 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(kAppTitle);
     setWindowIcon(StartPicture::icon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto* client = new QWidget(this);
     client->setFixedSize(twips(kGridWidth), twips(kGridHeight));
@@ -88,11 +89,21 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     for (const char16_t* name : {u"edit", u"look", u"tj"}) menu(QString::fromUtf16(name))->menuAction()->setEnabled(false);
     action(QStringLiteral("user"))->setEnabled(false);
 
-    setFixedSize(sizeHint());
+    // It starts at the described size and may grow from there.
+    const QSize start = sizeHint();
+    client->setMinimumSize(client->size());
+    client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(start);
+    EditCommands::install(*this);
     qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    // A cell still being edited is committed while the grid goes; the window is no
+    // longer there to hear it.
+    disconnect(grid_->view()->itemDelegate(), nullptr, this, nullptr);
+}
 
 QMenu* MainWindow::addMenu(QMenu* parent, const QString& name, const QString& caption) {
     QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
@@ -246,7 +257,9 @@ void MainWindow::buildEntryPanel() {
     connect(command2_, &QPushButton::clicked, this, &MainWindow::closeGradeEntry);
 }
 
-void MainWindow::setGridHeightTwips(int height) { grid_->resize(grid_->width(), twips(height)); }
+void MainWindow::setGridHeightTwips(int height) {
+    grid_->resize(grid_->width(), centralWidget()->height() - twips(kGridHeight) + twips(height));
+}
 
 void MainWindow::setBookStatus(const QString& path) { panel1_->setText(QStringLiteral("成绩册：") + path); }
 
@@ -290,6 +303,7 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     grid_->setCaption(state_.bookName + QStringLiteral("  [共") + QString::number(state_.studentCount) +
                       QStringLiteral("人]"));
     grid_->setAllColumnWidths(700);
+    EditCommands::of(*this).bookOpened();
     switchEditingOff();
     for (const char16_t* name : {u"edit", u"look", u"tj"}) menu(QString::fromUtf16(name))->menuAction()->setEnabled(true);
     picture_->hide();

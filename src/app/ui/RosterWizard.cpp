@@ -15,6 +15,7 @@
 #include "app/ui/MainWindow.h"
 #include "app/ui/SpreadsheetPicture.h"
 #include "app/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
 
 namespace velmora {
 
@@ -303,6 +304,7 @@ void RosterWizard::pasteCopiedRoster() {
         window_.dialogs().message(this, kCopyThreeColumns, kHint);
         return;
     }
+    ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("学生名单"));
     const RosterPaste paste = pasteRoster(window_.state().data1, text);
     if (!paste.stopped) {
         if (paste.tooFewTabs)
@@ -317,6 +319,7 @@ void RosterWizard::importFromBook() {
     const QString path =
         window_.dialogs().openFileName(this, QStringLiteral("数据文件(*.vmb)|*.vmb"));
     if (!path.isEmpty()) {
+        ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("学生名单"));
         const RosterImport import = importRoster(window_.state().data1, path);
         if (!import.problem.isEmpty())
             window_.dialogs().message(this, import.problem, kAppTitle);

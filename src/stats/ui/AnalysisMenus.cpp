@@ -3,6 +3,8 @@
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
+#include "gradebook/BookOptions.h"
 #include "reports/ui/ReportWindows.h"
 #include "stats/ClassAnalysis.h"
 #include "stats/Ranking.h"
@@ -53,7 +55,12 @@ void MainWindow::rankByTotals() {
         dialogs_.message(this, passMarkQuestionText(settings.passScore), kPassMarkQuestionTitle,
                          Buttons::OkCancel) != Answer::Ok)
         return;
-    const RankResult result = totalAndRank(state_.data1, settings);
+    const RankResult result = [&] {
+        ChangeLog::Operation op(state_.data1.db(), QStringLiteral("总分排名"));
+        return totalAndRank(state_.data1, settings);
+    }();
+    // Totals kept current later recompute with the settings of this run.
+    if (result.done()) setBookOption(*state_.data1.db(), kRankSettingsOption, rankSettingsText(settings));
     if (result.message.shown()) showMessage(*this, result.message);
     // A run that got as far as the sort shows the book re-read; give it the
     // ranking's widths whatever happened after.
