@@ -12,17 +12,20 @@ namespace velmora {
 
 namespace {
 
-// Every cell the teacher types is one change that can be taken back.
+// Every cell the teacher types is one change that can be taken back, together
+// with whatever follows from it (totals kept current).
 class LoggedDelegate : public QStyledItemDelegate {
 public:
-    LoggedDelegate(RecordSet& records, QObject* parent) : QStyledItemDelegate(parent), records_(records) {}
+    LoggedDelegate(RecordSet& records, DataGrid* grid) : QStyledItemDelegate(grid), records_(records), grid_(grid) {}
     void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
         ChangeLog::Operation op(records_.db(), QStringLiteral("修改"));
         QStyledItemDelegate::setModelData(editor, model, index);
+        emit grid_->cellWritten(index.column());
     }
 
 private:
     RecordSet& records_;
+    DataGrid* grid_;
 };
 
 }  // namespace
@@ -37,7 +40,7 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("DBGrid1View"));
     view_->setModel(&records_);
-    view_->setItemDelegate(new LoggedDelegate(records_, view_));
+    view_->setItemDelegate(new LoggedDelegate(records_, this));
     view_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setHighlightSections(true);

@@ -50,6 +50,7 @@ EditCommands::EditCommands(MainWindow& window)
     for (QLineEdit* box : {window_.numberBox(), window_.markBox()}) {
         connect(box, &QLineEdit::textChanged, this, [this, box] { fitEntryBox(box); });
     }
+    connect(window_.grid(), &DataGrid::cellWritten, this, &EditCommands::marksChanged);
     // The grid forgets hidden columns whenever it is read again.
     connect(&window_.state().data1, &QAbstractItemModel::modelReset, this, &EditCommands::applyRecordNumberSwitch);
 }
