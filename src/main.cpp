@@ -2,6 +2,7 @@
 #include <QLocale>
 #include <QScreen>
 #include <QStringList>
+#include <QSettings>
 #include <QTimer>
 #include <cstdio>
 #include <memory>
@@ -108,6 +109,10 @@ int main(int argc, char** argv) {
     MainWindow window(state, *dialogs, launcher);
     if (QScreen* screen = QGuiApplication::primaryScreen())
         window.move(screen->availableGeometry().center() - window.rect().center());
+    // The size and place the teacher left it at last time (a picture always
+    // shows the described start).
+    QSettings place;
+    if (options.screenshot.isEmpty()) window.restoreGeometry(place.value(QStringLiteral("window/geometry")).toByteArray());
     window.show();
 
     if (!options.screenshot.isEmpty()) {
@@ -121,5 +126,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(options.book); });
-    return app.exec();
+    const int code = app.exec();
+    place.setValue(QStringLiteral("window/geometry"), window.saveGeometry());
+    return code;
 }

@@ -26,7 +26,7 @@ bool numberValue(const QString& text, double* value) {
     return true;
 }
 
-StudentSearch findStudent(const RecordSet& records, const QString& typed) {
+StudentSearch findStudent(const RecordSet& records, const QString& typed, bool passOverOddNumbers) {
     using Outcome = StudentSearch::Outcome;
     double wanted = 0;
     if (!numberValue(typed, &wanted)) return {Outcome::NotANumber, -1};
@@ -36,7 +36,10 @@ StudentSearch findStudent(const RecordSet& records, const QString& typed) {
         const QString number = records.textAt(row, field);
         if (number.isEmpty()) continue;
         double value = 0;
-        if (!numberValue(number, &value)) return {Outcome::Stopped, row};
+        if (!numberValue(number, &value)) {
+            if (passOverOddNumbers) continue;
+            return {Outcome::Stopped, row};
+        }
         if (value == wanted) return {Outcome::Found, row};
     }
     return {Outcome::NotFound, records.recordCount()};

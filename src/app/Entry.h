@@ -26,7 +26,9 @@ struct StudentSearch {
 };
 
 // Empty student numbers are passed over; numbers are equal when their values are.
-StudentSearch findStudent(const RecordSet& records, const QString& typed);
+// A student number that is not a number (转学, A1) ends the walk there, unless
+// passOverOddNumbers asks to pass over it like an empty one.
+StudentSearch findStudent(const RecordSet& records, const QString& typed, bool passOverOddNumbers = false);
 
 // The number proposed after a mark was stored: the leading number of the box plus
 // one, in plain decimal (03010 gives 3011, a box without a number gives 1).

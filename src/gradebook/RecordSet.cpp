@@ -384,12 +384,20 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
         if (first.next()) key = first.integer(0);
     }
     const int at = int(keys_.size());
-    if (batchDepth_ == 0) beginInsertRows({}, at, at);
+    // Typed into the empty last row, the record takes that row's place and a new
+    // empty row follows it: the cell being edited stays on the new record, so that
+    // Tab goes on filling it rather than starting another.
+    const int shownAt = showsNewRow() ? at + 1 : at;
+    if (batchDepth_ == 0) beginInsertRows({}, shownAt, shownAt);
     keys_.push_back(key);
     empty_ = false;
     chunks_.erase(at / kChunkRows);
     std::erase(chunkOrder_, at / kChunkRows);
     if (batchDepth_ == 0) endInsertRows();
+    if (batchDepth_ == 0 && shownAt != at) {
+        emit dataChanged(index(at, 0), index(at, fieldCount() - 1));
+        emit headerDataChanged(Qt::Vertical, at, shownAt);
+    }
     return true;
 }
 

@@ -3,8 +3,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <optional>
 
 #include "core/Numbers.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/NewBook.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -473,6 +475,9 @@ bool applyPlan(const Plan& plan, QString* error)
     {
         auto db = Db::open(plan.bookPath, Db::Mode::ReadWrite, error);
         if (db && db->readOnly()) *error = QStringLiteral("%1：成绩册是只读的，不能写入").arg(bookName);
+        // The whole import is one change the teacher can take back.
+        std::optional<ChangeLog::Operation> logged;
+        if (db && !db->readOnly() && !plan.newBook) logged.emplace(db.get(), QStringLiteral("从表格导入"));
         if (db && !db->readOnly() && db->exec(QStringLiteral("BEGIN IMMEDIATE"), error)) {
             ok = true;
             QHash<QString, std::shared_ptr<Stmt>> statements;

@@ -4,6 +4,10 @@
 #include <functional>
 
 #include "core/AppTexts.h"
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
 #include "core/Numbers.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Sqlite.h"
@@ -152,6 +156,66 @@ RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
     }
     result.status = RankResult::Status::Done;
     return result;
+}
+
+namespace {
+
+bool writeIfChanged(RecordSet& rs, int row, int field, const QVariant& value, QString* error) {
+    if (rs.valueAt(row, field) == value) return true;
+    return rs.setValueAt(row, field, value, error);
+}
+
+}  // namespace
+
+bool refreshTotalsAndRanks(RecordSet& rs, const StatsSettings& settings, QString* error) {
+    const StatsMessage refused = precheck(rs, settings);
+    if (refused.shown()) {
+        if (error) *error = refused.text;
+        return false;
+    }
+    Transaction transaction(*rs.db());
+    QList<QVariant> totals;
+    totals.reserve(rs.recordCount());
+    for (int row = 0; row < rs.recordCount(); ++row) {
+        const Sum sum = sumOfRow(rs, settings, row);
+        int32_t total = 0;
+        toInt32(double(sum.total), &total);
+        totals << QVariant(qlonglong(total));
+        if (!writeIfChanged(rs, row, totalField(rs), totals.last(), error) ||
+            !writeIfChanged(rs, row, failsField(rs), QVariant(qlonglong(sum.fails)), error))
+            return false;
+    }
+    // Equal totals share a rank and the next lower total takes the next number,
+    // as the ranking itself gives them.
+    QMap<qlonglong, qlonglong> rankOf;
+    for (const QVariant& t : totals) rankOf.insert(-t.toLongLong(), 0);
+    qlonglong rank = 0;
+    for (auto it = rankOf.begin(); it != rankOf.end(); ++it) it.value() = ++rank;
+    for (int row = 0; row < rs.recordCount(); ++row)
+        if (!writeIfChanged(rs, row, rankField(rs), QVariant(rankOf.value(-totals[row].toLongLong())), error))
+            return false;
+    return transaction.commit(error);
+}
+
+QString rankSettingsText(const StatsSettings& settings) {
+    QJsonArray subjects;
+    for (int p : settings.totalSubjects) subjects.append(p);
+    const QJsonObject o{{QStringLiteral("passScore"), settings.passScore},
+                        {QStringLiteral("totalSubjects"), subjects},
+                        {QStringLiteral("firstSubjectField"), settings.firstSubjectField},
+                        {QStringLiteral("subjectNames"), settings.subjectNames}};
+    return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
+}
+
+bool readRankSettings(const QString& text, StatsSettings* settings) {
+    const QJsonObject o = QJsonDocument::fromJson(text.toUtf8()).object();
+    if (!o.contains(QStringLiteral("totalSubjects"))) return false;
+    settings->passScore = int16_t(o.value(QStringLiteral("passScore")).toInt(60));
+    settings->firstSubjectField = int16_t(o.value(QStringLiteral("firstSubjectField")).toInt());
+    settings->subjectNames = o.value(QStringLiteral("subjectNames")).toString();
+    settings->totalSubjects.clear();
+    for (const QJsonValue& p : o.value(QStringLiteral("totalSubjects")).toArray()) settings->totalSubjects << p.toInt();
+    return true;
 }
 
 }  // namespace velmora

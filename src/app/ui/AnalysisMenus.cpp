@@ -1,6 +1,8 @@
 // The 统计 menu items that turn the open book into report columns or totals.
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
+#include "gradebook/ChangeLog.h"
+#include "gradebook/BookOptions.h"
 #include "reports/ui/ReportWindows.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
@@ -54,7 +56,12 @@ void MainWindow::rankByTotals() {
         dialogs_.message(this, passMarkQuestionText(settings.passScore), kPassMarkQuestionTitle,
                          Buttons::OkCancel) != Answer::Ok)
         return;
-    const RankResult result = totalAndRank(state_.data1, settings);
+    const RankResult result = [&] {
+        ChangeLog::Operation op(state_.data1.db(), QStringLiteral("总分排名"));
+        return totalAndRank(state_.data1, settings);
+    }();
+    // Totals kept current later recompute with the settings of this run.
+    if (result.done()) setBookOption(*state_.data1.db(), kRankSettingsOption, rankSettingsText(settings));
     if (result.message.shown()) showMessage(*this, result.message);
     // A run that got as far as the sort shows the book re-read; give it the
     // ranking's widths whatever happened after.

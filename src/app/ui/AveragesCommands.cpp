@@ -3,6 +3,7 @@
 #include "app/ui/MainWindow.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
 
 namespace velmora {
 
@@ -18,6 +19,7 @@ QString askPercentage(MainWindow& window, const QString& part, const QString& de
 }  // namespace
 
 void MainWindow::computeAverages() {
+    ChangeLog::Operation op(state().data1.db(), QStringLiteral("平均分"));
     computeRegularAverages(state().data1);
 }
 
@@ -34,6 +36,7 @@ void MainWindow::computeOverallMarks() {
         return;
     }
     if (regular.isEmpty() || midTerm.isEmpty() || final.isEmpty()) return;
+    ChangeLog::Operation op(state().data1.db(), QStringLiteral("总平分"));
     const PassResult result = velmora::computeOverallMarks(state().data1, weights);
     for (const QString& name : result.lacking)
         dialogs().message(this, name + QStringLiteral("同学无 平时平均 或中期 或期末成绩"),

@@ -1,12 +1,34 @@
 #include "app/ui/DataGrid.h"
 
 #include <QHeaderView>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "gradebook/ChangeLog.h"
 #include "gradebook/RecordSet.h"
 #include "shell/ui/Fonts.h"
 
 namespace velmora {
+
+namespace {
+
+// Every cell the teacher types is one change that can be taken back, together
+// with whatever follows from it (totals kept current).
+class LoggedDelegate : public QStyledItemDelegate {
+public:
+    LoggedDelegate(RecordSet& records, DataGrid* grid) : QStyledItemDelegate(grid), records_(records), grid_(grid) {}
+    void setModelData(QWidget* editor, QAbstractItemModel* model, const QModelIndex& index) const override {
+        ChangeLog::Operation op(records_.db(), QStringLiteral("修改"));
+        QStyledItemDelegate::setModelData(editor, model, index);
+        emit grid_->cellWritten(index.column());
+    }
+
+private:
+    RecordSet& records_;
+    DataGrid* grid_;
+};
+
+}  // namespace
 
 DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), records_(records) {
     caption_ = new QLabel(this);
@@ -18,7 +40,8 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("DBGrid1View"));
     view_->setModel(&records_);
-    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setItemDelegate(new LoggedDelegate(records_, this));
+    view_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setHighlightSections(true);
     view_->verticalHeader()->setDefaultSectionSize(22);

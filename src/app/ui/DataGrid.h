@@ -31,6 +31,8 @@ public:
 
 signals:
     void headerClicked(int column);
+    // A typed cell went to the record set, inside the operation that logs it.
+    void cellWritten(int column);
 
 private:
     void followRecordSet(int row);

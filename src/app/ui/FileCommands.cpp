@@ -5,6 +5,7 @@
 
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
+#include "app/ui/EditCommands.h"
 #include "app/ui/LegacyBook.h"
 #include "app/ui/MainWindow.h"
 #include "gradebook/Schema.h"
@@ -50,6 +51,7 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     grid_->setCaption(state_.bookName + QStringLiteral("  [共") + QString::number(state_.studentCount) +
                       QStringLiteral("人]"));
     grid_->setAllColumnWidths(700);
+    EditCommands::of(*this).bookOpened();
     switchEditingOff();
     picture_->hide();
     setBookShown();

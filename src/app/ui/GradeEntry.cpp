@@ -6,12 +6,16 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QStatusBar>
 
 #include "app/Entry.h"
 #include "app/ui/BoundBox.h"
+#include "app/ui/EditCommands.h"
+#include "shell/ui/Fonts.h"
 #include "app/ui/MainWindow.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
 
 namespace velmora {
 
@@ -48,6 +52,14 @@ GradeEntry::GradeEntry(MainWindow& window)
       markBox_(window.markBox()) {
     numberBox_->installEventFilter(this);
     markBox_->installEventFilter(this);
+    // Beside the entry panel: the found student's mark as stored, so that typing
+    // over it is seen.
+    storedMark_ = new QLabel(window.entryFrame()->parentWidget());
+    storedMark_->setObjectName(QStringLiteral("yuanchengji"));
+    const QRect button = window.closeEntryButton()->geometry();
+    storedMark_->setGeometry(button.right() + twips(120), button.y(), twips(2400), button.height());
+    storedMark_->setFont(zhongSongFont(12, false));
+    storedMark_->hide();
 }
 
 void GradeEntry::open() {
@@ -56,6 +68,8 @@ void GradeEntry::open() {
         QStringLiteral("帮助：先点击列头，确定录入的列。录入方法：输入学号--回车，输入成绩--回车"));
     window_.entryFrame()->show();
     window_.closeEntryButton()->show();
+    storedMark_->clear();
+    storedMark_->show();
     window_.nameBinding().setField(QStringLiteral("姓名"));
     window_.numberBox()->clear();
     window_.markBox()->clear();
@@ -66,6 +80,7 @@ void GradeEntry::open() {
 void GradeEntry::close() {
     window_.entryFrame()->hide();
     window_.closeEntryButton()->hide();
+    storedMark_->hide();
     window_.setStateStatus(false);
     window_.setGridHeightTwips(kGridHeightClosed);
 }
@@ -90,7 +105,9 @@ bool GradeEntry::eventFilter(QObject* watched, QEvent* event) {
 
 void GradeEntry::findStudent() {
     RecordSet& records = window_.state().data1;
-    const StudentSearch search = velmora::findStudent(records, window_.numberBox()->text());
+    const StudentSearch search = velmora::findStudent(records, window_.numberBox()->text(),
+                                                      EditCommands::of(window_).passOverOddNumbers());
+    storedMark_->clear();
     switch (search.outcome) {
         case StudentSearch::Outcome::NotANumber:
         case StudentSearch::Outcome::Empty:
@@ -98,9 +115,17 @@ void GradeEntry::findStudent() {
         case StudentSearch::Outcome::Stopped:
         case StudentSearch::Outcome::NotFound:
             records.moveTo(search.row);
+            // The dialogs stay silent; the status bar says what happened.
+            window_.statusBar()->showMessage(
+                search.outcome == StudentSearch::Outcome::NotFound
+                    ? QStringLiteral("没有学号为 %1 的学生。").arg(window_.numberBox()->text().trimmed())
+                    : QStringLiteral("查找停在学号“%1”上：它不是数字（可在“设置”菜单中选择“录入时跳过非数字学号”）。")
+                          .arg(records.textAt(search.row, records.fieldIndex(QStringLiteral("学号")))),
+                8000);
             return;
         case StudentSearch::Outcome::Found:
             records.moveTo(search.row);
+            showStoredMark();
             window_.markBox()->clear();
             window_.markBox()->setFocus();
             return;
@@ -117,7 +142,11 @@ void GradeEntry::storeMark() {
                                   kAppTitle);
         return;
     }
-    if (!window_.markBinding().store()) return;
+    {
+        ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("成绩录入"));
+        if (!window_.markBinding().store()) return;
+        EditCommands::of(window_).marksChanged();
+    }
     QLineEdit* number = window_.numberBox();
     number->setText(nextStudentNumber(number->text()));
     number->setFocus();
@@ -125,6 +154,15 @@ void GradeEntry::storeMark() {
     const int selected = std::min(2, length);
     number->setSelection(length - selected, selected);
     window_.markBinding().refresh();
+}
+
+void GradeEntry::showStoredMark() {
+    const QString field = window_.markBinding().field();
+    const RecordSet& records = window_.state().data1;
+    const int f = records.fieldIndex(field);
+    if (f < 0 || records.eof()) return;
+    const QString stored = records.shownText(records.position(), f);
+    storedMark_->setText(QStringLiteral("原成绩：") + (stored.isEmpty() ? QStringLiteral("（空）") : stored));
 }
 
 void GradeEntry::rebindMark() {

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+class QLabel;
 class QLineEdit;
 
 namespace velmora {
@@ -28,10 +29,12 @@ private:
     void findStudent();
     void storeMark();
     void rebindMark();
+    void showStoredMark();
 
     MainWindow& window_;
     QLineEdit* numberBox_;
     QLineEdit* markBox_;
+    QLabel* storedMark_;
 };
 
 }  // namespace velmora

@@ -12,6 +12,7 @@
 #include "app/ui/MainWindow.h"
 #include "exam/ui/ExamOverlay.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -134,6 +135,7 @@ void ImportColumnWindow::runImport() {
         return;
     }
     main_.numberBinding().setField(QStringLiteral("学号"));
+    ChangeLog::Operation op(main_.state().data1.db(), QStringLiteral("成绩导入"));
     velmora::importColumn(main_.state().data1, target, ImportSource(*data1_, sourceColumn_));
     if (auto* overlay = main_.findChild<ExamOverlay*>()) overlay->reload();  // statuses it carried over
     close();

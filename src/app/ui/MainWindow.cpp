@@ -16,6 +16,9 @@
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/DailyCommands.h"
+#include "app/ui/EditCommands.h"
+#include "app/ui/Launcher.h"
+#include "app/ui/LegacyBook.h"
 #include "app/ui/StartPicture.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
@@ -36,8 +39,8 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     setObjectName(QStringLiteral("form1"));
     setWindowTitle(kAppTitle);
     setWindowIcon(StartPicture::icon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowMaximizeButtonHint | Qt::WindowCloseButtonHint);
 
     auto* client = new QWidget(this);
     client->setFixedSize(twips(kGridWidth), twips(kGridHeight));
@@ -84,11 +87,21 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     state_.settings.countScope = 1;
     updateActions();
 
-    setFixedSize(sizeHint());
+    // It starts at the described size and may grow from there.
+    const QSize start = sizeHint();
+    client->setMinimumSize(client->size());
+    client->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    resize(start);
+    EditCommands::install(*this);
     qApp->installEventFilter(this);
 }
 
-MainWindow::~MainWindow() { qApp->removeEventFilter(this); }
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    // A cell still being edited is committed while the grid goes; the window is no
+    // longer there to hear it.
+    disconnect(grid_->view()->itemDelegate(), nullptr, this, nullptr);
+}
 
 QMenu* MainWindow::addMenu(QMenu* parent, const QString& name, const QString& caption) {
     QMenu* m = parent ? parent->addMenu(caption) : menuBar()->addMenu(caption);
@@ -247,7 +260,9 @@ void MainWindow::buildEntryPanel() {
     connect(command2_, &QPushButton::clicked, this, &MainWindow::closeGradeEntry);
 }
 
-void MainWindow::setGridHeightTwips(int height) { grid_->resize(grid_->width(), twips(height)); }
+void MainWindow::setGridHeightTwips(int height) {
+    grid_->resize(grid_->width(), centralWidget()->height() - twips(kGridHeight) + twips(height));
+}
 
 void MainWindow::setBookStatus(const QString& path) { panel1_->setText(QStringLiteral("成绩册：") + path); }
 

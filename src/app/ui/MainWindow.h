@@ -81,8 +81,12 @@ public:
     // protected and nobody has logged in.
     bool passEditGate();
 
-    // Grid height in twips: 7245 normally, 6090 while the entry panel is open.
+    // Grid height in twips: 7245 normally, 6090 while the entry panel is open (at
+    // the described window size; a larger window gives the grid the extra room).
     void setGridHeightTwips(int height);
+
+    // A menu item (registered under its name for action()) and a sub-menu.
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = {});
 
 signals:
     // A book was opened and is shown (path as given).
@@ -139,7 +143,6 @@ private:
     void showGradeColumns(bool shown);
     void showAnalysisSettings();
     void buildEntryPanel();
-    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, const QString& shortcut = {});
     QMenu* addMenu(QMenu* parent, const QString& name, const QString& caption);
     void afterCellEdit();
     void showEditRefused(const QString& column, const QString& reason);

@@ -17,6 +17,7 @@
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
 
 namespace velmora {
 
@@ -317,6 +318,7 @@ void RosterWizard::pasteCopiedRoster() {
         window_.dialogs().message(this, kCopyThreeColumns, kHint);
         return;
     }
+    ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("学生名单"));
     const RosterBlockPaste block = pasteRosterBlock(window_.state().data1, text);
     if (block.byHeader) {
         window_.dialogs().message(this, block.summary, kAppTitle);
@@ -343,6 +345,7 @@ void RosterWizard::importFromBook() {
     const QString path =
         window_.dialogs().openFileName(this, QStringLiteral("数据文件(*.vmb)|*.vmb"));
     if (!path.isEmpty()) {
+        ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("学生名单"));
         const RosterImport import = importRoster(window_.state().data1, path);
         if (!import.problem.isEmpty())
             window_.dialogs().message(this, import.problem, kAppTitle);

@@ -36,6 +36,12 @@ QWidget* showView(MainWindow& window, const QString& view, QString* error) {
         return nullptr;
     }
     window.headerClicked(column);
+    if (view == QStringLiteral("maximized")) {
+        // The window as a teacher's full screen shows it, entry panel open.
+        window.resize(1280, 800);
+        window.action(QStringLiteral("luru"))->trigger();
+        return &window;
+    }
     if (view == QStringLiteral("entry")) {
         window.action(QStringLiteral("luru"))->trigger();
         if (window.entryFrame()->isVisible()) return &window;
@@ -53,7 +59,8 @@ QWidget* showView(MainWindow& window, const QString& view, QString* error) {
 
 const QStringList& screenshotViews() {
     static const QStringList views = {QStringLiteral("main"), QStringLiteral("entry"),
-                                      QStringLiteral("report"), QStringLiteral("about")};
+                                      QStringLiteral("report"), QStringLiteral("about"),
+                                      QStringLiteral("maximized")};
     return views;
 }
 

@@ -4,6 +4,8 @@
 #include "app/ui/MainWindow.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/ChangeLog.h"
+#include "app/ui/EditCommands.h"
 
 namespace velmora {
 
@@ -28,6 +30,7 @@ void MainWindow::sortDescending() {
 }
 
 void MainWindow::removeStudent() {
+    if (EditCommands::of(*this).removeSelected()) return;
     RecordSet& records = state().data1;
     if (records.eof()) return;  // nobody to remove
     const QString name = records.textAt(records.position(), kNameColumn);
@@ -37,6 +40,7 @@ void MainWindow::removeStudent() {
     if (dialogs().message(this, QStringLiteral("删除后不可恢复，你真的要删除吗？"),
                           QStringLiteral("警告"), Buttons::YesNo, Icon::Exclamation) != Answer::Yes)
         return;
+    ChangeLog::Operation op(records.db(), QStringLiteral("删除学生"));
     removeCurrentStudent(records);
 }
 
