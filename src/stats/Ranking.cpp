@@ -87,17 +87,20 @@ StatsMessage sumRecords(const RecordSet& rs, const StatsSettings& settings, std:
 
 // Writes each record's total, failed subjects and rank: equal totals share a
 // rank, the next lower total gets the next whole number.
-bool writeRanks(RecordSet& rs, std::vector<RowTotal>& rows, QString* error) {
+bool writeRanks(RecordSet& rs, std::vector<RowTotal>& rows, QString* error, bool onlyChanged = false) {
     std::vector<int32_t> sorted;
     sorted.reserve(rows.size());
     for (const RowTotal& r : rows) sorted.push_back(r.total);
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     const BookLayout& l = rs.layout();
-    Stmt update(*rs.db(), QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ?, %4 = ? WHERE %5 = ?")
-                              .arg(quoteIdentifier(kGradeTable), quoteIdentifier(rs.fieldName(l.total)),
-                                   quoteIdentifier(rs.fieldName(l.fails)), quoteIdentifier(rs.fieldName(l.rank)),
-                                   rs.table().rowKeySql()));
+    const QString total = quoteIdentifier(rs.fieldName(l.total));
+    const QString fails = quoteIdentifier(rs.fieldName(l.fails));
+    const QString rank = quoteIdentifier(rs.fieldName(l.rank));
+    QString sql = QStringLiteral("UPDATE %1 SET %2 = ?1, %3 = ?2, %4 = ?3 WHERE %5 = ?4")
+                      .arg(quoteIdentifier(kGradeTable), total, fails, rank, rs.table().rowKeySql());
+    if (onlyChanged) sql += QStringLiteral(" AND (%1 IS NOT ?1 OR %2 IS NOT ?2 OR %3 IS NOT ?3)").arg(total, fails, rank);
+    Stmt update(*rs.db(), sql);
     if (!update.ok()) {
         if (error) *error = update.error();
         return false;
@@ -158,43 +161,24 @@ RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
     return result;
 }
 
-namespace {
-
-bool writeIfChanged(RecordSet& rs, int row, int field, const QVariant& value, QString* error) {
-    if (rs.valueAt(row, field) == value) return true;
-    return rs.setValueAt(row, field, value, error);
-}
-
-}  // namespace
-
 bool refreshTotalsAndRanks(RecordSet& rs, const StatsSettings& settings, QString* error) {
     const StatsMessage refused = precheck(rs, settings);
     if (refused.shown()) {
         if (error) *error = refused.text;
         return false;
     }
-    Transaction transaction(*rs.db());
-    QList<QVariant> totals;
-    totals.reserve(rs.recordCount());
-    for (int row = 0; row < rs.recordCount(); ++row) {
-        const Sum sum = sumOfRow(rs, settings, row);
-        int32_t total = 0;
-        toInt32(double(sum.total), &total);
-        totals << QVariant(qlonglong(total));
-        if (!writeIfChanged(rs, row, totalField(rs), totals.last(), error) ||
-            !writeIfChanged(rs, row, failsField(rs), QVariant(qlonglong(sum.fails)), error))
-            return false;
+    std::vector<RowTotal> rows;
+    const StatsMessage summed = sumRecords(rs, settings, &rows);
+    if (summed.shown()) {
+        if (error) *error = summed.text;
+        return false;
     }
-    // Equal totals share a rank and the next lower total takes the next number,
-    // as the ranking itself gives them.
-    QMap<qlonglong, qlonglong> rankOf;
-    for (const QVariant& t : totals) rankOf.insert(-t.toLongLong(), 0);
-    qlonglong rank = 0;
-    for (auto it = rankOf.begin(); it != rankOf.end(); ++it) it.value() = ++rank;
-    for (int row = 0; row < rs.recordCount(); ++row)
-        if (!writeIfChanged(rs, row, rankField(rs), QVariant(rankOf.value(-totals[row].toLongLong())), error))
-            return false;
-    return transaction.commit(error);
+    RecordSet::Batch batch(rs);
+    // Only the cells whose value changes are written, so the change log holds
+    // what a typed mark really moved.
+    const bool written = writeRanks(rs, rows, error, true);
+    const bool committed = batch.commit(error);
+    return written && committed;
 }
 
 QString rankSettingsText(const StatsSettings& settings) {

@@ -33,14 +33,9 @@ struct RankResult {
 // set is left on its first record.
 RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings);
 
-// The ranking step alone: sorts by 总分 descending, writes 名次 (equal totals
-// share a rank, the next lower total gets the next whole number) and returns to
-// the first record. False with *error when a record cannot be stored.
-bool rankByTotal(RecordSet& rs, QString* error);
-
 // Keeps 总分, 不及科目 and 名次 current after marks changed, with the settings the
 // last ranking ran with: the same sums and ranks, but in place, without sorting or
-// re-reading, writing only the cells whose value changes (in one transaction).
+// re-sorting, writing only the cells whose value changes (in one transaction).
 // False with *error when the book no longer has those subjects or cannot be written.
 bool refreshTotalsAndRanks(RecordSet& rs, const StatsSettings& settings, QString* error);
 // Those settings as stored in the book, and read back (false for an unreadable text).
