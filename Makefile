@@ -8,6 +8,8 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev 
             librsvg2-bin dpkg-dev file desktop-file-utils appstream shared-mime-info xdg-utils \
             libfile-mimeinfo-perl libxml2-utils debootstrap \
             libfreexl-dev libxlsxwriter-dev libuchardet-dev xlsx2csv
+# The window benchmark's minimal program reads the book through Qt SQL.
+PACKAGES += libqt6sql6-sqlite
 
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev
