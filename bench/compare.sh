@@ -6,4 +6,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELMORA_TESTS=OFF >/dev/null
 cmake --build build/release >/dev/null
-exec python3 bench/compare.py build/release/bin "$@"
+python3 bench/compare.py build/release/bin "$@"
+
+# The window: velmora showing a book beside a minimal Qt table over the same book.
+echo
+python3 bench/window_compare.py build/release/bin
