@@ -9,6 +9,9 @@ import tempfile
 import time
 
 BIN = os.path.abspath(sys.argv[1])
+# --processes: only the whole-process rows (the headless commands beside SQLite),
+# without the in-process benchmarks and the window.
+PROCESSES_ONLY = "--processes" in sys.argv[2:]
 SIZES = [1000, 30000, 100000, 300000]
 LARGEST_IN_PROCESS = 30000  # the in-process fixtures are built row by row
 SUBJECTS = ["语文", "数学", "外语", "政治", "历史", "地理", "物理", "化学", "生物"]
@@ -143,7 +146,7 @@ def main():
                                   ("export to .xlsx", export_cmd)):
                     drop()
                     absolute(f"peak memory: {name}", n, peak_mib(cmd), 64, unit="MB")
-            if n > LARGEST_IN_PROCESS:
+            if n > LARGEST_IN_PROCESS or PROCESSES_ONLY:
                 continue
             inproc = in_process(n)
             if "openBookInProcess" in inproc:
@@ -161,7 +164,7 @@ def main():
                      timed([tool("tabwell"), hand_over], 3,
                            before=lambda: os.path.exists(target) and os.remove(target)), 3)
         rows_of = {}
-        jet = in_process(200, "Jet", rows_of)
+        jet = {} if PROCESSES_ONLY else in_process(200, "Jet", rows_of)
         for name, seconds in jet.items():
             if name.startswith("convertJet_"):
                 rows = rows_of.get(name, 0)
@@ -174,8 +177,9 @@ def main():
         small = sample(folder, "all", 50)
         shot = os.path.join(folder, "start.png")
         env = dict(os.environ, QT_QPA_PLATFORM="offscreen")
-        absolute("start-up to the window shown (offscreen)", 50,
-                 timed([tool("velmora"), "--screenshot", shot, small], 5, env=env), 1)
+        if not PROCESSES_ONLY:
+            absolute("start-up to the window shown (offscreen)", 50,
+                     timed([tool("velmora"), "--screenshot", shot, small], 5, env=env), 1)
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 
