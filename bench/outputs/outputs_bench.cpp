@@ -1,9 +1,7 @@
 // Slips to PDF and charts: drawing needs a QApplication, so these have a program of their own.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QImage>
-#include <QLocale>
 #include <QPainter>
 #include <QTemporaryDir>
 
@@ -87,14 +85,3 @@ void BM_Chart21Columns(benchmark::State& state) {
 BENCHMARK(BM_Chart21Columns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

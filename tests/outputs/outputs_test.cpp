@@ -203,7 +203,7 @@ struct SlipBook : ::testing::Test {
 
     void SetUp() override {
         path = makeSubjectsBook(dir.path(u"期中.vmb"_s), kSubjects,
-                                {student(u"001"_s, u"一班"_s, u"欧阳修远名字长"_s, 90, 80),
+                                {student(u"001"_s, u"一班"_s, u"欧阳修远名字很长"_s, 90, 80),
                                  student(u"002"_s, u"一班"_s, u"李二"_s, 70, -1),
                                  student(u"003"_s, u"二班"_s, u"王三"_s, 60, 100)});
         QString error;
@@ -228,7 +228,7 @@ TEST_F(SlipBook, EachSlipHoldsOnlyItsStudentAndRankOnlyWhenTickedAndAllowed) {
     EXPECT_EQ(set.header(), (QStringList{u"学号"_s, u"姓名"_s, u"班级"_s, u"语文"_s, u"数学"_s, u"总分"_s}));
     ASSERT_EQ(set.slips.size(), 3);
     // 总分 not yet computed: what was sat is added; -1 is the classic 缺考.
-    EXPECT_EQ(set.row(set.slips[0]), (QStringList{u"001"_s, u"欧阳修远名字长"_s, u"一班"_s, u"90"_s, u"80"_s, u"170"_s}));
+    EXPECT_EQ(set.row(set.slips[0]), (QStringList{u"001"_s, u"欧阳修远名字很长"_s, u"一班"_s, u"90"_s, u"80"_s, u"170"_s}));
     EXPECT_EQ(set.row(set.slips[1]), (QStringList{u"002"_s, u"李二"_s, u"一班"_s, u"70"_s, u"缺考"_s, u"70"_s}));
 
     SlipOptions ranked;
