@@ -1,9 +1,18 @@
 #include <QCoreApplication>
+#ifdef VELMORA_BENCH_WIDGETS
+#include <QApplication>
+#endif
 #include <QLocale>
 #include <benchmark/benchmark.h>
 
 int main(int argc, char** argv) {
+#ifdef VELMORA_BENCH_WIDGETS
+    // The grid's timings need widgets; no screen is needed for them.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+#else
     QCoreApplication app(argc, argv);
+#endif
     QLocale::setDefault(QLocale::c());
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
