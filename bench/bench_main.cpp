@@ -7,8 +7,8 @@
 
 int main(int argc, char** argv) {
 #ifdef VELMORA_BENCH_GUI
-    // Drawing benchmarks need widgets, without a screen.
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Drawing and the grid need widgets, without a screen.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
 #else
     QCoreApplication app(argc, argv);

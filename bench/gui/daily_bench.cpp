@@ -2,10 +2,8 @@
 // the undo of that paste, and fitting the columns to their contents.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
-#include <QLocale>
 #include <QTableView>
 #include <QTemporaryDir>
 
@@ -41,16 +39,20 @@ QList<QStringList> marksBlock(int round) {
 
 int pasteRow(const RecordSet& records) { return std::max(0, records.recordCount() / 2 - 50); }
 
+// Pastes round's block into the middle of the book as one logged operation.
+int pasteRound(RecordSet& records, int round, QString* why) {
+    ChangeLog::Operation op(records.db(), QStringLiteral("粘贴"));
+    return pasteBlock(records, pasteRow(records), records.fieldIndex(QStringLiteral("语文")), marksBlock(round), why);
+}
+
 void BM_Paste1000Cells(benchmark::State& state) {
     QTemporaryDir dir;
     RecordSet records;
     records.bind(ownCopy(dir));
-    const int column = records.fieldIndex(QStringLiteral("语文"));
     int round = 0;
     for (auto _ : state) {
-        ChangeLog::Operation op(records.db(), QStringLiteral("粘贴"));
         QString why;
-        if (pasteBlock(records, pasteRow(records), column, marksBlock(++round), &why) != 1000)
+        if (pasteRound(records, ++round, &why) != 1000)
             state.SkipWithError(why.isEmpty() ? "not every cell changed" : qPrintable(why));
     }
 }
@@ -62,14 +64,10 @@ void BM_UndoPasteOf1000Cells(benchmark::State& state) {
     QTemporaryDir dir;
     RecordSet records;
     records.bind(ownCopy(dir));
-    const int column = records.fieldIndex(QStringLiteral("语文"));
     int round = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        {
-            ChangeLog::Operation op(records.db(), QStringLiteral("粘贴"));
-            pasteBlock(records, pasteRow(records), column, marksBlock(++round), nullptr);
-        }
+        pasteRound(records, ++round, nullptr);
         state.ResumeTiming();
         QString why;
         if (!ChangeLog(*records.db()).undo(&why) || !records.requery(&why)) state.SkipWithError(qPrintable(why));
@@ -94,13 +92,3 @@ BENCHMARK(BM_FitColumns)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

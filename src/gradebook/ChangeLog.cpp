@@ -152,22 +152,17 @@ LoggedOperation ChangeLog::lastDone() const { return firstOperation(db_, QString
 
 LoggedOperation ChangeLog::nextRedo() const { return firstOperation(db_, QStringLiteral("ASC"), 1); }
 
-bool ChangeLog::undo(QString* error) {
-    const LoggedOperation op = lastDone();
-    if (!op.valid()) {
-        if (error) *error = QStringLiteral("没有可以撤销的修改");
-        return false;
-    }
-    return apply(op, false, error);
-}
+bool ChangeLog::undo(QString* error) { return step(false, error); }
 
-bool ChangeLog::redo(QString* error) {
-    const LoggedOperation op = nextRedo();
+bool ChangeLog::redo(QString* error) { return step(true, error); }
+
+bool ChangeLog::step(bool forward, QString* error) {
+    const LoggedOperation op = forward ? nextRedo() : lastDone();
     if (!op.valid()) {
-        if (error) *error = QStringLiteral("没有可以重做的修改");
+        if (error) *error = forward ? QStringLiteral("没有可以重做的修改") : QStringLiteral("没有可以撤销的修改");
         return false;
     }
-    return apply(op, true, error);
+    return apply(op, forward, error);
 }
 
 bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error) {

@@ -88,6 +88,7 @@ public:
 
 private:
     bool installTriggers(QString* error);
+    bool step(bool forward, QString* error);
     bool apply(const LoggedOperation& op, bool forward, QString* error);
 
     Db& db_;
