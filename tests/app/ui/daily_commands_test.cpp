@@ -200,3 +200,20 @@ TEST_F(DailyTest, ShortcutSchemeIsChosenAndRemembered) {
     choice(*window, u"kjjYuanyou"_s)->trigger();
     expectKeys(*window, false);
 }
+
+TEST_F(DailyTest, ARosterBlockWithHeadersSaysWhatItTook) {
+    const QString path = book(u"三一班.vmb"_s);
+    open(path);
+    trigger(u"tianjiaxuesheng");
+    wizard()->findChild<QRadioButton*>(u"Option4"_s)->click();
+    auto* next = wizard()->findChild<QPushButton*>(u"Command2"_s);
+    next->click();
+    QGuiApplication::clipboard()->setText(u"姓名\t考号\r\n李四\t3011\r\n王五\t30一二\r\n"_s);
+    dialogs.clear();
+    next->click();
+    ASSERT_EQ(dialogs.prompts.size(), 1);
+    EXPECT_TRUE(dialogs.last().text.contains(u"按列名取用了学号、姓名，添加了 1 名学生"_s)) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(u"第 3 行：学号“30一二”不是整数"_s));
+    EXPECT_EQ(column(path, u"姓名"_s), bars(u"张三|李四"));
+    EXPECT_EQ(wizard(), nullptr);
+}

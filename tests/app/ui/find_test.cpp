@@ -1,3 +1,4 @@
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
@@ -58,6 +59,10 @@ TEST_F(FindTest, TypingFiltersTheGridAndJumpsToTheFirstFound) {
     EXPECT_EQ(shownNames(), (QStringList{u"张三"_s, u"张三丰"_s}));
     EXPECT_EQ(current(), u"张三"_s);
     EXPECT_EQ(bar()->resultLabel()->text(), u"找到 2 人"_s);
+    if (const QString folder = qEnvironmentVariable("VELMORA_SHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(QDir(folder).filePath(u"find-zs.png"_s)));
+    }
     QTest::keyClick(bar()->box(), Qt::Key_Return);
     EXPECT_EQ(current(), u"张三丰"_s);
     QTest::keyClick(bar()->box(), Qt::Key_Return);
