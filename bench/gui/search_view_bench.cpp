@@ -3,8 +3,7 @@
 // found made current.
 #include <benchmark/benchmark.h>
 
-#include <QApplication>
-#include <QLocale>
+#include <QCoreApplication>
 
 #include "BenchBooks.h"
 #include "shell/AppState.h"
@@ -43,14 +42,3 @@ void BM_SearchKeystrokeInWindow(benchmark::State& state) {
 BENCHMARK(BM_SearchKeystrokeInWindow)->Unit(benchmark::kMillisecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    QLocale::setDefault(QLocale::c());
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "TestBooks.h"
+#include "NumberedStudent.h"
 #include "app/RecentBooks.h"
 #include "app/StudentSearch.h"
 #include "core/Pinyin.h"
@@ -12,18 +13,14 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap student(const QString& number, const QString& name) {
-    return {{u"学号"_s, number}, {u"姓名"_s, name}, {u"班级"_s, u"三一"_s}};
-}
-
 class Search : public ::testing::Test {
 protected:
     void SetUp() override {
         book = makeSingleBook(dir.path(u"三一班.vmb"_s),
-                              {student(u"3010"_s, u"张三"_s), student(u"3011"_s, u"李四"_s),
-                               student(u"301"_s, u"张三丰"_s), student(u"转学"_s, u"王五"_s),
-                               student(u"3013"_s, u"安娜"_s), student(u""_s, u"阿明"_s),
-                               student(u"3015"_s, u"赵六"_s), student(u"3016"_s, u"Lily 王"_s)});
+                              {numberedStudent(u"3010"_s, u"张三"_s), numberedStudent(u"3011"_s, u"李四"_s),
+                               numberedStudent(u"301"_s, u"张三丰"_s), numberedStudent(u"转学"_s, u"王五"_s),
+                               numberedStudent(u"3013"_s, u"安娜"_s), numberedStudent(u""_s, u"阿明"_s),
+                               numberedStudent(u"3015"_s, u"赵六"_s), numberedStudent(u"3016"_s, u"Lily 王"_s)});
         ASSERT_TRUE(records.bind(book));
         index.rebuild(records);
     }

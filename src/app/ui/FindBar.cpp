@@ -23,15 +23,15 @@ FindBar::FindBar(MainWindow& window) : QWidget(window.statusBar()), window_(wind
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(4);
-    layout->addWidget(new QLabel(QStringLiteral("查找："), this));
     box_ = new QLineEdit(this);
     box_->setObjectName(QStringLiteral("findBox"));
-    box_->setPlaceholderText(QStringLiteral("学号、姓名或拼音首字母"));
+    box_->setPlaceholderText(QStringLiteral("查找学号、姓名或拼音首字母"));
     box_->setClearButtonEnabled(true);
-    box_->setMinimumWidth(box_->fontMetrics().horizontalAdvance(box_->placeholderText()) + 40);
+    box_->setFixedWidth(box_->fontMetrics().horizontalAdvance(box_->placeholderText()) + 30);
     layout->addWidget(box_);
     result_ = new QLabel(this);
     result_->setObjectName(QStringLiteral("findResult"));
+    result_->setMinimumWidth(result_->fontMetrics().horizontalAdvance(QStringLiteral("找到 30000 人")));
     layout->addWidget(result_);
     auto* close = new QToolButton(this);
     close->setObjectName(QStringLiteral("findClose"));
@@ -40,6 +40,8 @@ FindBar::FindBar(MainWindow& window) : QWidget(window.statusBar()), window_(wind
     close->setAutoRaise(true);
     layout->addWidget(close);
     window.statusBar()->addPermanentWidget(this);
+    // While the box is shown, a long book path gives way to it rather than push it out.
+    window.panel1()->setMinimumWidth(1);
     hide();
 
     connect(box_, &QLineEdit::textChanged, this, &FindBar::search);

@@ -11,6 +11,7 @@
 #include <QUrl>
 
 #include "MainWindowFixture.h"
+#include "NumberedStudent.h"
 #include "app/RecentBooks.h"
 #include "app/ui/RosterWizard.h"
 
@@ -20,17 +21,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap student(const QString& number, const QString& name) {
-    return {{u"学号"_s, number}, {u"姓名"_s, name}, {u"班级"_s, u"三一"_s}};
-}
-
 class DailyTest : public MainWindowTest {
 protected:
     void SetUp() override {
         QSettings(kSettingsOrganization, kSettingsApplication).clear();
         MainWindowTest::SetUp();
     }
-    QString book(const QString& name, const QList<QVariantMap>& rows = {student(u"3010"_s, u"张三"_s)}) {
+    QString book(const QString& name, const QList<QVariantMap>& rows = {numberedStudent(u"3010"_s, u"张三"_s)}) {
         return makeSingleBook(dir.path(name), rows);
     }
     QStringList recentItems() {
@@ -116,7 +113,7 @@ TEST_F(DailyTest, ABookDroppedOnTheWindowOpens) {
 }
 
 TEST_F(DailyTest, AddStudentsAppendsByEveryWayAndNeverReplaces) {
-    const QString path = book(u"三一班.vmb"_s, {student(u"3010"_s, u"张三"_s), student(u"3011"_s, u"李四"_s)});
+    const QString path = book(u"三一班.vmb"_s, {numberedStudent(u"3010"_s, u"张三"_s), numberedStudent(u"3011"_s, u"李四"_s)});
     open(path);
     clickHeader(3);
     trigger(u"px1");  // sorted by name: the new students must still go after the old ones
@@ -188,7 +185,7 @@ TEST_F(DailyTest, ShortcutSchemeIsChosenAndRemembered) {
     }
 
     // Ctrl+Shift+D runs the one analysis whose menu is on, and Ctrl+F finds.
-    open(book(u"三一班.vmb"_s, {student(u"3010"_s, u"张三"_s)}));
+    open(book(u"三一班.vmb"_s, {numberedStudent(u"3010"_s, u"张三"_s)}));
     QApplication::setActiveWindow(window.get());
     QTest::keyClick(window.get(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_TRUE(window->findChild<QWidget*>(u"findBar"_s)->isVisible());
@@ -199,4 +196,21 @@ TEST_F(DailyTest, ShortcutSchemeIsChosenAndRemembered) {
 
     choice(*window, u"kjjYuanyou"_s)->trigger();
     expectKeys(*window, false);
+}
+
+TEST_F(DailyTest, ARosterBlockWithHeadersSaysWhatItTook) {
+    const QString path = book(u"三一班.vmb"_s);
+    open(path);
+    trigger(u"tianjiaxuesheng");
+    wizard()->findChild<QRadioButton*>(u"Option4"_s)->click();
+    auto* next = wizard()->findChild<QPushButton*>(u"Command2"_s);
+    next->click();
+    QGuiApplication::clipboard()->setText(u"姓名\t考号\r\n李四\t3011\r\n王五\t30一二\r\n"_s);
+    dialogs.clear();
+    next->click();
+    ASSERT_EQ(dialogs.prompts.size(), 1);
+    EXPECT_TRUE(dialogs.last().text.contains(u"按列名取用了学号、姓名，添加了 1 名学生"_s)) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(u"第 3 行：学号“30一二”不是整数"_s));
+    EXPECT_EQ(column(path, u"姓名"_s), bars(u"张三|李四"));
+    EXPECT_EQ(wizard(), nullptr);
 }

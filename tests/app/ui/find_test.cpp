@@ -1,8 +1,10 @@
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "NumberedStudent.h"
 #include "app/ui/FindBar.h"
 
 using namespace velmora;
@@ -11,17 +13,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-QVariantMap student(const QString& number, const QString& name) {
-    return {{u"学号"_s, number}, {u"姓名"_s, name}, {u"班级"_s, u"三一"_s}};
-}
-
 class FindTest : public MainWindowTest {
 protected:
     void SetUp() override {
         MainWindowTest::SetUp();
         open(makeSingleBook(dir.path(u"三一班.vmb"_s),
-                            {student(u"3010"_s, u"李四"_s), student(u"转学"_s, u"王五"_s), student(u"3011"_s, u"张三"_s),
-                             student(u"3012"_s, u"赵六"_s), student(u"3013"_s, u"张三丰"_s)}));
+                            {numberedStudent(u"3010"_s, u"李四"_s), numberedStudent(u"转学"_s, u"王五"_s), numberedStudent(u"3011"_s, u"张三"_s),
+                             numberedStudent(u"3012"_s, u"赵六"_s), numberedStudent(u"3013"_s, u"张三丰"_s)}));
         dialogs.clear();
     }
     FindBar* bar() const { return window->findChild<FindBar*>(u"findBar"_s); }
@@ -58,6 +56,10 @@ TEST_F(FindTest, TypingFiltersTheGridAndJumpsToTheFirstFound) {
     EXPECT_EQ(shownNames(), (QStringList{u"张三"_s, u"张三丰"_s}));
     EXPECT_EQ(current(), u"张三"_s);
     EXPECT_EQ(bar()->resultLabel()->text(), u"找到 2 人"_s);
+    if (const QString folder = qEnvironmentVariable("VELMORA_SHOTS"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        EXPECT_TRUE(window->grab().save(QDir(folder).filePath(u"find-zs.png"_s)));
+    }
     QTest::keyClick(bar()->box(), Qt::Key_Return);
     EXPECT_EQ(current(), u"张三丰"_s);
     QTest::keyClick(bar()->box(), Qt::Key_Return);
