@@ -10,6 +10,14 @@
 
 namespace velmora {
 
+namespace {
+
+// The record set whose typed-in record has just taken the empty row's place,
+// while the new empty row below it is not yet announced (one call of addNew).
+const RecordSet* newRowHeldBy = nullptr;
+
+}  // namespace
+
 RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 
 RecordSet::~RecordSet() = default;
@@ -387,17 +395,26 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
     // Typed into the empty last row, the record takes that row's place and a new
     // empty row follows it: the cell being edited stays on the new record, so that
     // Tab goes on filling it rather than starting another.
-    const int shownAt = showsNewRow() ? at + 1 : at;
-    if (batchDepth_ == 0) beginInsertRows({}, shownAt, shownAt);
-    keys_.push_back(key);
-    empty_ = false;
-    chunks_.erase(at / kChunkRows);
-    std::erase(chunkOrder_, at / kChunkRows);
-    if (batchDepth_ == 0) endInsertRows();
-    if (batchDepth_ == 0 && shownAt != at) {
+    const auto store = [&] {
+        keys_.push_back(key);
+        empty_ = false;
+        chunks_.erase(at / kChunkRows);
+        std::erase(chunkOrder_, at / kChunkRows);
+    };
+    if (batchDepth_ == 0 && showsNewRow()) {
+        // The empty row shows the record first; then a new empty row comes in below.
+        store();
+        newRowHeldBy = this;
         emit dataChanged(index(at, 0), index(at, fieldCount() - 1));
-        emit headerDataChanged(Qt::Vertical, at, shownAt);
+        emit headerDataChanged(Qt::Vertical, at, at);
+        beginInsertRows({}, at + 1, at + 1);
+        newRowHeldBy = nullptr;
+        endInsertRows();
+        return true;
     }
+    if (batchDepth_ == 0) beginInsertRows({}, at, at);
+    store();
+    if (batchDepth_ == 0) endInsertRows();
     return true;
 }
 
@@ -481,7 +498,7 @@ void RecordSet::setAllowUpdate(bool allow) {
 }
 
 int RecordSet::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : recordCount() + (showsNewRow() ? 1 : 0);
+    return parent.isValid() ? 0 : recordCount() + (showsNewRow() && newRowHeldBy != this ? 1 : 0);
 }
 
 int RecordSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fieldCount(); }

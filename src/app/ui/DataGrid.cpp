@@ -88,7 +88,9 @@ void DataGrid::followRecordSet(int row) {
     const QModelIndex current = view_->currentIndex();
     if (current.isValid() && current.row() == row) return;
     const int column = current.isValid() ? current.column() : 0;
-    view_->setCurrentIndex(view_->model()->index(row, column));
+    // A move made by the program selects the one cell, as a click would; it never
+    // stretches a block selection over the rows it passes.
+    view_->selectionModel()->setCurrentIndex(view_->model()->index(row, column), QItemSelectionModel::ClearAndSelect);
 }
 
 void DataGrid::setAllColumnWidths(int twipsWidth) {
