@@ -135,9 +135,12 @@ void installFindCommands(MainWindow& window) {
     QObject::connect(window.addMenuItem(QStringLiteral("edit"), QStringLiteral("chazhao"), QStringLiteral("查找…"),
                                         QStringLiteral("Ctrl+Shift+F")),
                      &QAction::triggered, bar, &FindBar::start);
-    window.menu(QStringLiteral("tj"))->addSeparator();
     QAction* pinyin = window.addMenuItem(QStringLiteral("tj"), QStringLiteral("pinyinpaixu"),
                                          QStringLiteral("按姓名拼音排序"));
+    // Beside the described sorts, above them.
+    QMenu* stats = window.menu(QStringLiteral("tj"));
+    stats->removeAction(pinyin);
+    stats->insertAction(window.action(QStringLiteral("px1")), pinyin);
     QObject::connect(pinyin, &QAction::triggered, &window, [&window] {
         QString why;
         if (!sortByNamePinyin(window.state().data1, false, &why)) {
