@@ -15,10 +15,10 @@ declare -A below=(
   [stats]="core gradebook exam stats"
   [analysis]="core gradebook exam stats analysis"
   [shell]="core gradebook exam stats shell"
-  [reports]="core gradebook exam stats analysis shell reports"
+  [reports]="core gradebook exam stats analysis shell exchange reports"
   [legacy]="core gradebook legacy"
-  [import]="core gradebook import"
-  [exchange]="core gradebook exam exchange"
+  [import]="core gradebook exam import"
+  [exchange]="core gradebook exam stats analysis exchange"
 )
 
 # include lines of the files given, as "file:line:folder"
