@@ -91,11 +91,14 @@ void EditCommands::addMenuItems() {
 
 void EditCommands::bookOpened() {
     Db* db = window_.state().data1.db();
-    for (const auto& [name, option] : {std::pair{QStringLiteral("zidonggengxin"), kAutoTotalsOption},
-                                       {QStringLiteral("tiaoguoxuehao"), kPassOverOddNumbersOption}}) {
+    // Passing over a number such as 转学 is on unless the book says otherwise: a
+    // walk that stops there puts the next mark on the wrong student.
+    for (const auto& [name, option, byDefault] :
+         {std::tuple{QStringLiteral("zidonggengxin"), kAutoTotalsOption, 0},
+          {QStringLiteral("tiaoguoxuehao"), kPassOverOddNumbersOption, 1}}) {
         QAction* action = window_.action(name);
         action->setEnabled(db != nullptr);
-        action->setChecked(db && bookOption(*db, option, 0).toInt() == 1);
+        action->setChecked(db && bookOption(*db, option, byDefault).toInt() == 1);
     }
     applyRecordNumberSwitch();
 }

@@ -184,28 +184,28 @@ TEST_F(DailyUseTest, KeyboardEntryShowsTheStoredMarkAndSaysWhenNobodyHasTheNumbe
     EXPECT_TRUE(stored->isVisible());
     EXPECT_TRUE(window->markBox()->text().isEmpty());
 
-    // 转学 stands before 3013: the described walk stops there and says so in the
-    // status bar; the book's option passes over it, so the mark goes to the
-    // student whose number was typed.
-    window->numberBox()->setText(u"3013"_s);
-    QTest::keyClick(window->numberBox(), Qt::Key_Return);
-    EXPECT_EQ(window->nameBox()->text(), u"丙"_s);
-    EXPECT_TRUE(status().startsWith(u"查找停在学号“转学”上"_s));
-    EXPECT_EQ(stored->text(), QString());
-    trigger(u"tiaoguoxuehao");
+    // 转学 stands before 3013: entry passes over it as over an empty number, so the
+    // mark goes to the student whose number was typed; with the book's option
+    // turned off the walk stops there and says so in the status bar.
     window->numberBox()->setText(u"3013"_s);
     QTest::keyClick(window->numberBox(), Qt::Key_Return);
     EXPECT_EQ(window->nameBox()->text(), u"丁"_s);
     QTest::keyClicks(window->markBox(), u"61"_s);
     QTest::keyClick(window->markBox(), Qt::Key_Return);
     EXPECT_EQ(finals(), u"70|80||61"_s);
-
     window->numberBox()->setText(u"4000"_s);
     QTest::keyClick(window->numberBox(), Qt::Key_Return);
     EXPECT_EQ(status(), u"没有学号为 4000 的学生。"_s);
     EXPECT_EQ(dialogs.prompts.size(), 1);  // the open dialog only: no message box
+    trigger(u"tiaoguoxuehao");
+    window->numberBox()->setText(u"3013"_s);
+    QTest::keyClick(window->numberBox(), Qt::Key_Return);
+    EXPECT_EQ(window->nameBox()->text(), u"丙"_s);
+    EXPECT_TRUE(status().startsWith(u"查找停在学号“转学”上"_s));
+    EXPECT_EQ(stored->text(), QString());
+
     open(path);  // the option is the book's
-    EXPECT_TRUE(action(u"tiaoguoxuehao")->isChecked());
+    EXPECT_FALSE(action(u"tiaoguoxuehao")->isChecked());
 }
 
 TEST_F(DailyUseTest, TheWindowStartsAtTheDescribedSizeAndTheGridFollowsWhenItGrows) {

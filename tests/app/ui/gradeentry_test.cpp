@@ -161,15 +161,15 @@ TEST_F(GradeEntryTest, NumbersThatFindNobodyStoreNothing) {
     EXPECT_EQ(finals(), (QStringList{{}, {}, {}, {}, {}, {}, {}}));
     EXPECT_TRUE(dialogs.prompts.size() == 1);
 
-    // A number that is not a number, before the wanted one, stops the walk there.
+    // A number that is not a number, before the wanted one, is passed over as an
+    // empty number is: the next mark must not land on it.
     execSql(path, u"UPDATE 地址薄 SET 学号 = 'A1', 期末 = 44 WHERE 姓名 = '乙'"_s);
     open(path);
     clickHeader(10);
     trigger(u"luru");
     typeNumber(u"3011"_s);
-    EXPECT_EQ(name(), u"乙"_s);
-    EXPECT_EQ(mark()->text(), u"44"_s);
-    EXPECT_TRUE(number()->hasFocus());
+    EXPECT_EQ(name(), u"丙"_s);
+    EXPECT_NE(mark()->text(), u"44"_s);
 }
 
 TEST_F(GradeEntryTest, AfterAnotherBookTheMarkBoxNeedsAColumnAgain) {
