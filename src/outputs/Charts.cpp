@@ -49,11 +49,11 @@ QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool
     const int first = classReport ? kClassFirstBand : kSingleFirstBand;
     const int bands = classReport ? kClassBands : kSingleBands;
     const QStringList& labels = classReport ? classRowLabels() : singleRowLabels();
-    ChartSpec spec;
-    spec.title = title + (classReport ? QStringLiteral("：各班总分分数段人数") : QStringLiteral("：各分数段人数"));
-    spec.xTitle = classReport ? QStringLiteral("总分分数段") : QStringLiteral("分数段");
-    spec.yTitle = QStringLiteral("人数");
-    for (int r = first; r < first + bands; ++r) spec.categories << labels.value(r).simplified();
+    ChartSpec plan;
+    plan.title = title + (classReport ? QStringLiteral("：各班总分分数段人数") : QStringLiteral("：各分数段人数"));
+    plan.xTitle = classReport ? QStringLiteral("总分分数段") : QStringLiteral("分数段");
+    plan.yTitle = QStringLiteral("人数");
+    for (int r = first; r < first + bands; ++r) plan.categories << labels.value(r).simplified();
     for (int c : columns) {
         ChartSeries s{classReport ? table.cell(0, c).trimmed() : singleColumnLabel(table, c), {}};
         for (int r = first; r < first + bands; ++r) {
@@ -61,9 +61,9 @@ QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool
             cellNumber(table.cell(r, c), &v);
             s.values << v;
         }
-        spec.series << s;
+        plan.series << s;
     }
-    QList<ChartSpec> charts{spec};
+    QList<ChartSpec> charts{plan};
     if (!classReport) {
         ChartSpec rates;
         rates.title = title + QStringLiteral("：平均分与及格率");
@@ -78,26 +78,26 @@ QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool
 }
 
 ChartSpec perClassChart(const AnalysisTable& t, int valueColumn, const QString& what) {
-    ChartSpec spec;
-    spec.title = t.title + QStringLiteral("：各班") + what;
-    spec.xTitle = QStringLiteral("班级");
-    spec.yTitle = what;
+    ChartSpec plan;
+    plan.title = t.title + QStringLiteral("：各班") + what;
+    plan.xTitle = QStringLiteral("班级");
+    plan.yTitle = what;
     QStringList subjects;
     for (const QStringList& row : t.rows) {
         if (row.size() <= valueColumn) continue;
-        if (!spec.categories.contains(row[0])) spec.categories << row[0];
+        if (!plan.categories.contains(row[0])) plan.categories << row[0];
         if (!subjects.contains(row[1])) subjects << row[1];
     }
     for (const QString& subject : subjects) {
-        ChartSeries s{subject, QList<double>(spec.categories.size(), 0.0)};
+        ChartSeries s{subject, QList<double>(plan.categories.size(), 0.0)};
         for (const QStringList& row : t.rows) {
             double v = 0;
             if (row.size() > valueColumn && row[1] == subject && cellNumber(row[valueColumn], &v))
-                s.values[spec.categories.indexOf(row[0])] = v;
+                s.values[plan.categories.indexOf(row[0])] = v;
         }
-        spec.series << s;
+        plan.series << s;
     }
-    return spec;
+    return plan;
 }
 
 }  // namespace
@@ -135,18 +135,18 @@ QList<ChartSpec> analysisCharts(const AnalysisTable& t) {
         const int now = int(t.header.indexOf(QStringLiteral("标准分总分")));
         const int before = int(t.header.indexOf(QStringLiteral("上次标准分总分")));
         if (now < 0 || before < 0) return {};
-        ChartSpec spec;
-        spec.kind = ChartSpec::Kind::Scatter;
-        spec.title = t.title + QStringLiteral("：本次与上次标准分总分");
-        spec.xTitle = QStringLiteral("上次标准分总分");
-        spec.yTitle = QStringLiteral("本次标准分总分");
+        ChartSpec plan;
+        plan.kind = ChartSpec::Kind::Scatter;
+        plan.title = t.title + QStringLiteral("：本次与上次标准分总分");
+        plan.xTitle = QStringLiteral("上次标准分总分");
+        plan.yTitle = QStringLiteral("本次标准分总分");
         for (const QStringList& row : t.rows) {
             double x = 0, y = 0;
             if (row.size() > std::max(now, before) && cellNumber(row[before], &x) && cellNumber(row[now], &y))
-                spec.points << QPointF(x, y);
+                plan.points << QPointF(x, y);
         }
-        if (spec.points.isEmpty()) return {};
-        return {spec};
+        if (plan.points.isEmpty()) return {};
+        return {plan};
     }
     return {};
 }

@@ -57,11 +57,11 @@ bool studentHistory(const StudentKey& student, const QList<QStringList>& exams, 
 }
 
 ChartSpec historyChart(const QString& studentName, const QList<HistoryPoint>& points) {
-    ChartSpec spec;
-    spec.kind = ChartSpec::Kind::Lines;
-    spec.title = studentName + QStringLiteral(" 历次考试总分与标准分总分");
-    spec.xTitle = QStringLiteral("考试");
-    spec.yTitle = QStringLiteral("分");
+    ChartSpec plan;
+    plan.kind = ChartSpec::Kind::Lines;
+    plan.title = studentName + QStringLiteral(" 历次考试总分与标准分总分");
+    plan.xTitle = QStringLiteral("考试");
+    plan.yTitle = QStringLiteral("分");
     ChartSeries total{QStringLiteral("总分"), {}}, t{QStringLiteral("标准分总分"), {}};
     QStringList names;
     for (const HistoryPoint& p : points) names << p.exam;
@@ -69,13 +69,13 @@ ChartSpec historyChart(const QString& studentName, const QList<HistoryPoint>& po
     const bool clash = QSet<QString>(names.cbegin(), names.cend()).size() < names.size();
     for (int i = 0; i < points.size(); ++i) {
         const HistoryPoint& p = points[i];
-        spec.categories << (clash ? QStringLiteral("第%1次 ").arg(i + 1) + p.exam : p.exam);
+        plan.categories << (clash ? QStringLiteral("第%1次 ").arg(i + 1) + p.exam : p.exam);
         // An exam the student missed leaves a gap, not a 0.
         total.values << p.total.value_or(qQNaN());
         t.values << p.t.value_or(qQNaN());
     }
-    spec.series << total << t;
-    return spec;
+    plan.series << total << t;
+    return plan;
 }
 
 }  // namespace velmora

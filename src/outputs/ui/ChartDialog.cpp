@@ -19,8 +19,8 @@ ChartDialog::ChartDialog(const QList<ChartSpec>& charts, UserDialogs& dialogs, Q
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    for (const ChartSpec& spec : charts_) {
-        auto* view = new QChartView(makeChart(spec), content);
+    for (const ChartSpec& plan : charts_) {
+        auto* view = new QChartView(makeChart(plan), content);
         view->setObjectName(QStringLiteral("chartView"));
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumHeight(420);

@@ -47,21 +47,21 @@ std::pair<double, double> range(const QList<double>& values) {
 
 }  // namespace
 
-QChart* makeChart(const ChartSpec& spec) {
+QChart* makeChart(const ChartSpec& plan) {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->setTitle(spec.title);
+    chart->setTitle(plan.title);
     chart->setTitleFont(songFont(13, true));
     chart->legend()->setFont(songFont(9));
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->setBackgroundRoundness(0);
     QList<double> all;
-    if (spec.kind == ChartSpec::Kind::Scatter) {
+    if (plan.kind == ChartSpec::Kind::Scatter) {
         auto* series = new QScatterSeries;
-        series->setName(spec.yTitle);
+        series->setName(plan.yTitle);
         series->setMarkerSize(7);
         QList<double> xs, ys;
-        for (const QPointF& p : spec.points) {
+        for (const QPointF& p : plan.points) {
             series->append(p);
             xs << p.x();
             ys << p.y();
@@ -72,8 +72,8 @@ QChart* makeChart(const ChartSpec& spec) {
         auto [yl, yh] = range(ys);
         // Standard-score totals sit far from 0: a scale around them shows the spread.
         if (!xs.isEmpty()) xl = *std::min_element(xs.begin(), xs.end()) * 0.95, yl = *std::min_element(ys.begin(), ys.end()) * 0.95;
-        QValueAxis* x = valueAxis(spec.xTitle, xl, xh);
-        QValueAxis* y = valueAxis(spec.yTitle, yl, yh);
+        QValueAxis* x = valueAxis(plan.xTitle, xl, xh);
+        QValueAxis* y = valueAxis(plan.yTitle, yl, yh);
         chart->addAxis(x, Qt::AlignBottom);
         chart->addAxis(y, Qt::AlignLeft);
         series->attachAxis(x);
@@ -81,15 +81,15 @@ QChart* makeChart(const ChartSpec& spec) {
         return chart;
     }
     auto* categories = new QBarCategoryAxis;
-    categories->append(spec.categories);
-    categories->setTitleText(spec.xTitle);
+    categories->append(plan.categories);
+    categories->setTitleText(plan.xTitle);
     categories->setTitleFont(songFont(10));
     categories->setLabelsFont(songFont(9));
     chart->addAxis(categories, Qt::AlignBottom);
     QList<QAbstractSeries*> added;
-    if (spec.kind == ChartSpec::Kind::Bars) {
+    if (plan.kind == ChartSpec::Kind::Bars) {
         auto* bars = new QBarSeries;
-        for (const ChartSeries& s : spec.series) {
+        for (const ChartSeries& s : plan.series) {
             auto* set = new QBarSet(s.name);
             for (double v : s.values) *set << v;
             bars->append(set);
@@ -98,7 +98,7 @@ QChart* makeChart(const ChartSpec& spec) {
         chart->addSeries(bars);
         added << bars;
     } else {
-        for (const ChartSeries& s : spec.series) {
+        for (const ChartSeries& s : plan.series) {
             auto* line = new QLineSeries;
             line->setName(s.name);
             line->setPointsVisible(true);
@@ -110,7 +110,7 @@ QChart* makeChart(const ChartSpec& spec) {
         }
     }
     auto [low, high] = range(all);
-    QValueAxis* y = valueAxis(spec.yTitle, low, high);
+    QValueAxis* y = valueAxis(plan.yTitle, low, high);
     // Counts of students are whole: no ticks at 0.5 for a handful of them.
     const bool whole = std::all_of(all.cbegin(), all.cend(), [](double v) { return std::isnan(v) || v == std::floor(v); });
     if (whole && low == 0 && high <= 10 * 1.05) {

@@ -11,8 +11,8 @@ class QPainter;
 
 namespace velmora {
 
-// A Qt chart of the spec, with Chinese axis titles, legend and title. The caller owns it.
-QChart* makeChart(const ChartSpec& spec);
+// A Qt chart of the plan, with Chinese axis titles, legend and title. The caller owns it.
+QChart* makeChart(const ChartSpec& plan);
 
 // Draws the charts one under the other into target (a page, an image).
 void paintCharts(QPainter& painter, const QRectF& target, const QList<ChartSpec>& charts);
