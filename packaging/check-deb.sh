@@ -56,6 +56,9 @@ done
 [ -n "${CHECK_DEB_SHOTS:-}" ] && mkdir -p "$CHECK_DEB_SHOTS" && cp "$root"/tmp/*.png "$CHECK_DEB_SHOTS/"
 printf '$ velmora-report --class --rank /tmp/三一班.vmb | head -3\n'
 in_root velmora-report --class --rank /tmp/三一班.vmb | head -3
+printf '$ velmora-report --class --rank --chart /tmp/总分.png /tmp/三一班.vmb | head -1\n'
+in_root velmora-report --class --rank --chart /tmp/总分.png /tmp/三一班.vmb | head -1
+head -c 8 "$root/tmp/总分.png" | od -An -c | grep -q 'P   N   G' || { echo "no chart from velmora-report-full"; exit 1; }
 printf '$ tabwell "/tmp/out.xls|/tmp/三一班.vmb#地址薄"\n'
 in_root tabwell "/tmp/out.xls|/tmp/三一班.vmb#地址薄"
 echo "$(stat -c %s "$root/tmp/out.xls") bytes written"

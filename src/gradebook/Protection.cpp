@@ -73,32 +73,6 @@ bool writeFirstRecord(Db& db, const QString& mtext, const QString& otext, const 
 
 }  // namespace
 
-bool readProtectionRecord(const QString& path, ProtectionRecord* record, QString* error) {
-    QString why;
-    auto db = Db::open(path, Db::Mode::ReadOnly, &why);
-    if (!db) {
-        if (error) *error = why;
-        return false;
-    }
-    QList<FieldDef> fields;
-    if (!readFields(*db, kProtectionTable, &fields, &why)) {
-        if (error) *error = why;
-        return false;
-    }
-    Stmt first(*db, QStringLiteral("SELECT mtext, otext, etext FROM %1 ORDER BY rowid LIMIT 1")
-                        .arg(quoteIdentifier(kProtectionTable)));
-    if (!first.next()) {
-        if (error) *error = first.failed() ? first.error() : QStringLiteral("保护记录不存在");
-        return false;
-    }
-    record->mtext = first.text(0);
-    record->otext = first.text(1);
-    record->etext = first.text(2);
-    for (const FieldDef& f : fields)
-        if (f.name == QStringLiteral("mtext")) record->mtextSize = f.textSize;
-    return true;
-}
-
 bool writeProtection(const QString& path, const std::optional<QString>& password,
                      const QString& editFlag, const QString& openFlag, QString* error) {
     QString why;

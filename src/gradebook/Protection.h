@@ -5,6 +5,8 @@
 
 namespace velmora {
 
+class Db;
+
 // The first record of a book's mtable, as stored (not trimmed).
 struct ProtectionRecord {
     QString mtext;
@@ -16,6 +18,8 @@ struct ProtectionRecord {
 // Opens the book at path by itself, reads the first mtable record and closes the
 // book again. Fails when the book, the table or the record cannot be read.
 bool readProtectionRecord(const QString& path, ProtectionRecord* record, QString* error = nullptr);
+// The same from a book already open.
+bool readProtectionRecord(const Db& db, ProtectionRecord* record, QString* error = nullptr);
 
 // Opens the book at path by itself and writes its first mtable record: mtext is
 // "nomima" without a password, otherwise the password's digest (mtext is widened to

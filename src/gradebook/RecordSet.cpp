@@ -24,10 +24,9 @@ RecordSet::~RecordSet() = default;
 
 bool RecordSet::bind(const QString& path, QString* error, bool readOnly) {
     QString why;
-    const QFileInfo info(path);
     // A file marked read-only stays read-only even for a user (root) whom the
     // system would let write it.
-    const bool writable = !readOnly && info.isWritable() && (info.permissions() & QFileDevice::WriteOwner);
+    const bool writable = !readOnly && fileMayBeWritten(path);
     auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
     if (!db) {
         unbind();

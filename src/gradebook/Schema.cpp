@@ -155,17 +155,27 @@ bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QSt
     return true;
 }
 
-bool mayWrite(const QString& path) {
+bool fileMayBeWritten(const QString& path) {
     const QFileInfo file(path);
-    const QFileInfo folder(file.absolutePath());
-    return file.isWritable() && (file.permissions() & QFileDevice::WriteOwner) && folder.isWritable() &&
-           (folder.permissions() & QFileDevice::WriteOwner);
+    return file.isWritable() && (file.permissions() & QFileDevice::WriteOwner);
+}
+
+bool mayWrite(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    return fileMayBeWritten(path) && folder.isWritable() && (folder.permissions() & QFileDevice::WriteOwner);
 }
 
 bool checkGradeBook(const QString& path, QString* error, const QString& operation) {
+    // Opened for writing where that is allowed: the rollback journal a killed
+    // writer left beside the book is then rolled back on the first read, and the
+    // book opens as it was before the interrupted write.
+    return openGradeBook(path, error, operation, mayWrite(path)) != nullptr;
+}
+
+std::unique_ptr<Db> openGradeBook(const QString& path, QString* error, const QString& operation, bool writable) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;
-        return false;
+        return std::unique_ptr<Db>();
     };
     const QFileInfo info(path);
     if (path.trimmed().isEmpty()) return fail(QStringLiteral("没有给出文件名。"));
@@ -181,12 +191,10 @@ bool checkGradeBook(const QString& path, QString* error, const QString& operatio
     if (head.isEmpty()) return fail(QStringLiteral("文件是空的，不是成绩册文件。"));
     if (head != QByteArray("SQLite format 3\0", 16)) return fail(QStringLiteral("文件不是成绩册文件（格式无法识别）。"));
     QString why;
-    // Opened for writing where that is allowed: the rollback journal a killed
-    // writer left beside the book is then rolled back on the first read, and the
-    // book opens as it was before the interrupted write.
-    auto db = Db::open(path, mayWrite(path) ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
+    auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
     if (!db) return fail(QStringLiteral("文件无法打开：%1").arg(why));
-    return checkGradeTable(*db, error, operation);
+    if (!checkGradeTable(*db, error, operation)) return nullptr;
+    return db;
 }
 
 bool checkGradeTable(const Db& db, QString* error, const QString& operation) {
@@ -202,8 +210,10 @@ bool checkGradeTable(const Db& db, QString* error, const QString& operation) {
         return fail(bookFailureText(code, why, operation));
     }
     if (fields.size() < 5) return fail(QStringLiteral("成绩表“地址薄”的列不完整，不是成绩册文件。"));
-    Stmt probe(db, QStringLiteral("SELECT count(*) FROM %1").arg(quoteIdentifier(kGradeTable)));
-    if (!probe.next()) {
+    // One row proves the table can be read; the rest are read, and their faults
+    // reported, by whatever walks them, so a year group is not read twice to open.
+    Stmt probe(db, QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(quoteIdentifier(kGradeTable)));
+    if (!probe.next() && probe.failed()) {
         if (probe.errorCode() == 0) return fail(QStringLiteral("成绩表“地址薄”无法读取：%1").arg(probe.error()));
         return fail(QStringLiteral("成绩表“地址薄”无法读取：") + bookFailureText(probe.errorCode(), probe.error(), operation));
     }

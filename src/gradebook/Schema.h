@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <memory>
 
 namespace velmora {
 
@@ -56,11 +57,17 @@ bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QSt
 // *error is a sentence for the teacher saying why; operation names what the
 // teacher was doing, for a book that is busy or cannot be recovered.
 bool checkGradeBook(const QString& path, QString* error, const QString& operation = QStringLiteral("打开"));
+// The same check, keeping the connection it made for whoever goes on to read the
+// book: opened for writing when writable is true and the file allows it. Null
+// with *error when the file is not a grade book.
+std::unique_ptr<Db> openGradeBook(const QString& path, QString* error, const QString& operation, bool writable);
 // The part of that check that looks inside an open book.
 bool checkGradeTable(const Db& db, QString* error, const QString& operation = QStringLiteral("打开"));
 
 // Whether the file and its folder may be written by us (a file or folder marked
 // read-only counts as read-only even for root).
 bool mayWrite(const QString& path);
+// The same for the file alone.
+bool fileMayBeWritten(const QString& path);
 
 }  // namespace velmora

@@ -52,6 +52,12 @@ std::unique_ptr<Db> Db::openMemory(QString* error) {
 
 Db::~Db() { sqlite3_close_v2(db_); }
 
+void Db::mapForWalking() {
+    // Address space, not memory: pages are the page cache's, shared and dropped
+    // at will. Beyond this size SQLite goes on reading the rest as before.
+    exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
+}
+
 bool Db::exec(const QString& sql, QString* error) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);

@@ -28,6 +28,11 @@ public:
     sqlite3* handle() const { return db_; }
     bool readOnly() const { return readOnly_; }
     bool exec(const QString& sql, QString* error = nullptr);
+    // Reads the file through a memory map instead of copying each page: a
+    // command that walks a whole year group once and ends reads at the speed of
+    // the page cache. Not for the window, which keeps a book open for hours (a
+    // book on a stick pulled out under a map ends the process).
+    void mapForWalking();
     QString lastError() const;
     // SQLite's extended result code of the last call that failed on this connection.
     int lastErrorCode() const;

@@ -1,57 +1,42 @@
 // velmora-report: the statistics reports without windows, for a year-group
 // leader with forty class books.
-#include <QApplication>
 #include <QCoreApplication>
-#include <QLocale>
+#include <cerrno>
 #include <cstdio>
-#include <memory>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
-#include "core/CommandLine.h"
-#include "core/Files.h"
-#include "outputs/ui/HeadlessOutputs.h"
-#include "reports/HeadlessReport.h"
+#include "report/ReportProgram.h"
 
 using namespace velmora;
 
+namespace {
+
+// Slips, charts, PDFs and workbooks are written by velmora-report-full, which
+// carries the widget and spreadsheet libraries; the text reports start without
+// loading them. It lies beside this program in a build, and in libexec/velmora
+// once installed.
+[[noreturn]] void handToFullProgram(char** argv) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path here = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    int lastErrno = ENOENT;
+    for (const fs::path& candidate : {here / "velmora-report-full",
+                                      here.parent_path() / "libexec" / "velmora" / "velmora-report-full"}) {
+        execv(candidate.c_str(), argv);
+        lastErrno = errno;
+    }
+    std::fprintf(stderr,
+                 "velmora-report：找不到程序 velmora-report-full（%s），无法输出 --slips、--chart、--pdf 或 --xlsx。\n",
+                 std::strerror(lastErrno));
+    std::exit(1);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    // Slips, charts and PDFs are drawn, which needs a QApplication; it gets the
-    // screenless platform so that the command runs without a display.
-    std::unique_ptr<QCoreApplication> app;
-    if (wantsDrawnOutputs(argc, argv)) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        app = std::make_unique<QApplication>(argc, argv);
-    } else {
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    QLocale::setDefault(QLocale::c());
-    CommandLine commandLine(
-        QStringLiteral("velmora-report"),
-        QStringLiteral("Makes the statistics reports of Velmora without windows: opens each book as the\n"
-                       "main window does, sorts, ranks and analyses it as the menus would, and prints\n"
-                       "the report text or saves it. Give either --column NAME or --class."));
-    declareHeadlessOptions(commandLine.parser());
-    if (const auto done = commandLine.parse(QCoreApplication::arguments())) return *done;
-    HeadlessOptions options;
-    QString error;
-    if (!readHeadlessOptions(commandLine.parser(), &options, &error)) return commandLine.usageError(error);
-    const HeadlessResult result = runHeadlessReport(options);
-    if (!result.ok) {
-        std::fprintf(stderr, "%s\n", result.error.toUtf8().constData());
-        return 1;
-    }
-    if (!writeHeadlessOutputs(options, result, &error)) {
-        std::fprintf(stderr, "%s\n", error.toUtf8().constData());
-        return 1;
-    }
-    if (!options.reportAsked()) return 0;
-    if (options.output.isEmpty()) {
-        const QByteArray utf8 = result.text.toUtf8();
-        std::fwrite(utf8.constData(), 1, size_t(utf8.size()), stdout);
-        return 0;
-    }
-    if (!writeWholeFile(options.output, savedReportBytes(result.text), &error)) {
-        std::fprintf(stderr, "存盘失败：%s\n", error.toUtf8().constData());
-        return 1;
-    }
-    return 0;
+    if (needsFullReportProgram(argc, argv)) handToFullProgram(argv);
+    QCoreApplication app(argc, argv);
+    return runReportProgram({}, nullptr);
 }

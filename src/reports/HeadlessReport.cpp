@@ -2,9 +2,10 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <cstring>
 
 #include "core/Files.h"
-#include "exchange/TablesXlsx.h"
+#include "gradebook/Sqlite.h"
 #include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
@@ -55,6 +56,16 @@ bool ticksFor(const QStringList& subjects, const std::optional<QStringList>& nam
 }
 
 }  // namespace
+
+bool needsFullReportProgram(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        for (const char* name : {"--slips", "--chart", "--pdf", "--xlsx"}) {
+            const size_t n = std::strlen(name);
+            if (std::strncmp(argv[i], name, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '=')) return true;
+        }
+    }
+    return false;
+}
 
 void declareHeadlessOptions(QCommandLineParser& parser) {
     const auto option = [&](const QString& name, const QString& help, const QString& value = {}) {
@@ -254,7 +265,7 @@ bool parseHeadlessArguments(const QStringList& arguments, HeadlessOptions* optio
     return readHeadlessOptions(parser, options, error);
 }
 
-HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
+HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writeXlsx) {
     HeadlessResult result;
     AppState state;
     if (o.today) state.clock.fix(*o.today);
@@ -290,7 +301,8 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
             result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.csv, why);
             return result;
         }
-        if (!o.xlsx.isEmpty() && !writeTablesXlsx(o.xlsx, output.tables, output.draft, &why)) {
+        if (!o.xlsx.isEmpty() && !(writeXlsx ? writeXlsx(o.xlsx, output.tables, output.draft, &why)
+                                             : (why = QStringLiteral("这个程序不写 .xlsx 工作簿"), false))) {
             result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.xlsx, why);
             return result;
         }
@@ -315,11 +327,12 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o) {
 
     for (const QString& path : o.books) {
         QString why;
-        if (!openBook(state, path, &why)) {
+        if (!openBook(state, path, &why, nullptr, /*countStudents=*/false)) {
             result.error = withPath(path, why);
             return result;
         }
         RecordSet& rs = state.data1;
+        rs.db()->mapForWalking();
         if (!o.sortColumn.isEmpty()) {
             if (rs.fieldIndex(o.sortColumn) < 0) {
                 result.error = withPath(path, QStringLiteral("没有“%1”列").arg(o.sortColumn));

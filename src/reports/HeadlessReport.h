@@ -44,6 +44,10 @@ struct HeadlessOptions {
     QStringList books;
 };
 
+// Whether a velmora-report command line asks for slips, charts, a PDF or an
+// .xlsx workbook: those are written by a program of its own that loads the
+// widget and spreadsheet libraries the text reports start without.
+bool needsFullReportProgram(int argc, char** argv);
 // velmora-report's options and arguments, declared on a parser.
 void declareHeadlessOptions(QCommandLineParser& parser);
 // Reads a parsed command line. False with *error for one that does not fit the usage.
@@ -63,6 +67,11 @@ struct HeadlessResult {
 // menus would, appends it to the report, then builds the subtotals and presses
 // 合计 as asked. Nothing is written to a book except by ranking.
 HeadlessResult runHeadlessReport(const HeadlessOptions& options);
+// The same with the writer of the analyses' .xlsx workbook given (or none, in
+// a program that is never asked for one).
+using TablesXlsxWriter = bool (*)(const QString& path, const QList<AnalysisTable>& tables, const QString& draft,
+                                  QString* error);
+HeadlessResult runHeadlessReport(const HeadlessOptions& options, TablesXlsxWriter writeXlsx);
 
 // The report text as 保存 writes it: GBK, then CR LF.
 QByteArray savedReportBytes(const QString& text);

@@ -1,7 +1,9 @@
 #include "shell/OpenBook.h"
 
 #include "gradebook/Protection.h"
+#include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
 #include "shell/AppState.h"
 
 namespace velmora {
@@ -24,33 +26,48 @@ bool commandLinePath(const QString& commandLine, QString* path) {
     return true;
 }
 
-bool readProtection(AppState& state, const QString& path, ProtectionMode mode, QString* stored,
-                    QString* error) {
-    ProtectionRecord record;
-    if (!readProtectionRecord(path, &record, error)) return false;
+namespace {
+
+void takeProtection(AppState& state, const ProtectionRecord& record, ProtectionMode mode, QString* stored) {
     state.openProtect = record.otext;
     state.editProtect = record.etext;
     const QString mtext = record.mtext.trimmed();
     if (mode == ProtectionMode::Open && mtext != kNoPassword) state.hasPassword = true;
     if (stored) *stored = mtext;
+}
+
+}  // namespace
+
+bool readProtection(AppState& state, const QString& path, ProtectionMode mode, QString* stored,
+                    QString* error) {
+    ProtectionRecord record;
+    if (!readProtectionRecord(path, &record, error)) return false;
+    takeProtection(state, record, mode, stored);
     return true;
 }
 
-bool openBook(AppState& state, const QString& path, QString* error, bool* protectionRead) {
-    if (!checkGradeBook(path, error)) return false;
+bool openBook(AppState& state, const QString& path, QString* error, bool* protectionRead, bool countStudents) {
+    // One connection checks the file, binds the record set and reads the
+    // protection record. It writes only where the folder takes the journal too:
+    // a hot journal in a read-only folder is never rolled back into the book.
+    auto db = openGradeBook(path, error, QStringLiteral("打开"), mayWrite(path));
+    if (!db) return false;
     state.bookKind = 0;
     state.selectedColumnIndex = 0;
     state.columnChosenInThisBook = false;
     state.bookPath = path;
-    if (!state.data1.bind(path, error)) return false;
+    if (!state.data1.bind(std::move(db), path, error)) return false;
     state.bookName = bookNameFromPath(path);
-    // Counted by the file: the rows themselves are read only when shown or walked.
-    state.studentCount = int(std::max(0LL, state.data1.table().count(nullptr)));
+    // Counted by the file, for the caption: the rows themselves are read only
+    // when shown or walked.
+    state.studentCount = countStudents ? int(std::max(0LL, state.data1.table().count(nullptr))) : 0;
     state.data1.moveFirst();
     state.bookKind = state.data1.fieldName(4) == QStringLiteral("平时1") ? 1 : 6;
     state.hasPassword = false;
     state.loggedIn = false;
-    const bool read = readProtection(state, path, ProtectionMode::Open);
+    ProtectionRecord record;
+    const bool read = readProtectionRecord(*state.data1.db(), &record);
+    if (read) takeProtection(state, record, ProtectionMode::Open, nullptr);
     if (!read) {
         // Without a readable protection record the book opens like any other;
         // nothing of the previous book's protection may carry over.

@@ -25,6 +25,9 @@ bool readProtection(AppState& state, const QString& path, ProtectionMode mode,
 // What opening a book does to the shared values and the data source. The file is
 // checked first: when it is not a grade book nothing changes and *error says why.
 // On success *protectionRead tells whether the protection record could be read.
-bool openBook(AppState& state, const QString& path, QString* error, bool* protectionRead = nullptr);
+// A command that shows no caption leaves the students uncounted (studentCount 0):
+// counting reads the whole table once more.
+bool openBook(AppState& state, const QString& path, QString* error, bool* protectionRead = nullptr,
+              bool countStudents = true);
 
 }  // namespace velmora

@@ -1,7 +1,6 @@
 #include "outputs/ui/HeadlessOutputs.h"
 
 #include <QFileInfo>
-#include <cstring>
 
 #include "outputs/Charts.h"
 #include "outputs/Slips.h"
@@ -47,16 +46,6 @@ QList<ChartSpec> chartsOf(const HeadlessResult& r) {
 }
 
 }  // namespace
-
-bool wantsDrawnOutputs(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* name : {"--slips", "--chart", "--pdf"}) {
-            const size_t n = std::strlen(name);
-            if (std::strncmp(argv[i], name, n) == 0 && (argv[i][n] == '\0' || argv[i][n] == '=')) return true;
-        }
-    }
-    return false;
-}
 
 bool writeHeadlessOutputs(const HeadlessOptions& o, const HeadlessResult& r, QString* error) {
     if (!o.slips.isEmpty() && !writeSlips(o, error)) return false;
