@@ -13,7 +13,8 @@ BIN = os.path.abspath(sys.argv[1])
 # without the in-process benchmarks and the window.
 PROCESSES_ONLY = "--processes" in sys.argv[2:]
 SIZES = [1000, 30000, 100000, 300000]
-LARGEST_IN_PROCESS = 30000  # the in-process fixtures are built row by row
+LARGEST_IN_PROCESS = 30000
+XLS_ROWS = 65535  # the most students an .xls sheet holds  # the in-process fixtures are built row by row
 SUBJECTS = ["语文", "数学", "外语", "政治", "历史", "地理", "物理", "化学", "生物"]
 
 
@@ -133,14 +134,27 @@ def main():
                     timed(sqlite_single(single), runs), 1.2)
             compare("class report with ranking (process)", n, timed(class_cmd, runs),
                     timed(["sqlite3", classbook], runs, stdin=sqlite_class_script()), 1.5)
+            # .xls holds 65,535 students: larger books are measured at that size, as
+            # well as through .xlsx at their own size.
+            csv_sql = "SELECT * FROM 地址薄 ORDER BY Au_ID;"
+
+            def export_pair(book, target):
+                csv = target + ".csv"
+                drop = lambda: os.path.exists(target) and os.remove(target)
+                ours = timed([tool("tabwell"), f"{target}|{book}#地址薄"], runs, before=drop)
+                floor = timed(["sh", "-c", 'sqlite3 -csv -header "$0" "$1" > "$2"', book, csv_sql, csv], runs)
+                return ours, floor
+
+            if n <= XLS_ROWS or n == min(m for m in SIZES if m > XLS_ROWS):
+                xls_n = min(n, XLS_ROWS)
+                xls_book = classbook if n <= XLS_ROWS else sample(folder, "all", XLS_ROWS)
+                compare("export to .xls (tabwell) beside sqlite3 -csv", xls_n,
+                        *export_pair(xls_book, os.path.join(folder, f"export-{xls_n}.xls")), 1.5)
             xlsx = os.path.join(folder, f"export-{n}.xlsx")
-            csv = os.path.join(folder, f"export-{n}.csv")
             export_cmd = [tool("tabwell"), f"{xlsx}|{classbook}#地址薄"]
             drop = lambda: os.path.exists(xlsx) and os.remove(xlsx)
-            csv_sql = "SELECT * FROM 地址薄 ORDER BY Au_ID;"
-            compare("export to .xlsx (tabwell) beside sqlite3 -csv", n,
-                    timed(export_cmd, runs, before=drop),
-                    timed(["sh", "-c", f'sqlite3 -csv -header "$0" "$1" > "$2"', classbook, csv_sql, csv], runs), 1.5)
+            if n > XLS_ROWS:
+                compare("export to .xlsx (tabwell) beside sqlite3 -csv", n, *export_pair(classbook, xlsx), 1.5)
             if n >= 300000:
                 for name, cmd in (("single-subject report", single_cmd), ("class report with ranking", class_cmd),
                                   ("export to .xlsx", export_cmd)):
@@ -158,11 +172,6 @@ def main():
             if "BM_PasteRoster" in inproc:
                 compare(f"roster paste of {n:,} lines", n, inproc["BM_PasteRoster"],
                         inproc["BM_PasteRosterSqlInserts"], 3)
-            target = os.path.join(folder, f"export-{n}.xls")
-            hand_over = f"{target}|{classbook}#地址薄"
-            absolute("spreadsheet export to .xls (tabwell)", n,
-                     timed([tool("tabwell"), hand_over], 3,
-                           before=lambda: os.path.exists(target) and os.remove(target)), 3)
         rows_of = {}
         jet = {} if PROCESSES_ONLY else in_process(200, "Jet", rows_of)
         for name, seconds in jet.items():

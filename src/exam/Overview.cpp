@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 
 namespace velmora {
@@ -54,37 +55,54 @@ std::optional<double> countedMark(const ExamBook& book, qint64 id, const QString
 }
 
 QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& book) {
+    if (!records.isBound()) return {};
     const int classField = records.fieldIndex(QStringLiteral("班级"));
+    QList<int> marks;
+    for (int field = 0; field < records.fieldCount(); ++field)
+        if (isMarkColumn(records.field(field))) marks << field;
+    // One pass over the columns used: the groups in the order they first appear,
+    // each with its figures per subject, and the whole year's beside them.
     QStringList groups;
-    for (int r = 0; r < records.recordCount(); ++r) {
-        const QString g = classField < 0 ? QString() : records.textAt(r, classField);
-        if (!groups.contains(g)) groups << g;
-    }
-    const bool whole = groups.size() > 1;
-    QList<SubjectFigures> out;
-    for (int field = 0; field < records.fieldCount(); ++field) {
-        if (!isMarkColumn(records.field(field))) continue;
-        const QString subject = records.fieldName(field);
-        const int first = int(out.size());
-        for (const QString& g : groups) {
+    QList<QList<SubjectFigures>> byGroup;  // [group][subject]
+    QList<SubjectFigures> whole;
+    auto fresh = [&](const QString& group) {
+        QList<SubjectFigures> figures;
+        for (int field : marks) {
             SubjectFigures f;
-            f.subject = subject;
-            f.group = g;
-            f.fullMarks = book.settings.fullMarksOf(subject);
-            out << f;
+            f.subject = records.fieldName(field);
+            f.group = group;
+            f.fullMarks = book.settings.fullMarksOf(f.subject);
+            figures << f;
         }
-        if (whole) {
-            SubjectFigures f = out[first];
-            f.group = kWhole;
-            out << f;
-        }
-        for (int r = 0; r < records.recordCount(); ++r) {
-            const qint64 id = records.valueAt(r, 0).toLongLong();
-            const QVariant v = records.valueAt(r, field);
-            const int g = int(groups.indexOf(classField < 0 ? QString() : records.textAt(r, classField)));
-            count(out[first + g], book, book.settings, id, v);
-            if (whole) count(out[first + int(groups.size())], book, book.settings, id, v);
-        }
+        return figures;
+    };
+    whole = fresh(kWhole);
+    QList<int> read{0};
+    if (classField >= 0) read << classField;
+    read << marks;
+    records.table().scan(
+        read,
+        [&](const BookTable::Row& row) {
+            const QString g = classField < 0 ? QString() : row.text(classField);
+            qsizetype at = groups.indexOf(g);
+            if (at < 0) {
+                at = groups.size();
+                groups << g;
+                byGroup << fresh(g);
+            }
+            const qint64 id = row.integer(0);
+            for (int i = 0; i < marks.size(); ++i) {
+                const QVariant v = row.value(marks[i]);
+                count(byGroup[at][i], book, book.settings, id, v);
+                count(whole[i], book, book.settings, id, v);
+            }
+            return true;
+        },
+        nullptr);
+    QList<SubjectFigures> out;
+    for (int i = 0; i < marks.size(); ++i) {
+        for (const QList<SubjectFigures>& figures : byGroup) out << figures[i];
+        if (groups.size() > 1) out << whole[i];
     }
     return out;
 }
@@ -93,12 +111,18 @@ QHash<qint64, QChar> gradeLetters(const RecordSet& records, const ExamBook& book
     const ExamSettings& s = book.settings;
     const QString column = records.fieldName(field);
     QList<std::pair<qint64, double>> marks;
-    for (int r = 0; r < records.recordCount(); ++r) {
-        const qint64 id = records.valueAt(r, 0).toLongLong();
-        const QVariant v = records.valueAt(r, field);
-        // A voided paper has no mark to grade, whichever way it counts for the rates.
-        if (book.statusAt(id, column, v)) continue;
-        if (auto m = countedMark(book, id, column, v)) marks.push_back({id, *m});
+    if (records.isBound()) {
+        records.table().scan(
+            {0, field},
+            [&](const BookTable::Row& row) {
+                const qint64 id = row.integer(0);
+                const QVariant v = row.value(field);
+                // A voided paper has no mark to grade, whichever way it counts for the rates.
+                if (!book.statusAt(id, column, v))
+                    if (auto m = countedMark(book, id, column, v)) marks.push_back({id, *m});
+                return true;
+            },
+            nullptr);
     }
     QHash<qint64, QChar> letters;
     if (s.gradeMode == GradeMode::None) return letters;

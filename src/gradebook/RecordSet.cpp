@@ -239,13 +239,19 @@ const RecordSet::Overlong& RecordSet::overlongCells() const {
     if (overlong_) return *overlong_;
     overlong_ = Overlong{};
     if (!db_) return *overlong_;
-    // Only cells holding text can be longer than the grid shows.
+    // Only cells holding text can be longer than the grid shows, and only in
+    // columns whose length the book does not hold itself (books of other tools):
+    // a year group of our own is not read once more to open.
     QStringList flags, lengths;
     for (int c = 0; c < fieldCount(); ++c) {
         const QString q = quoteIdentifier(fieldName(c));
-        flags << QStringLiteral("(typeof(%1) = 'text' AND length(%1) > %2)").arg(q).arg(shownLength(c));
+        flags << (layout_.fields[c].boundedByBook
+                      ? QStringLiteral("0")
+                      : QStringLiteral("(typeof(%1) = 'text' AND length(%1) > %2)").arg(q).arg(shownLength(c)));
         lengths << QStringLiteral("length(%1)").arg(q);
     }
+    if (std::all_of(layout_.fields.begin(), layout_.fields.end(), [](const FieldDef& f) { return f.boundedByBook; }))
+        return *overlong_;
     Stmt select(*db_, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5")
                           .arg(rowKey_, flags.join(QLatin1Char(',')), lengths.join(QLatin1Char(',')),
                                quoteIdentifier(kGradeTable), flags.join(QStringLiteral(" OR "))) +

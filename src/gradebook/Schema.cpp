@@ -128,6 +128,9 @@ bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QSt
         }
         createSql = master.text(0);
     }
+    Stmt strictness(db, QStringLiteral("SELECT strict FROM pragma_table_list(?)"));
+    strictness.bindText(1, table);
+    const bool strict = strictness.next() && strictness.integer(0) == 1;
     Stmt info(db, QStringLiteral("SELECT name, type, pk FROM pragma_table_info(?) ORDER BY cid"));
     info.bindText(1, table);
     while (info.next()) {
@@ -136,13 +139,17 @@ bool readFields(const Db& db, const QString& table, QList<FieldDef>* fields, QSt
         const QString type = info.text(1).toUpper();
         f.integer = type.startsWith(QStringLiteral("INT")) || type == QStringLiteral("LONG");
         f.autoNumber = f.integer && info.integer(2) > 0;
+        f.boundedByBook = f.integer && strict;
         if (!f.integer) {
             static const QRegularExpression sizePattern(QStringLiteral("length\\((.*?)\\)\\s*<=\\s*(\\d+)"));
             auto it = sizePattern.globalMatch(createSql);
             f.textSize = 255;
             while (it.hasNext()) {
                 const auto m = it.next();
-                if (m.captured(1) == quoteIdentifier(f.name)) f.textSize = m.captured(2).toInt();
+                if (m.captured(1) == quoteIdentifier(f.name)) {
+                    f.textSize = m.captured(2).toInt();
+                    f.boundedByBook = true;
+                }
             }
         }
         *fields << f;

@@ -25,6 +25,10 @@ struct FieldDef {
     bool integer = false;
     int textSize = 0;
     bool autoNumber = false;
+    // The book itself refuses a value longer than the column shows: a CHECK on
+    // the text's length, or an INTEGER column of a STRICT table. Such a column
+    // needs no search for overlong cells.
+    bool boundedByBook = false;
 };
 
 QList<FieldDef> singleSubjectFields();

@@ -4,6 +4,7 @@
 
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
+#include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 #include "stats/TextForms.h"
 
@@ -63,17 +64,24 @@ QString lettersTable(const RecordSet& records, const ExamBook& book) {
     QString out = line(head, widths);
     const int number = records.fieldIndex(QStringLiteral("学号"));
     const int name = records.fieldIndex(QStringLiteral("姓名"));
-    for (int r = 0; r < records.recordCount(); ++r) {
-        const qint64 id = records.valueAt(r, 0).toLongLong();
-        QStringList cells{number < 0 ? QString() : records.textAt(r, number),
-                          name < 0 ? QString() : records.textAt(r, name)};
-        for (int i = 0; i < fields.size(); ++i) {
-            cells << book.cellText(id, records.fieldName(fields[i]), records.valueAt(r, fields[i]));
-            const QChar letter = letters[i].value(id);
-            cells << (letter.isNull() ? QString() : QString(letter));
-        }
-        out += line(cells, widths);
-    }
+    if (!records.isBound()) return out;
+    QList<int> read{0};
+    for (int f : {number, name})
+        if (f >= 0) read << f;
+    records.table().scan(
+        read + fields,
+        [&](const BookTable::Row& row) {
+            const qint64 id = row.integer(0);
+            QStringList cells{number < 0 ? QString() : row.text(number), name < 0 ? QString() : row.text(name)};
+            for (int i = 0; i < fields.size(); ++i) {
+                cells << book.cellText(id, records.fieldName(fields[i]), row.value(fields[i]));
+                const QChar letter = letters[i].value(id);
+                cells << (letter.isNull() ? QString() : QString(letter));
+            }
+            out += line(cells, widths);
+            return true;
+        },
+        nullptr);
     return out;
 }
 

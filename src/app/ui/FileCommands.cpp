@@ -40,7 +40,7 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     }
     markBinding_->unbind();
     numberBinding_->unbind();
-    if (!openBook(state_, path, &why)) {
+    if (!openBook(state_, path, &why, nullptr, /*countStudents=*/false)) {
         if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
         setBookStatus(path);
         setStateStatus(false);
@@ -48,6 +48,8 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
                          kAppTitle);
         return false;
     }
+    // The grid reads every row's identity to show the book; the caption counts those.
+    state_.studentCount = state_.data1.recordCount();
     grid_->setCaption(state_.bookName + QStringLiteral("  [共") + QString::number(state_.studentCount) +
                       QStringLiteral("人]"));
     grid_->setAllColumnWidths(700);
