@@ -20,4 +20,11 @@ grep -q "07/05/07" "$dir/out.txt" || fail "--today fixes the date"
 iconv -f UTF-8 -t GBK "$dir/out.txt" >"$dir/expected" || fail "iconv"
 printf '\r\n' >>"$dir/expected"
 cmp -s "$dir/expected" "$dir/out.doc" || fail "-o writes GBK with a final CR LF"
+# Charts, slips, PDFs and workbooks are made by velmora-report-full; without it
+# beside the program (or in ../libexec/velmora) the command says so and fails.
+mkdir "$dir/alone" && cp "$report" "$dir/alone/"
+"$dir/alone/velmora-report" --column 期末 --chart "$dir/图.png" "$dir/一班.vmb" >/dev/null 2>"$dir/err"
+[ $? -eq 1 ] || fail "a missing velmora-report-full must exit 1"
+grep -q "velmora-report-full" "$dir/err" || fail "the refusal names the missing program"
+"$dir/alone/velmora-report" --column 期末 "$dir/一班.vmb" >/dev/null || fail "the text report needs no other program"
 echo "velmora-report exits: 1 passed, 0 failed"
