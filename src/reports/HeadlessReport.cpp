@@ -332,7 +332,9 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
             return result;
         }
         RecordSet& rs = state.data1;
-        rs.db()->mapForWalking();
+        // Ranking rewrites the book: its pages stay out of the map, which would
+        // only add them to the process's memory.
+        if (!o.rank) rs.db()->mapForWalking();
         if (!o.sortColumn.isEmpty()) {
             if (rs.fieldIndex(o.sortColumn) < 0) {
                 result.error = withPath(path, QStringLiteral("没有“%1”列").arg(o.sortColumn));
