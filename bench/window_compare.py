@@ -3,7 +3,6 @@ minimal Qt program showing the same table in a QTableView over Qt SQL (see
 compare.sh). Prints a Markdown table of both times and their ratio."""
 import os
 import shutil
-import sqlite3
 import statistics
 import subprocess
 import sys
@@ -32,21 +31,8 @@ def timed(cmd, runs):
 
 def book(folder, n):
     path = os.path.join(folder, f"all-{n}.vmb")
-    made = subprocess.run([tool("velmora-sample"), "--kind", "all", "--students", str(n), path],
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    if made.returncode == 0:
-        return path
-    # Larger than the sample maker goes: its largest book, its rows repeated.
-    largest = 100000
-    subprocess.run([tool("velmora-sample"), "--kind", "all", "--students", str(largest), path], check=True,
+    subprocess.run([tool("velmora-sample"), "--large", "--kind", "all", "--students", str(n), path], check=True,
                    stdout=subprocess.DEVNULL)
-    with sqlite3.connect(path) as db:
-        columns = [r[1] for r in db.execute("PRAGMA table_info(地址薄)") if r[1] != "Au_ID"]
-        names = ", ".join(f'"{c}"' for c in columns)
-        while db.execute("SELECT count(*) FROM 地址薄").fetchone()[0] < n:
-            have = db.execute("SELECT count(*) FROM 地址薄").fetchone()[0]
-            db.execute(f"INSERT INTO 地址薄 ({names}) SELECT {names} FROM 地址薄 ORDER BY Au_ID LIMIT ?",
-                       (min(have, n - have),))
     return path
 
 
