@@ -46,12 +46,21 @@ bool readProtection(AppState& state, const QString& path, ProtectionMode mode, Q
     return true;
 }
 
+std::unique_ptr<Db> checkBookToOpen(const QString& path, QString* error) {
+    // It writes only where the folder takes the journal too: a hot journal in a
+    // read-only folder is never rolled back into the book.
+    return openGradeBook(path, error, QStringLiteral("打开"), mayWrite(path));
+}
+
 bool openBook(AppState& state, const QString& path, QString* error, bool* protectionRead, bool countStudents) {
-    // One connection checks the file, binds the record set and reads the
-    // protection record. It writes only where the folder takes the journal too:
-    // a hot journal in a read-only folder is never rolled back into the book.
-    auto db = openGradeBook(path, error, QStringLiteral("打开"), mayWrite(path));
-    if (!db) return false;
+    auto db = checkBookToOpen(path, error);
+    return db && openBook(state, std::move(db), path, error, protectionRead, countStudents);
+}
+
+bool openBook(AppState& state, std::unique_ptr<Db> db, const QString& path, QString* error, bool* protectionRead,
+              bool countStudents) {
+    // The connection that checked the file binds the record set and reads the
+    // protection record.
     state.bookKind = 0;
     state.selectedColumnIndex = 0;
     state.columnChosenInThisBook = false;

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QString>
+#include <memory>
 
 namespace velmora {
 
 struct AppState;
+class Db;
 
 // The display name of a book: the file name after the last folder separator with
 // its last four characters removed (三一班.vmb gives 三一班, a.b.vmb gives a.b).
@@ -29,5 +31,11 @@ bool readProtection(AppState& state, const QString& path, ProtectionMode mode,
 // counting reads the whole table once more.
 bool openBook(AppState& state, const QString& path, QString* error, bool* protectionRead = nullptr,
               bool countStudents = true);
+// The two halves of that, for a window that must know the file is a grade book
+// before it lets go of the book it shows: the check, which keeps its connection
+// (null with *error), then the opening on that connection.
+std::unique_ptr<Db> checkBookToOpen(const QString& path, QString* error);
+bool openBook(AppState& state, std::unique_ptr<Db> db, const QString& path, QString* error,
+              bool* protectionRead = nullptr, bool countStudents = true);
 
 }  // namespace velmora

@@ -9,6 +9,7 @@
 #include "app/ui/LegacyBook.h"
 #include "app/ui/MainWindow.h"
 #include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
 #include "legacy/JetBook.h"
 #include "shell/AppState.h"
 #include "shell/OpenBook.h"
@@ -33,14 +34,15 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     if (jetFormat(path) != JetFormat::NotJet && !convertBeforeOpening(this, dialogs_, path)) return false;
     // A file that is not a grade book is never presented as open: the book that
     // was open stays exactly as it was.
-    if (!checkGradeBook(path, &why)) {
+    auto checked = checkBookToOpen(path, &why);
+    if (!checked) {
         dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
                          kAppTitle);
         return false;
     }
     markBinding_->unbind();
     numberBinding_->unbind();
-    if (!openBook(state_, path, &why, nullptr, /*countStudents=*/false)) {
+    if (!openBook(state_, std::move(checked), path, &why, nullptr, /*countStudents=*/false)) {
         if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
         setBookStatus(path);
         setStateStatus(false);
