@@ -1,7 +1,13 @@
 #include "exchange/XlsWorkbook.h"
 
+#include <QStringDecoder>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <sys/mman.h>
 
 namespace velmora {
 
@@ -54,7 +60,30 @@ BiffBody builtinStyle(quint16 xfIndex, quint8 style) {
 
 }  // namespace
 
+ByteBlock::~ByteBlock() { std::free(data_); }
+
+void ByteBlock::reserve(qsizetype capacity) {
+    if (capacity <= capacity_) return;
+    constexpr qsizetype kHugePage = 2 * 1024 * 1024;
+    const bool huge = capacity >= kHugePage;
+    if (huge) capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
+    auto* data = static_cast<char*>(huge ? std::aligned_alloc(kHugePage, size_t(capacity)) : std::malloc(size_t(capacity)));
+    if (!data) throw std::bad_alloc();
+    // Only advice: where huge pages are off, the block is ordinary memory.
+    if (huge) madvise(data, size_t(capacity), MADV_HUGEPAGE);
+    if (size_ > 0) std::memcpy(data, data_, size_t(size_));
+    std::free(data_);
+    data_ = data;
+    capacity_ = capacity;
+}
+
 XlsWorkbook::XlsWorkbook(const QString& sheetName) : sheetName_(sheetName) {}
+
+void XlsWorkbook::reserveCells(qsizetype count) {
+    // The longest cell record, a NUMBER, takes 18 bytes. Reserved memory that no
+    // cell reaches is address space only.
+    cells_.reserve(count * 18);
+}
 
 void XlsWorkbook::noteCell(int row, int column) {
     Q_ASSERT(row >= 0 && row < kMaxRows && column >= 0 && column < kMaxColumns);
@@ -62,43 +91,94 @@ void XlsWorkbook::noteCell(int row, int column) {
     columns_ = std::max(columns_, column + 1);
 }
 
-BiffBody XlsWorkbook::cellStart(int row, int column, bool header) const {
-    return BiffBody()
-        .u16(quint16(row))
-        .u16(quint16(column))
-        .u16(header ? kHeaderXf : kDefaultCellXf);
+// One cell record straight into the sheet's bytes: its header, where it is, its
+// format, then its value (already little-endian).
+void XlsWorkbook::addCell(quint16 type, int row, int column, bool header, const char* value, int size) {
+    noteCell(row, column);
+    char record[18];
+    qToLittleEndian(type, record);
+    qToLittleEndian(quint16(6 + size), record + 2);
+    qToLittleEndian(quint16(row), record + 4);
+    qToLittleEndian(quint16(column), record + 6);
+    qToLittleEndian(header ? kHeaderXf : kDefaultCellXf, record + 8);
+    std::memcpy(record + 10, value, size_t(size));
+    cells_.append(record, 10 + size);
+}
+
+QByteArrayView XlsWorkbook::keep(QByteArrayView text) {
+    constexpr qsizetype kBlock = 64 * 1024;
+    if (text.size() > blockLeft_) {
+        const qsizetype size = std::max(kBlock, text.size());
+        blocks_.push_back(std::make_unique<char[]>(size_t(size)));
+        blockFree_ = blocks_.back().get();
+        blockLeft_ = size;
+    }
+    std::memcpy(blockFree_, text.data(), size_t(text.size()));
+    const QByteArrayView kept(blockFree_, text.size());
+    blockFree_ += text.size();
+    blockLeft_ -= text.size();
+    return kept;
+}
+
+void XlsWorkbook::addText(int row, int column, QUtf8StringView text, bool header) {
+    const QByteArrayView bytes(text.data(), text.size());
+    auto it = stringIndex_.constFind(bytes);
+    if (it == stringIndex_.constEnd()) {
+        const QByteArrayView kept = keep(bytes);
+        it = stringIndex_.insert(kept, quint32(strings_.size()));
+        strings_.push_back(kept);
+    }
+    ++stringUses_;
+    char index[4];
+    qToLittleEndian(*it, index);
+    addCell(kLabelSst, row, column, header, index, 4);
 }
 
 void XlsWorkbook::addText(int row, int column, const QString& text, bool header) {
-    noteCell(row, column);
-    auto it = stringIndex_.find(text);
-    if (it == stringIndex_.end()) {
-        it = stringIndex_.insert(text, quint32(strings_.size()));
-        strings_.append(text);
-    }
-    ++stringUses_;
-    cells_.record(kLabelSst, cellStart(row, column, header).u32(*it));
+    const QByteArray utf8 = text.toUtf8();
+    addText(row, column, QUtf8StringView(utf8), header);
 }
 
 void XlsWorkbook::addNumber(int row, int column, double value, bool header) {
-    noteCell(row, column);
     // Whole numbers of up to 30 bits fit the compact form: the value shifted
     // left by two, with the bit that says "integer" set.
     constexpr double kRkLimit = 1 << 29;
     if (value == std::trunc(value) && value >= -kRkLimit && value < kRkLimit) {
-        const auto rk = quint32(qint32(value) * 4) | 0x2;
-        cells_.record(kRk, cellStart(row, column, header).u32(rk));
+        char rk[4];
+        qToLittleEndian(quint32(qint32(value) * 4) | 0x2, rk);
+        addCell(kRk, row, column, header, rk, 4);
     } else {
-        cells_.record(kNumber, cellStart(row, column, header).f64(value));
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        char number[8];
+        qToLittleEndian(bits, number);
+        addCell(kNumber, row, column, header, number, 8);
     }
 }
 
-QByteArray XlsWorkbook::workbookStream() const {
+QByteArray XlsWorkbook::head() const {
     BiffStream out;
     qsizetype sheetOffsetAt = 0;
     writeGlobals(out, &sheetOffsetAt);
     out.patchU32(sheetOffsetAt, quint32(out.size()));
-    writeSheet(out);
+    out.record(kBof, bof(0x0010));
+    out.record(kDimensions,
+               BiffBody().u32(0).u32(quint32(rows_)).u16(0).u16(quint16(columns_)).u16(0));
+    return out.bytes();
+}
+
+QByteArray XlsWorkbook::workbookStream() const {
+    QByteArray stream = head();
+    stream.append(cells());
+    return stream.append(tail());
+}
+
+QByteArray XlsWorkbook::tail() const {
+    BiffStream out;
+    // Grid lines, headers, zeros and outline symbols shown; the sheet selected.
+    out.record(kWindow2,
+               BiffBody().u16(0x06B6).u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u32(0));
+    out.record(kEof, QByteArray());
     return out.bytes();
 }
 
@@ -150,60 +230,56 @@ void XlsWorkbook::writeGlobals(BiffStream& out, qsizetype* sheetOffsetAt) const 
 // record after it lets a reader find every n-th string without reading all.
 void XlsWorkbook::writeStrings(BiffStream& out) const {
     constexpr int kMax = BiffStream::kMaxBody;
-    const quint16 perBucket = quint16(std::max<qsizetype>(8, (strings_.size() + 127) / 128));
+    const quint16 perBucket = quint16(std::max<qsizetype>(8, (qsizetype(strings_.size()) + 127) / 128));
     BiffBody index;
     index.u16(perBucket);
 
     QByteArray body;
+    body.reserve(kMax);
     bool first = true;
     auto flush = [&] {
         out.record(first ? kSst : kContinue, body);
         first = false;
         body.clear();
     };
-    auto appendUnits = [&body](const QString& s, qsizetype from, qsizetype count) {
-        BiffBody chars;
-        for (qsizetype i = from; i < from + count; ++i) chars.u16(s.at(i).unicode());
-        body.append(chars.bytes());
+    auto appendUnits = [&body](const QChar* units, qsizetype count) {
+        const qsizetype at = body.size();
+        body.resize(at + 2 * count);
+        qToLittleEndian<quint16>(units, count, body.data() + at);
     };
 
     body.append(BiffBody().u32(stringUses_).u32(quint32(strings_.size())).bytes());
-    for (qsizetype n = 0; n < strings_.size(); ++n) {
-        const QString& s = strings_[n];
+    // Each text turns into 16-bit characters once, here, into one reused buffer.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s;
+    for (qsizetype n = 0; n < qsizetype(strings_.size()); ++n) {
+        const QByteArrayView utf8 = strings_[size_t(n)];
+        if (s.size() < utf8.size()) s.resize(utf8.size());
+        QChar* units = s.data();
+        const qsizetype size = decode.appendToBuffer(units, utf8) - units;
         // The length, the flags and the first character (or pair) share a record.
-        const qsizetype needed = 3 + 2 * std::min<qsizetype>(s.size(), 2);
+        const qsizetype needed = 3 + 2 * std::min<qsizetype>(size, 2);
         if (kMax - body.size() < needed) flush();
         if (n % perBucket == 0)
             index.u32(quint32(out.size() + 4 + body.size())).u16(quint16(4 + body.size())).u16(0);
-        body.append(BiffBody().u16(quint16(s.size())).u8(0x01).bytes());
+        body.append(BiffBody().u16(quint16(size)).u8(0x01).bytes());
         qsizetype done = 0;
-        while (done < s.size()) {
-            qsizetype take = std::min((kMax - body.size()) / 2, s.size() - done);
+        while (done < size) {
+            qsizetype take = std::min((kMax - body.size()) / 2, size - done);
             // Readers decode each record's part on its own: never part a surrogate pair.
-            if (take > 0 && done + take < s.size() && s.at(done + take - 1).isHighSurrogate())
+            if (take > 0 && done + take < size && units[done + take - 1].isHighSurrogate())
                 --take;
             if (take == 0) {
                 flush();
                 body.append(char(0x01));
                 continue;
             }
-            appendUnits(s, done, take);
+            appendUnits(units + done, take);
             done += take;
         }
     }
     flush();
     out.record(kExtSst, index);
-}
-
-void XlsWorkbook::writeSheet(BiffStream& out) const {
-    out.record(kBof, bof(0x0010));
-    out.record(kDimensions,
-               BiffBody().u32(0).u32(quint32(rows_)).u16(0).u16(quint16(columns_)).u16(0));
-    out.append(cells_.bytes());
-    // Grid lines, headers, zeros and outline symbols shown; the sheet selected.
-    out.record(kWindow2,
-               BiffBody().u16(0x06B6).u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u32(0));
-    out.record(kEof, QByteArray());
 }
 
 }  // namespace velmora

@@ -260,5 +260,32 @@ class Refusals(unittest.TestCase):
         self.assertRefused("%s|%s#地址薄" % (self.target, self.book), "extra")
 
 
+
+class ClipboardHandOver(unittest.TestCase):
+    """Without arguments tabwell hands itself over to tabwell-dialogs, found
+    beside it (a build) or in ../libexec/velmora (an installation)."""
+
+    def test_hand_over_to_the_dialogs_program(self):
+        stand_in = "#!/bin/sh\necho \"dialogs $#\"\n"
+        for name, place in [("beside", "bin"), ("installed", os.path.join("libexec", "velmora")), ("missing", None)]:
+            with self.subTest(name), tempfile.TemporaryDirectory() as root:
+                os.makedirs(os.path.join(root, "bin"))
+                program = os.path.join(root, "bin", "tabwell")
+                with open(TABWELL, "rb") as source, open(program, "wb") as copy:
+                    copy.write(source.read())
+                os.chmod(program, 0o755)
+                if place:
+                    os.makedirs(os.path.join(root, place), exist_ok=True)
+                    dialogs = os.path.join(root, place, "tabwell-dialogs")
+                    with open(dialogs, "w") as f:
+                        f.write(stand_in)
+                    os.chmod(dialogs, 0o755)
+                result = subprocess.run([program], capture_output=True, text=True, timeout=60)
+                if place:
+                    self.assertEqual((result.returncode, result.stdout), (0, "dialogs 0\n"), result.stderr)
+                else:
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn("找不到程序 tabwell-dialogs", result.stderr)
+
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:])

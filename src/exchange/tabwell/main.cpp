@@ -1,22 +1,23 @@
 // tabwell: writes the grade book named in the hand-over text to an Excel file.
 // Started by the grade book program without arguments, it reads the hand-over
-// text from the clipboard and answers in message boxes. Given the text as its
-// only argument (scripts, tests), it needs no screen and answers on standard
-// error and in its exit status.
-#include <QApplication>
-#include <QClipboard>
-#include <QDir>
-#include <QMessageBox>
+// text from the clipboard and answers in message boxes: that is the work of
+// tabwell-dialogs, which carries the widget libraries. Given the text as its
+// only argument (scripts, tests), it needs no screen, loads no widgets and
+// answers on standard error and in its exit status.
+#include <QCoreApplication>
 #include <cstdio>
+#include <cstring>
 
 #include "core/CommandLine.h"
+#include "core/Companion.h"
 #include "exchange/Export.h"
 
-namespace {
-
-const QString kTitle = QStringLiteral("导出Excel");
-
-int fromArgument(int argc, char** argv) {
+int main(int argc, char** argv) {
+    if (argc == 1) {
+        const int lastErrno = velmora::execCompanion("tabwell-dialogs", argv);
+        std::fprintf(stderr, "tabwell：找不到程序 tabwell-dialogs（%s），无法从剪贴板导出。\n", std::strerror(lastErrno));
+        return 1;
+    }
     QCoreApplication app(argc, argv);
     velmora::CommandLine commandLine(
         QStringLiteral("tabwell"),
@@ -39,29 +40,4 @@ int fromArgument(int argc, char** argv) {
         return 1;
     }
     return 0;
-}
-
-// A message box in the program's language, with one "确定" button.
-void tell(QMessageBox::Icon icon, const QString& text) {
-    QMessageBox box(icon, kTitle, text);
-    box.addButton(QStringLiteral("确定"), QMessageBox::AcceptRole);
-    box.exec();
-}
-
-int fromClipboard(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QString error, target;
-    if (!velmora::exportHandOver(QGuiApplication::clipboard()->text(), &error, &target)) {
-        tell(QMessageBox::Warning, QStringLiteral("导出失败。\n\n%1").arg(error));
-        return 1;
-    }
-    tell(QMessageBox::Information,
-         QStringLiteral("成绩册已导出到：\n%1").arg(QDir::toNativeSeparators(target)));
-    return 0;
-}
-
-}  // namespace
-
-int main(int argc, char** argv) {
-    return argc > 1 ? fromArgument(argc, argv) : fromClipboard(argc, argv);
 }
