@@ -132,10 +132,10 @@ bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
                         continue;
                     }
                 }
-                if (row.isNull(field)) continue;
+                // An empty cell has no text; a text is kept by its bytes, decoded
+                // only when the strings are written.
                 if (number)
                     book.addNumber(r, c, row.number(field));
-                // Kept by its bytes: no text is decoded until the strings are written.
                 else if (const QUtf8StringView text = row.utf8(field); !text.isEmpty())
                     book.addText(r, c, text);
             }

@@ -4,10 +4,7 @@
 #include <QtEndian>
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 
 namespace velmora {
 
@@ -60,24 +57,7 @@ BiffBody builtinStyle(quint16 xfIndex, quint8 style) {
 
 }  // namespace
 
-ByteBlock::~ByteBlock() { std::free(data_); }
-
-void ByteBlock::reserve(qsizetype capacity) {
-    if (capacity <= capacity_) return;
-    constexpr qsizetype kHugePage = 2 * 1024 * 1024;
-    const bool huge = capacity >= kHugePage;
-    if (huge) capacity = (capacity + kHugePage - 1) / kHugePage * kHugePage;
-    auto* data = static_cast<char*>(huge ? std::aligned_alloc(kHugePage, size_t(capacity)) : std::malloc(size_t(capacity)));
-    if (!data) throw std::bad_alloc();
-    // Only advice: where huge pages are off, the block is ordinary memory.
-    if (huge) madvise(data, size_t(capacity), MADV_HUGEPAGE);
-    if (size_ > 0) std::memcpy(data, data_, size_t(size_));
-    std::free(data_);
-    data_ = data;
-    capacity_ = capacity;
-}
-
-XlsWorkbook::XlsWorkbook(const QString& sheetName) : sheetName_(sheetName) {}
+XlsWorkbook::XlsWorkbook(const QString& sheetName) : sheetName_(sheetName) { lastText_.fill(kNoText); }
 
 void XlsWorkbook::reserveCells(qsizetype count) {
     // The longest cell record, a NUMBER, takes 18 bytes. Reserved memory that no
@@ -93,45 +73,27 @@ void XlsWorkbook::noteCell(int row, int column) {
 
 // One cell record straight into the sheet's bytes: its header, where it is, its
 // format, then its value (already little-endian).
-void XlsWorkbook::addCell(quint16 type, int row, int column, bool header, const char* value, int size) {
+template <int Size>
+void XlsWorkbook::addCell(quint16 type, int row, int column, bool header, const char (&value)[Size]) {
     noteCell(row, column);
-    char record[18];
+    char* record = cells_.extend(10 + Size);
     qToLittleEndian(type, record);
-    qToLittleEndian(quint16(6 + size), record + 2);
+    qToLittleEndian(quint16(6 + Size), record + 2);
     qToLittleEndian(quint16(row), record + 4);
     qToLittleEndian(quint16(column), record + 6);
     qToLittleEndian(header ? kHeaderXf : kDefaultCellXf, record + 8);
-    std::memcpy(record + 10, value, size_t(size));
-    cells_.append(record, 10 + size);
-}
-
-QByteArrayView XlsWorkbook::keep(QByteArrayView text) {
-    constexpr qsizetype kBlock = 64 * 1024;
-    if (text.size() > blockLeft_) {
-        const qsizetype size = std::max(kBlock, text.size());
-        blocks_.push_back(std::make_unique<char[]>(size_t(size)));
-        blockFree_ = blocks_.back().get();
-        blockLeft_ = size;
-    }
-    std::memcpy(blockFree_, text.data(), size_t(text.size()));
-    const QByteArrayView kept(blockFree_, text.size());
-    blockFree_ += text.size();
-    blockLeft_ -= text.size();
-    return kept;
+    std::memcpy(record + 10, value, Size);
 }
 
 void XlsWorkbook::addText(int row, int column, QUtf8StringView text, bool header) {
-    const QByteArrayView bytes(text.data(), text.size());
-    auto it = stringIndex_.constFind(bytes);
-    if (it == stringIndex_.constEnd()) {
-        const QByteArrayView kept = keep(bytes);
-        it = stringIndex_.insert(kept, quint32(strings_.size()));
-        strings_.push_back(kept);
-    }
     ++stringUses_;
+    // A column often repeats the text above (a class, 正式): no need to look it up.
+    const QByteArrayView bytes(text.data(), text.size());
+    quint32& last = lastText_[size_t(column)];
+    if (last == kNoText || strings_.at(last) != bytes) last = strings_.add(bytes);
     char index[4];
-    qToLittleEndian(*it, index);
-    addCell(kLabelSst, row, column, header, index, 4);
+    qToLittleEndian(last, index);
+    addCell(kLabelSst, row, column, header, index);
 }
 
 void XlsWorkbook::addText(int row, int column, const QString& text, bool header) {
@@ -146,13 +108,13 @@ void XlsWorkbook::addNumber(int row, int column, double value, bool header) {
     if (value == std::trunc(value) && value >= -kRkLimit && value < kRkLimit) {
         char rk[4];
         qToLittleEndian(quint32(qint32(value) * 4) | 0x2, rk);
-        addCell(kRk, row, column, header, rk, 4);
+        addCell(kRk, row, column, header, rk);
     } else {
         quint64 bits;
         std::memcpy(&bits, &value, sizeof bits);
         char number[8];
         qToLittleEndian(bits, number);
-        addCell(kNumber, row, column, header, number, 8);
+        addCell(kNumber, row, column, header, number);
     }
 }
 
@@ -230,7 +192,7 @@ void XlsWorkbook::writeGlobals(BiffStream& out, qsizetype* sheetOffsetAt) const 
 // record after it lets a reader find every n-th string without reading all.
 void XlsWorkbook::writeStrings(BiffStream& out) const {
     constexpr int kMax = BiffStream::kMaxBody;
-    const quint16 perBucket = quint16(std::max<qsizetype>(8, (qsizetype(strings_.size()) + 127) / 128));
+    const quint16 perBucket = quint16(std::max<qsizetype>(8, (strings_.size() + 127) / 128));
     BiffBody index;
     index.u16(perBucket);
 
@@ -252,8 +214,8 @@ void XlsWorkbook::writeStrings(BiffStream& out) const {
     // Each text turns into 16-bit characters once, here, into one reused buffer.
     QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s;
-    for (qsizetype n = 0; n < qsizetype(strings_.size()); ++n) {
-        const QByteArrayView utf8 = strings_[size_t(n)];
+    for (qsizetype n = 0; n < strings_.size(); ++n) {
+        const QByteArrayView utf8 = strings_.at(n);
         if (s.size() < utf8.size()) s.resize(utf8.size());
         QChar* units = s.data();
         const qsizetype size = decode.appendToBuffer(units, utf8) - units;
