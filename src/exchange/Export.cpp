@@ -8,7 +8,6 @@
 #include "exam/Overview.h"
 #include "exchange/HandOver.h"
 #include "exchange/XlsFile.h"
-#include "exchange/XlsxFile.h"
 #include "exchange/XlsWorkbook.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
@@ -23,6 +22,10 @@ constexpr int kMaxSheetName = 31;
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+bool isXlsxTarget(const QString& target) {
+    return target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -154,7 +157,12 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
     return true;
 }
 
-bool exportHandOver(const QString& text, QString* error, QString* target) {
+bool handOverWantsXlsx(const QString& text) {
+    HandOver handOver;
+    return parseHandOver(text, &handOver, nullptr) && isXlsxTarget(handOver.target);
+}
+
+bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, QString* target) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -182,8 +190,9 @@ bool exportHandOver(const QString& text, QString* error, QString* target) {
             return fail(QStringLiteral("无法读取成绩册 %1：%2").arg(book, why));
     }
 
-    if (handOver.target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        if (!writeXlsxFile(handOver.target, records, sheetNameForBook(handOver.book), &why)) return fail(why);
+    if (isXlsxTarget(handOver.target)) {
+        if (!writeXlsx) return fail(QStringLiteral("这个程序不能写 .xlsx 文件 %1。").arg(native(handOver.target)));
+        if (!writeXlsx(handOver.target, records, sheetNameForBook(handOver.book), &why)) return fail(why);
         if (target) *target = handOver.target;
         return true;
     }

@@ -1,12 +1,13 @@
-// tabwell-dialogs: tabwell as the grade book program starts it, without
-// arguments: the hand-over text comes from the clipboard and the answer goes
-// into a message box. tabwell hands itself over to this program.
+// tabwell-full: tabwell with the widget and .xlsx libraries. Started without
+// arguments (by the grade book program, through tabwell), it reads the hand-over
+// text from the clipboard and answers in message boxes; given the text, it
+// writes .xls or .xlsx and answers on standard error.
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QMessageBox>
 
-#include "exchange/Export.h"
+#include "TabwellProgram.h"
 
 namespace {
 
@@ -22,6 +23,7 @@ void tell(QMessageBox::Icon icon, const QString& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1) return velmora::runTabwellArguments(argc, argv, velmora::writeXlsxFile);
     QApplication app(argc, argv);
     QString error, target;
     if (!velmora::exportHandOver(QGuiApplication::clipboard()->text(), &error, &target)) {
