@@ -9,9 +9,10 @@
 
 namespace velmora {
 
-// Memory for a block of size bytes, in huge pages where the system gives them
-// (only large blocks ask). Released with std::free; throws std::bad_alloc.
-void* allocateBigBlock(size_t size);
+// Memory for a block of at least *size bytes (*size is set to what it holds), in
+// huge pages where the system gives them (only large blocks ask). Released with
+// std::free; throws std::bad_alloc.
+void* allocateBigBlock(size_t* size);
 
 // A growing array of plain values in one block of memory. A year group's
 // cells fill tens of megabytes, and on a virtual machine touching them a small
@@ -38,7 +39,9 @@ public:
 
     void reserve(qsizetype capacity) {
         if (capacity <= capacity_) return;
-        auto* data = static_cast<T*>(allocateBigBlock(size_t(capacity) * sizeof(T)));
+        size_t bytes = size_t(capacity) * sizeof(T);
+        auto* data = static_cast<T*>(allocateBigBlock(&bytes));
+        capacity = qsizetype(bytes / sizeof(T));
         if (size_ > 0) std::memcpy(data, data_, size_t(size_) * sizeof(T));
         std::free(data_);
         data_ = data;

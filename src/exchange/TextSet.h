@@ -15,6 +15,7 @@ public:
     // The number of text, added if it is new.
     quint32 add(QByteArrayView text);
     qsizetype size() const { return entries_.size(); }
+    qsizetype totalBytes() const { return bytes_.size(); }
     QByteArrayView at(qsizetype n) const {
         return {bytes_.data() + entries_[n].offset, entries_[n].size};
     }

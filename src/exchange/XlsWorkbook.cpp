@@ -120,6 +120,10 @@ void XlsWorkbook::addNumber(int row, int column, double value, bool header) {
 
 QByteArray XlsWorkbook::head() const {
     BiffStream out;
+    // The shared strings are most of it: two bytes a character at most, three
+    // for each string's length and flags, and the record headers.
+    const qsizetype strings = 2 * strings_.totalBytes() + 3 * strings_.size();
+    out.reserve(4096 + strings + strings / 1024 + strings_.size());
     qsizetype sheetOffsetAt = 0;
     writeGlobals(out, &sheetOffsetAt);
     out.patchU32(sheetOffsetAt, quint32(out.size()));
@@ -224,7 +228,9 @@ void XlsWorkbook::writeStrings(BiffStream& out) const {
         if (kMax - body.size() < needed) flush();
         if (n % perBucket == 0)
             index.u32(quint32(out.size() + 4 + body.size())).u16(quint16(4 + body.size())).u16(0);
-        body.append(BiffBody().u16(quint16(size)).u8(0x01).bytes());
+        char lengthAndFlags[3] = {0, 0, 0x01};
+        qToLittleEndian(quint16(size), lengthAndFlags);
+        body.append(lengthAndFlags, 3);
         qsizetype done = 0;
         while (done < size) {
             qsizetype take = std::min((kMax - body.size()) / 2, size - done);
