@@ -206,7 +206,7 @@ void XlsWorkbook::writeStrings(BiffStream& out) const {
     auto flush = [&] {
         out.record(first ? kSst : kContinue, body);
         first = false;
-        body.clear();
+        body.resize(0);
     };
     auto appendUnits = [&body](const QChar* units, qsizetype count) {
         const qsizetype at = body.size();
