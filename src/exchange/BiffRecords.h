@@ -38,7 +38,7 @@ public:
     void record(quint16 type, const BiffBody& body) { record(type, body.bytes()); }
     // Overwrites four bytes already written (a stream offset known only later).
     void patchU32(qsizetype at, quint32 value);
-    void append(const QByteArray& raw) { bytes_.append(raw); }
+    void reserve(qsizetype size) { bytes_.reserve(size); }
 
     qsizetype size() const { return bytes_.size(); }
     const QByteArray& bytes() const { return bytes_; }

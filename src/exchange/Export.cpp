@@ -8,11 +8,11 @@
 #include "exam/Overview.h"
 #include "exchange/HandOver.h"
 #include "exchange/XlsFile.h"
-#include "exchange/XlsxFile.h"
 #include "exchange/XlsWorkbook.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
 
 namespace velmora {
 
@@ -22,6 +22,10 @@ constexpr int kMaxSheetName = 31;
 
 QString native(const QString& path) {
     return QDir::toNativeSeparators(path);
+}
+
+bool isXlsxTarget(const QString& target) {
+    return target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive);
 }
 
 }  // namespace
@@ -74,15 +78,14 @@ QString xlsTooManyStudents(long long students) {
         .arg(XlsWorkbook::kMaxRows - 1);
 }
 
-bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArray* stream,
-                   QString* error) {
+namespace {
+
+// Fills book from a bound (or unbound: header-less, empty) record set.
+bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
     ExamBook exam;
     if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
     const QList<SheetColumn> columns = sheetColumns(records, exam);
-    if (!records.isBound()) {
-        *stream = XlsWorkbook(sheetName).workbookStream();
-        return true;
-    }
+    if (!records.isBound()) return true;
     // Counted before anything is read: a year group too big for the format is
     // refused at once.
     const long long students = records.table().count(error);
@@ -99,7 +102,7 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
                     .arg(XlsWorkbook::kMaxColumns);
         return false;
     }
-    XlsWorkbook book(sheetName);
+    book.reserveCells((students + 1) * columns.size());
     QList<QHash<qint64, QChar>> letters;
     for (int c = 0; c < columns.size(); ++c) {
         const QString name = records.fieldName(columns[c].field);
@@ -109,42 +112,57 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
     // Statuses and exact marks live beside the classic cells; most books have none.
     const bool classicOnly = exam.statuses.isEmpty() && exam.tenths.isEmpty();
     return records.table().scan(
-               records.table().allFields(),
-               [&](const BookTable::Row& row) {
-                   const int r = row.ordinal() + 1;
-                   const qint64 id = row.integer(0);
-                   for (int c = 0; c < columns.size(); ++c) {
-                       const int field = columns[c].field;
-                       if (columns[c].letters) {
-                           if (const QChar letter = letters[c].value(id); !letter.isNull())
-                               book.addText(r, c, QString(letter));
-                           continue;
-                       }
-                       const bool number = row.isNumber(field);
-                       if (!classicOnly) {
-                           const QVariant value = row.value(field);
-                           if (auto status = exam.statusAt(id, records.fieldName(field), value)) {
-                               book.addText(r, c, statusWord(*status));
-                               continue;
-                           }
-                           if (number) {
-                               book.addNumber(r, c, exam.markAt(id, records.fieldName(field), value).value_or(row.number(field)));
-                               continue;
-                           }
-                       }
-                       if (row.isNull(field)) continue;
-                       if (number)
-                           book.addNumber(r, c, row.number(field));
-                       else if (const QString text = row.text(field); !text.isEmpty())
-                           book.addText(r, c, text);
-                   }
-                   return true;
-               },
-               error) &&
-           (*stream = book.workbookStream(), true);
+        records.table().allFields(),
+        [&](const BookTable::Row& row) {
+            const int r = row.ordinal() + 1;
+            const qint64 id = row.integer(0);
+            for (int c = 0; c < columns.size(); ++c) {
+                const int field = columns[c].field;
+                if (columns[c].letters) {
+                    if (const QChar letter = letters[c].value(id); !letter.isNull())
+                        book.addText(r, c, QString(letter));
+                    continue;
+                }
+                const bool number = row.isNumber(field);
+                if (!classicOnly) {
+                    const QVariant value = row.value(field);
+                    if (auto status = exam.statusAt(id, records.fieldName(field), value)) {
+                        book.addText(r, c, statusWord(*status));
+                        continue;
+                    }
+                    if (number) {
+                        book.addNumber(r, c, exam.markAt(id, records.fieldName(field), value).value_or(row.number(field)));
+                        continue;
+                    }
+                }
+                // An empty cell has no text; a text is kept by its bytes, decoded
+                // only when the strings are written.
+                if (number)
+                    book.addNumber(r, c, row.number(field));
+                else if (const QUtf8StringView text = row.utf8(field); !text.isEmpty())
+                    book.addText(r, c, text);
+            }
+            return true;
+        },
+        error);
 }
 
-bool exportHandOver(const QString& text, QString* error, QString* target) {
+}  // namespace
+
+bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArray* stream,
+                   QString* error) {
+    XlsWorkbook book(sheetName);
+    if (!fillWorkbook(records, book, error)) return false;
+    *stream = book.workbookStream();
+    return true;
+}
+
+bool handOverWantsXlsx(const QString& text) {
+    HandOver handOver;
+    return parseHandOver(text, &handOver, nullptr) && isXlsxTarget(handOver.target);
+}
+
+bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, QString* target) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -162,6 +180,7 @@ bool exportHandOver(const QString& text, QString* error, QString* target) {
     RecordSet records;
     if (!records.bind(handOver.book, &why, /*readOnly=*/true))
         return fail(QStringLiteral("无法打开成绩册 %1：%2").arg(book, why));
+    records.db()->mapForWalking();
     if (!handOver.sortColumn.isEmpty()) {
         if (records.fieldIndex(handOver.sortColumn) < 0)
             return fail(QStringLiteral("成绩册 %1 中没有列“%2”，无法按它排序导出。")
@@ -171,15 +190,16 @@ bool exportHandOver(const QString& text, QString* error, QString* target) {
             return fail(QStringLiteral("无法读取成绩册 %1：%2").arg(book, why));
     }
 
-    if (handOver.target.endsWith(QStringLiteral(".xlsx"), Qt::CaseInsensitive)) {
-        if (!writeXlsxFile(handOver.target, records, sheetNameForBook(handOver.book), &why)) return fail(why);
+    if (isXlsxTarget(handOver.target)) {
+        if (!writeXlsx) return fail(QStringLiteral("这个程序不能写 .xlsx 文件 %1。").arg(native(handOver.target)));
+        if (!writeXlsx(handOver.target, records, sheetNameForBook(handOver.book), &why)) return fail(why);
         if (target) *target = handOver.target;
         return true;
     }
-    QByteArray stream;
-    if (!buildWorkbook(records, sheetNameForBook(handOver.book), &stream, &why)) return fail(why);
+    XlsWorkbook workbook(sheetNameForBook(handOver.book));
+    if (!fillWorkbook(records, workbook, &why)) return fail(why);
     records.unbind();
-    if (!writeXlsFile(handOver.target, stream, &why)) return fail(why);
+    if (!writeXlsFile(handOver.target, workbook, &why)) return fail(why);
     if (target) *target = handOver.target;
     return true;
 }

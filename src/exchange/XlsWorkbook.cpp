@@ -1,7 +1,10 @@
 #include "exchange/XlsWorkbook.h"
 
+#include <QStringDecoder>
+#include <QtEndian>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace velmora {
 
@@ -54,7 +57,13 @@ BiffBody builtinStyle(quint16 xfIndex, quint8 style) {
 
 }  // namespace
 
-XlsWorkbook::XlsWorkbook(const QString& sheetName) : sheetName_(sheetName) {}
+XlsWorkbook::XlsWorkbook(const QString& sheetName) : sheetName_(sheetName) { lastText_.fill(kNoText); }
+
+void XlsWorkbook::reserveCells(qsizetype count) {
+    // The longest cell record, a NUMBER, takes 18 bytes. Reserved memory that no
+    // cell reaches is address space only.
+    cells_.reserve(count * 18);
+}
 
 void XlsWorkbook::noteCell(int row, int column) {
     Q_ASSERT(row >= 0 && row < kMaxRows && column >= 0 && column < kMaxColumns);
@@ -62,43 +71,80 @@ void XlsWorkbook::noteCell(int row, int column) {
     columns_ = std::max(columns_, column + 1);
 }
 
-BiffBody XlsWorkbook::cellStart(int row, int column, bool header) const {
-    return BiffBody()
-        .u16(quint16(row))
-        .u16(quint16(column))
-        .u16(header ? kHeaderXf : kDefaultCellXf);
+// One cell record straight into the sheet's bytes: its header, where it is, its
+// format, then its value (already little-endian).
+template <int Size>
+void XlsWorkbook::addCell(quint16 type, int row, int column, bool header, const char (&value)[Size]) {
+    noteCell(row, column);
+    char* record = cells_.extend(10 + Size);
+    qToLittleEndian(type, record);
+    qToLittleEndian(quint16(6 + Size), record + 2);
+    qToLittleEndian(quint16(row), record + 4);
+    qToLittleEndian(quint16(column), record + 6);
+    qToLittleEndian(header ? kHeaderXf : kDefaultCellXf, record + 8);
+    std::memcpy(record + 10, value, Size);
+}
+
+void XlsWorkbook::addText(int row, int column, QUtf8StringView text, bool header) {
+    ++stringUses_;
+    // A column often repeats the text above (a class, 正式): no need to look it up.
+    const QByteArrayView bytes(text.data(), text.size());
+    quint32& last = lastText_[size_t(column)];
+    if (last == kNoText || strings_.at(last) != bytes) last = strings_.add(bytes);
+    char index[4];
+    qToLittleEndian(last, index);
+    addCell(kLabelSst, row, column, header, index);
 }
 
 void XlsWorkbook::addText(int row, int column, const QString& text, bool header) {
-    noteCell(row, column);
-    auto it = stringIndex_.find(text);
-    if (it == stringIndex_.end()) {
-        it = stringIndex_.insert(text, quint32(strings_.size()));
-        strings_.append(text);
-    }
-    ++stringUses_;
-    cells_.record(kLabelSst, cellStart(row, column, header).u32(*it));
+    const QByteArray utf8 = text.toUtf8();
+    addText(row, column, QUtf8StringView(utf8), header);
 }
 
 void XlsWorkbook::addNumber(int row, int column, double value, bool header) {
-    noteCell(row, column);
     // Whole numbers of up to 30 bits fit the compact form: the value shifted
     // left by two, with the bit that says "integer" set.
     constexpr double kRkLimit = 1 << 29;
     if (value == std::trunc(value) && value >= -kRkLimit && value < kRkLimit) {
-        const auto rk = quint32(qint32(value) * 4) | 0x2;
-        cells_.record(kRk, cellStart(row, column, header).u32(rk));
+        char rk[4];
+        qToLittleEndian(quint32(qint32(value) * 4) | 0x2, rk);
+        addCell(kRk, row, column, header, rk);
     } else {
-        cells_.record(kNumber, cellStart(row, column, header).f64(value));
+        quint64 bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        char number[8];
+        qToLittleEndian(bits, number);
+        addCell(kNumber, row, column, header, number);
     }
 }
 
-QByteArray XlsWorkbook::workbookStream() const {
+QByteArray XlsWorkbook::head() const {
     BiffStream out;
+    // The shared strings are most of it: two bytes a character at most, three
+    // for each string's length and flags, and the record headers.
+    const qsizetype strings = 2 * strings_.totalBytes() + 3 * strings_.size();
+    out.reserve(4096 + strings + strings / 1024 + strings_.size());
     qsizetype sheetOffsetAt = 0;
     writeGlobals(out, &sheetOffsetAt);
     out.patchU32(sheetOffsetAt, quint32(out.size()));
-    writeSheet(out);
+    out.record(kBof, bof(0x0010));
+    out.record(kDimensions,
+               BiffBody().u32(0).u32(quint32(rows_)).u16(0).u16(quint16(columns_)).u16(0));
+    return out.bytes();
+}
+
+QByteArray XlsWorkbook::workbookStream() const {
+    QByteArray stream = head();
+    stream.append(cells());
+    return stream.append(tail());
+}
+
+QByteArray XlsWorkbook::tail() const {
+    BiffStream out;
+    // Grid lines, headers, zeros and outline symbols shown; the sheet selected.
+    out.record(kWindow2,
+               BiffBody().u16(0x06B6).u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u32(0));
+    out.record(kEof, QByteArray());
     return out.bytes();
 }
 
@@ -155,55 +201,53 @@ void XlsWorkbook::writeStrings(BiffStream& out) const {
     index.u16(perBucket);
 
     QByteArray body;
+    body.reserve(kMax);
     bool first = true;
     auto flush = [&] {
         out.record(first ? kSst : kContinue, body);
         first = false;
-        body.clear();
+        body.resize(0);
     };
-    auto appendUnits = [&body](const QString& s, qsizetype from, qsizetype count) {
-        BiffBody chars;
-        for (qsizetype i = from; i < from + count; ++i) chars.u16(s.at(i).unicode());
-        body.append(chars.bytes());
+    auto appendUnits = [&body](const QChar* units, qsizetype count) {
+        const qsizetype at = body.size();
+        body.resize(at + 2 * count);
+        qToLittleEndian<quint16>(units, count, body.data() + at);
     };
 
     body.append(BiffBody().u32(stringUses_).u32(quint32(strings_.size())).bytes());
+    // Each text turns into 16-bit characters once, here, into one reused buffer.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString s;
     for (qsizetype n = 0; n < strings_.size(); ++n) {
-        const QString& s = strings_[n];
+        const QByteArrayView utf8 = strings_.at(n);
+        if (s.size() < utf8.size()) s.resize(utf8.size());
+        QChar* units = s.data();
+        const qsizetype size = decode.appendToBuffer(units, utf8) - units;
         // The length, the flags and the first character (or pair) share a record.
-        const qsizetype needed = 3 + 2 * std::min<qsizetype>(s.size(), 2);
+        const qsizetype needed = 3 + 2 * std::min<qsizetype>(size, 2);
         if (kMax - body.size() < needed) flush();
         if (n % perBucket == 0)
             index.u32(quint32(out.size() + 4 + body.size())).u16(quint16(4 + body.size())).u16(0);
-        body.append(BiffBody().u16(quint16(s.size())).u8(0x01).bytes());
+        char lengthAndFlags[3] = {0, 0, 0x01};
+        qToLittleEndian(quint16(size), lengthAndFlags);
+        body.append(lengthAndFlags, 3);
         qsizetype done = 0;
-        while (done < s.size()) {
-            qsizetype take = std::min((kMax - body.size()) / 2, s.size() - done);
+        while (done < size) {
+            qsizetype take = std::min((kMax - body.size()) / 2, size - done);
             // Readers decode each record's part on its own: never part a surrogate pair.
-            if (take > 0 && done + take < s.size() && s.at(done + take - 1).isHighSurrogate())
+            if (take > 0 && done + take < size && units[done + take - 1].isHighSurrogate())
                 --take;
             if (take == 0) {
                 flush();
                 body.append(char(0x01));
                 continue;
             }
-            appendUnits(s, done, take);
+            appendUnits(units + done, take);
             done += take;
         }
     }
     flush();
     out.record(kExtSst, index);
-}
-
-void XlsWorkbook::writeSheet(BiffStream& out) const {
-    out.record(kBof, bof(0x0010));
-    out.record(kDimensions,
-               BiffBody().u32(0).u32(quint32(rows_)).u16(0).u16(quint16(columns_)).u16(0));
-    out.append(cells_.bytes());
-    // Grid lines, headers, zeros and outline symbols shown; the sheet selected.
-    out.record(kWindow2,
-               BiffBody().u16(0x06B6).u16(0).u16(0).u16(0x40).u16(0).u16(0).u16(0).u32(0));
-    out.record(kEof, QByteArray());
 }
 
 }  // namespace velmora

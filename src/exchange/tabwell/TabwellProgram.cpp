@@ -1,0 +1,35 @@
+#include "TabwellProgram.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "core/CommandLine.h"
+
+namespace velmora {
+
+int runTabwellArguments(int argc, char** argv, XlsxWriter writeXlsx) {
+    QCoreApplication app(argc, argv);
+    CommandLine commandLine(
+        QStringLiteral("tabwell"),
+        QStringLiteral("Writes the grade book named in the hand-over text to an Excel file (.xls).\n"
+                       "Velmora starts it without arguments after 导出Excel: it then reads the text from\n"
+                       "the clipboard and answers in message boxes. Given the text, it needs no screen\n"
+                       "and answers on standard error."));
+    commandLine.parser().addPositionalArgument(
+        QStringLiteral("导出信息"), QStringLiteral("The hand-over text: TARGET.xls|BOOK#地址薄 (or a sorting query)."),
+        QStringLiteral("[导出信息]"));
+    if (const auto done = commandLine.parse(app.arguments())) return *done;
+    const QStringList arguments = commandLine.parser().positionalArguments();
+    if (arguments.size() != 1) {
+        std::fputs(qPrintable(QStringLiteral("用法：tabwell [导出信息]\n")), stderr);
+        return 1;
+    }
+    QString error;
+    if (!exportHandOver(arguments.first(), writeXlsx, &error)) {
+        std::fputs(qPrintable(QStringLiteral("tabwell: %1\n").arg(error)), stderr);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace velmora
