@@ -125,7 +125,7 @@ def main():
 
     try:
         for n in SIZES:
-            runs = 3 if n >= 300000 else 5 if n >= 30000 else 10
+            runs = 7 if n >= 30000 else 10
             single = sample(folder, "single", n)
             classbook = sample(folder, "all", n)
             single_cmd = [tool("velmora-report"), "--column", "期末", single]
