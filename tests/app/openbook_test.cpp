@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "TestBooks.h"
-#include "shell/AppState.h"
-#include "shell/OpenBook.h"
+#include "app/AppState.h"
+#include "app/OpenBook.h"
 
 using namespace velmora;
 using namespace velmora::test;

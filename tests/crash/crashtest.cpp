@@ -23,13 +23,13 @@
 #include <thread>
 #include <vector>
 
-#include "Verdicts.h"
+#include "app/AppState.h"
+#include "app/OpenBook.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
-#include "shell/AppState.h"
-#include "shell/OpenBook.h"
+#include "Verdicts.h"
 
 using namespace velmora;
 using namespace velmora::crash;

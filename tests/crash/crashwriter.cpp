@@ -20,13 +20,13 @@
 #include <functional>
 #include <memory>
 
+#include "app/AppState.h"
 #include "app/Averages.h"
 #include "app/ColumnImport.h"
 #include "app/Roster.h"
 #include "exchange/Export.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
-#include "shell/AppState.h"
 #include "stats/Ranking.h"
 #include "stats/SubjectSettings.h"
 

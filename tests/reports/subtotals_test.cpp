@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "reports/ReportTable.h"
 #include "reports/Totals.h"
-#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
 

@@ -10,9 +10,9 @@
 
 #include "ScriptedDialogs.h"
 #include "TestBooks.h"
+#include "app/AppState.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
-#include "shell/AppState.h"
 
 namespace velmora::test {
 

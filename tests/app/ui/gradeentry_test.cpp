@@ -6,7 +6,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/ui/BoundBox.h"
-#include "shell/ui/Fonts.h"
+#include "app/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -161,12 +161,21 @@ TEST_F(GradeEntryTest, NumbersThatFindNobodyStoreNothing) {
     EXPECT_EQ(finals(), (QStringList{{}, {}, {}, {}, {}, {}, {}}));
     EXPECT_TRUE(dialogs.prompts.size() == 1);
 
-    // A number that is not a number, before the wanted one, is passed over as an
-    // empty number is: the next mark must not land on it.
+    // A number that is not a number, before the wanted one, stops the walk there.
+    // That is the walk with the book's option 录入时跳过非数字学号 turned off.
     execSql(path, u"UPDATE 地址薄 SET 学号 = 'A1', 期末 = 44 WHERE 姓名 = '乙'"_s);
     open(path);
     clickHeader(10);
     trigger(u"luru");
+    trigger(u"tiaoguoxuehao");
+    typeNumber(u"3011"_s);
+    EXPECT_EQ(name(), u"乙"_s);
+    EXPECT_EQ(mark()->text(), u"44"_s);
+    EXPECT_TRUE(number()->hasFocus());
+
+    // On, as it is by default, such a number is passed over as an empty number
+    // is: the next mark must not land on it.
+    trigger(u"tiaoguoxuehao");
     typeNumber(u"3011"_s);
     EXPECT_EQ(name(), u"丙"_s);
     EXPECT_NE(mark()->text(), u"44"_s);

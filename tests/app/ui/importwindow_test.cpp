@@ -5,8 +5,8 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/ImportColumnWindow.h"
-#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

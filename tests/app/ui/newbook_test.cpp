@@ -11,11 +11,11 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/RosterWizard.h"
 #include "app/ui/SubjectsBookDialog.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
-#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

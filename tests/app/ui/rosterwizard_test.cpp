@@ -10,8 +10,8 @@
 #include <QRadioButton>
 
 #include "MainWindowFixture.h"
+#include "app/ui/Fonts.h"
 #include "app/ui/RosterWizard.h"
-#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

@@ -8,8 +8,8 @@
 #include <sys/mount.h>
 
 #include "ReportFixture.h"
+#include "app/ui/Fonts.h"
 #include "reports/Totals.h"
-#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

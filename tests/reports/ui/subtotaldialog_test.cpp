@@ -5,9 +5,9 @@
 #include <QPushButton>
 
 #include "ReportFixture.h"
+#include "app/ui/Fonts.h"
 #include "reports/Totals.h"
 #include "reports/ui/SubtotalDialog.h"
-#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;
