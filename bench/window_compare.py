@@ -9,6 +9,8 @@ import sys
 import tempfile
 import time
 
+from compare import fitted_cost
+
 BIN = os.path.abspath(sys.argv[1])
 SIZES = [int(s) for s in sys.argv[2:]] or [1000, 30000, 100000, 300000]
 TARGET_RATIO = 1.5
@@ -20,13 +22,16 @@ def tool(name):
     return os.path.join(BIN, name)
 
 
-def timed(cmd, runs):
-    times = []
+def timed_pair(first, second, runs):
+    """Medians of two commands run in turn, so that a machine slowing down or
+    speeding up during the measurement weighs on both alike."""
+    times = ([], [])
     for _ in range(runs):
-        start = time.perf_counter()
-        subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
-        times.append(time.perf_counter() - start)
-    return statistics.median(times)
+        for cmd, kept in zip((first, second), times):
+            start = time.perf_counter()
+            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
+            kept.append(time.perf_counter() - start)
+    return statistics.median(times[0]), statistics.median(times[1])
 
 
 def book(folder, n):
@@ -45,17 +50,23 @@ def main():
     shot = os.path.join(folder, "shot.png")
     print("| work | students | velmora | minimal Qt program | ratio | target | met |")
     print("|---|---|---|---|---|---|---|")
+    ours_points, floor_points = [], []
     try:
         for n in SIZES:
             path = book(folder, n)
-            runs = 5 if n >= 100000 else 7
-            ours = timed([tool("velmora"), "--screenshot", shot, path], runs)
-            floor = timed([tool("minimal_table"), path, shot], runs)
+            ours, floor = timed_pair([tool("velmora"), "--screenshot", shot, path],
+                                     [tool("minimal_table"), path, shot], 11)
             ratio = ours / floor
+            ours_points.append((n, ours))
+            floor_points.append((n, floor))
             target = f"≤ {TARGET_RATIO}x" + (f", < {TARGET_SECONDS} s" if n >= 300000 else "")
             met = ratio <= TARGET_RATIO and (n < 300000 or ours < TARGET_SECONDS)
             print(f"| window shown with the book (`--screenshot`, offscreen) | {n:,} | {fmt(ours)} | "
                   f"{fmt(floor)} | {ratio:.2f}x | {target} | {'yes' if met else 'no'} |", flush=True)
+        if len(SIZES) > 1:
+            (a, a0), (b, b0) = fitted_cost(ours_points), fitted_cost(floor_points)
+            print(f"\nFitted cost per student (least squares; velmora / minimal program): "
+                  f"{a * 1e9:.0f} ns / {b * 1e9:.0f} ns per student, {a0 * 1000:.0f} ms / {b0 * 1000:.0f} ms fixed")
     finally:
         shutil.rmtree(folder, ignore_errors=True)
 

@@ -15,7 +15,9 @@
 #include "app/ui/Screenshot.h"
 #include "app/ui/StartPicture.h"
 #include "core/CommandLine.h"
+#include "legacy/JetBook.h"
 #include "shell/AppState.h"
+#include "shell/OpenBook.h"
 
 using namespace velmora;
 
@@ -91,6 +93,10 @@ int main(int argc, char** argv) {
         if (const auto done = readCommandLine(probe.arguments(), !display, &options)) return *done;
     }
     if (!options.screenshot.isEmpty() && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The book is read while the window system starts and the window is built.
+    std::unique_ptr<BookReadAhead> ahead;
+    if (QString path; commandLinePath(options.book, &path) && jetFormat(path) == JetFormat::NotJet)
+        ahead = std::make_unique<BookReadAhead>(path);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -116,7 +122,7 @@ int main(int argc, char** argv) {
     window.show();
 
     if (!options.screenshot.isEmpty()) {
-        window.openFromCommandLine(options.book);
+        window.openFromCommandLine(options.book, ahead.get());
         QApplication::processEvents();
         QString error;
         if (!saveScreenshot(window, options.view, options.screenshot, &error)) {
@@ -125,7 +131,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(options.book); });
+    QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(options.book, ahead.get()); });
     const int code = app.exec();
     place.setValue(QStringLiteral("window/geometry"), window.saveGeometry());
     return code;

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 #include "core/Numbers.h"
 #include "gradebook/Sqlite.h"
@@ -17,6 +18,39 @@ namespace {
 const RecordSet* newRowHeldBy = nullptr;
 
 }  // namespace
+
+long long RowKeyList::indexOf(long long key) const {
+    if (!listed()) return key >= first_ && key - first_ < count_ ? key - first_ : -1;
+    const auto at = std::find(ids_.begin(), ids_.end(), key);
+    return at == ids_.end() ? -1 : at - ids_.begin();
+}
+
+void RowKeyList::list() {
+    if (listed()) return;
+    ids_.resize(size_t(count_));
+    std::iota(ids_.begin(), ids_.end(), first_);
+    count_ = -1;
+}
+
+void RowKeyList::push_back(long long key) {
+    if (!listed() && (count_ == 0 || key == first_ + count_)) {
+        if (count_ == 0) first_ = key;
+        ++count_;
+        return;
+    }
+    list();
+    ids_.push_back(key);
+}
+
+void RowKeyList::erase(size_t i) {
+    if (!listed() && (i == 0 || i + 1 == size_t(count_))) {
+        if (i == 0) ++first_;
+        --count_;
+        return;
+    }
+    list();
+    ids_.erase(ids_.begin() + qsizetype(i));
+}
 
 RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 
@@ -47,6 +81,9 @@ constexpr size_t kKeptChunks = 64;
 }  // namespace
 
 bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error) {
+    // Offered keys are for this binding only.
+    std::optional<RowKeys> offered = std::move(offeredKeys_);
+    offeredKeys_.reset();
     unbind();
     path_ = path;
     QString why;
@@ -58,7 +95,15 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
     db_ = std::move(db);
     layout_ = BookLayout::of(fields);
     for (int i = 0; i < layout_.count(); ++i) fieldIndex_.insert(layout_.fields[i].name, i);
-    if (!chooseRowKey(&why) || !requery(&why)) {
+    if (!chooseRowKey(&why)) {
+        if (error) *error = why;
+        unbind();
+        return false;
+    }
+    if (offered && offered->query == keysQuery()) offeredKeys_ = std::move(offered);
+    const bool ok = requery(&why);
+    offeredKeys_.reset();
+    if (!ok) {
         if (error) *error = why;
         unbind();
         return false;
@@ -66,34 +111,90 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
     return true;
 }
 
-bool RecordSet::chooseRowKey(QString* error) {
+std::optional<QString> RecordSet::rowKeyOf(const Db& db, const QList<FieldDef>& fields, QString* error) {
     // Rows are written back by their identity, never by a value a teacher typed: a
     // book without Au_ID may hold one 学号 twice. Au_ID is the row's identity where
     // the table has it, SQLite's rowid otherwise (under whichever of its names no
     // column hides).
-    const QList<FieldDef>& fields = layout_.fields;
-    rowKey_ = quoteIdentifier(fields[0].name);
-    if (!fields[0].autoNumber) {
-        bool found = false;
-        for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
-            bool hidden = false;
-            for (const FieldDef& f : fields) hidden = hidden || f.name.compare(name, Qt::CaseInsensitive) == 0;
-            if (hidden) continue;
-            if (Stmt(*db_, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, quoteIdentifier(kGradeTable))).ok())
-                rowKey_ = name, found = true;
-            break;
-        }
-        // A table without rowids is only ever made by hand; its first column
-        // must then be a whole number that tells the rows apart.
-        if (!found && !fields[0].integer) {
-            if (error)
-                *error = QStringLiteral("成绩册的“%1”表没有行号，第一列“%2”也不是整数，无法分辨各条记录，不能打开。")
-                             .arg(kGradeTable, fields[0].name);
-            return false;
-        }
+    if (fields[0].autoNumber) return quoteIdentifier(fields[0].name);
+    for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
+        bool hidden = false;
+        for (const FieldDef& f : fields) hidden = hidden || f.name.compare(name, Qt::CaseInsensitive) == 0;
+        if (hidden) continue;
+        if (Stmt(db, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, quoteIdentifier(kGradeTable))).ok())
+            return name;
+        break;
     }
+    // A table without rowids is only ever made by hand; its first column
+    // must then be a whole number that tells the rows apart.
+    if (fields[0].integer) return quoteIdentifier(fields[0].name);
+    if (error)
+        *error = QStringLiteral("成绩册的“%1”表没有行号，第一列“%2”也不是整数，无法分辨各条记录，不能打开。")
+                     .arg(kGradeTable, fields[0].name);
+    return std::nullopt;
+}
+
+bool RecordSet::chooseRowKey(QString* error) {
+    const auto key = rowKeyOf(*db_, layout_.fields, error);
+    if (!key) return false;
+    rowKey_ = *key;
     table_ = std::make_unique<BookTable>(*db_, layout_, rowKey_);
     return true;
+}
+
+QString RecordSet::keysQuery() const {
+    return QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) + table_->orderSql();
+}
+
+std::optional<RowKeyList> RecordSet::readKeys(Db& db, const QString& query, const QString& countedColumn,
+                                              QString* error, int* code) {
+    const Db::MapWhileWalking map(db);
+    const QString table = quoteIdentifier(kGradeTable);
+    if (!countedColumn.isEmpty() && db.isAutoIncrement(kGradeTable, countedColumn)) {
+        // Students numbered one after another with none deleted between: as many
+        // rows as numbers from the first to the last says which they are, and
+        // count(*) walks the pages without reading a row.
+        const QString key = quoteIdentifier(countedColumn);
+        Stmt count(db, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        Stmt first(db, QStringLiteral("SELECT min(%1) FROM %2").arg(key, table));
+        Stmt last(db, QStringLiteral("SELECT max(%1) FROM %2").arg(key, table));
+        if (count.next() && first.next() && last.next()) {
+            const long long n = count.integer(0);
+            if (n == 0) return RowKeyList();
+            if (last.integer(0) - first.integer(0) + 1 == n) return RowKeyList::range(first.integer(0), n);
+        }
+    }
+    Stmt select(db, query);
+    RowKeyList keys;
+    while (select.next()) keys.push_back(select.integer(0));
+    if (select.failed() || !select.ok()) {
+        if (error) *error = select.error();
+        if (code) *code = select.errorCode();
+        return std::nullopt;
+    }
+    return keys;
+}
+
+QString RecordSet::countedColumn() const {
+    // The plain table's order is that of its first column.
+    return !isSorted() && rowKey_ == quoteIdentifier(layout_.fields[0].name) ? layout_.fields[0].name : QString();
+}
+
+std::optional<RowKeys> RecordSet::readRowKeys(Db& db) {
+    // The same steps a binding takes, short of a model the window's thread owns.
+    QList<FieldDef> fields;
+    if (!readFields(db, kGradeTable, &fields, nullptr) || fields.isEmpty()) return std::nullopt;
+    const BookLayout layout = BookLayout::of(fields);
+    const auto key = rowKeyOf(db, layout.fields, nullptr);
+    if (!key) return std::nullopt;
+    RowKeys keys;
+    keys.query = QStringLiteral("SELECT %1 FROM %2").arg(*key, quoteIdentifier(kGradeTable)) +
+                 BookTable(db, layout, *key).orderSql();
+    auto ids = readKeys(db, keys.query, *key == quoteIdentifier(fields[0].name) ? fields[0].name : QString(),
+                        nullptr, nullptr);
+    if (!ids) return std::nullopt;
+    keys.ids = std::move(*ids);
+    return keys;
 }
 
 void RecordSet::unbind() {
@@ -158,6 +259,11 @@ bool RecordSet::requery(QString* error) {
     if (batchDepth_ == 0) beginResetModel();
     keys_.clear();
     keysRead_ = keysFailed_ = false;
+    if (offeredKeys_) {
+        keys_ = std::move(offeredKeys_->ids);
+        keysRead_ = true;
+        offeredKeys_.reset();
+    }
     empty_ = any.integer(0) == 0;
     forgetCells();
     overlong_.reset();
@@ -169,16 +275,16 @@ bool RecordSet::requery(QString* error) {
 
 bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry) const {
     if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
-    Stmt select(*db_, QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) +
-                          table_->orderSql());
+    QString why;
+    int code = 0;
+    auto keys = readKeys(*db_, keysQuery(), countedColumn(), &why, &code);
     keys_.clear();
-    while (select.next()) keys_.push_back(select.integer(0));
-    if (select.failed() || !select.ok()) {
-        keys_.clear();
+    if (!keys) {
         keysFailed_ = true;
-        if (error) *error = bookFailureText(select.errorCode(), select.error(), operation);
+        if (error) *error = bookFailureText(code, why, operation);
         return false;
     }
+    keys_ = std::move(*keys);
     keysRead_ = true;
     keysFailed_ = false;
     return true;
@@ -262,8 +368,7 @@ const RecordSet::Overlong& RecordSet::overlongCells() const {
             if (select.integer(1 + c) == 0) continue;
             if (o.count++ > 0) continue;
             ensureKeys();
-            const auto at = std::find(keys_.begin(), keys_.end(), select.integer(0));
-            o.row = int(at - keys_.begin());
+            o.row = int(keys_.indexOf(select.integer(0)));
             o.field = c;
             o.length = select.integer(1 + fieldCount() + c);
         }
@@ -436,7 +541,7 @@ bool RecordSet::deleteCurrent(QString* error) {
     }
     const int row = position_;
     if (batchDepth_ == 0) beginRemoveRows({}, row, row);
-    keys_.erase(keys_.begin() + row);
+    keys_.erase(size_t(row));
     forgetCells();
     overlong_.reset();
     if (batchDepth_ == 0) endRemoveRows();

@@ -58,6 +58,13 @@ void Db::mapForWalking() {
     exec(QStringLiteral("PRAGMA mmap_size = 1073741824"));
 }
 
+bool Db::isAutoIncrement(const QString& table, const QString& column) const {
+    int autoIncrement = 0;
+    return sqlite3_table_column_metadata(db_, "main", table.toUtf8().constData(), column.toUtf8().constData(),
+                                         nullptr, nullptr, nullptr, nullptr, &autoIncrement) == SQLITE_OK &&
+           autoIncrement != 0;
+}
+
 bool Db::exec(const QString& sql, QString* error) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);

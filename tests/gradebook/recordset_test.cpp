@@ -174,3 +174,56 @@ TEST(RecordSet, TwoProgramsCanHoldTheSameBook) {
     EXPECT_TRUE(second.requery());
     EXPECT_EQ(second.value(QStringLiteral("期末")).toInt(), 70);
 }
+
+// The rows the grid shows and their order, whether the students were numbered
+// one after another, another program deleted or renumbered some, or the table
+// was made without AUTOINCREMENT; and what adding and deleting do after that.
+TEST(RecordSet, ShowsEveryRowOnceInNumberOrder) {
+    const struct {
+        const char* what;
+        const char16_t* sql;
+        std::vector<int> shown;
+    } cases[] = {
+        {"numbered one after another", u"", {1, 2, 3, 4, 5}},
+        {"first deleted", u"DELETE FROM 地址薄 WHERE Au_ID = 1", {2, 3, 4, 5}},
+        {"last deleted", u"DELETE FROM 地址薄 WHERE Au_ID = 5", {1, 2, 3, 4}},
+        {"middle deleted", u"DELETE FROM 地址薄 WHERE Au_ID = 3", {1, 2, 4, 5}},
+        {"all deleted", u"DELETE FROM 地址薄", {}},
+        {"renumbered", u"UPDATE 地址薄 SET Au_ID = Au_ID + 10 WHERE Au_ID >= 4", {1, 2, 3, 14, 15}},
+        {"without AUTOINCREMENT",
+         u"ALTER TABLE 地址薄 RENAME TO old; CREATE TABLE 地址薄 (Au_ID INTEGER PRIMARY KEY, 学号 TEXT, 班级 TEXT,"
+         u" 姓名 TEXT, 平时1 INTEGER, 平时2 INTEGER, 平时3 INTEGER, 平时4 INTEGER, 平均 INTEGER, 中期 INTEGER,"
+         u" 期末 INTEGER, 总平 INTEGER, 正式否 TEXT); INSERT INTO 地址薄 SELECT * FROM old; DROP TABLE old;"
+         u" DELETE FROM 地址薄 WHERE Au_ID = 2",
+         {1, 3, 4, 5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        QList<QVariantMap> rows;
+        for (int i = 1; i <= 5; ++i) rows << student(QString::number(i));
+        const QString path = makeSingleBook(dir.path(QStringLiteral("n.vmb")), rows);
+        if (*c.sql) execSql(path, QString::fromUtf16(c.sql));
+        RecordSet rs;
+        ASSERT_TRUE(rs.bind(path));
+        std::vector<int> shown;
+        for (int r = 0; r < rs.recordCount(); ++r) shown.push_back(rs.valueAt(r, 0).toInt());
+        EXPECT_EQ(shown, c.shown);
+        // A new student comes last; deleting the first and the second of the
+        // rest leaves the others in their order.
+        ASSERT_TRUE(rs.addNew({{1, QStringLiteral("9")}}));
+        const int added = rs.valueAt(rs.recordCount() - 1, 0).toInt();
+        EXPECT_GT(added, shown.empty() ? 0 : shown.back());
+        shown.push_back(added);
+        for (int row : {0, 1}) {
+            if (size_t(row) >= shown.size()) continue;
+            rs.moveTo(row);
+            ASSERT_TRUE(rs.deleteCurrent());
+            shown.erase(shown.begin() + row);
+        }
+        std::vector<int> left;
+        for (int r = 0; r < rs.recordCount(); ++r) left.push_back(rs.valueAt(r, 0).toInt());
+        EXPECT_EQ(left, shown);
+        EXPECT_EQ(size_t(columnText(path, QStringLiteral("Au_ID")).size()), shown.size());
+    }
+}

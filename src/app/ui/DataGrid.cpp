@@ -28,6 +28,20 @@ private:
     DataGrid* grid_;
 };
 
+// The record selectors down the grid's left edge are all alike and as wide as
+// the grid makes them: a year group is not measured one row at a time.
+class RecordSelectors : public QHeaderView {
+public:
+    explicit RecordSelectors(QWidget* parent) : QHeaderView(Qt::Vertical, parent) {
+        // As a table view's own row header: a click selects the row.
+        setSectionsClickable(true);
+        setHighlightSections(true);
+    }
+
+protected:
+    QSize sectionSizeFromContents(int) const override { return {width(), defaultSectionSize()}; }
+};
+
 }  // namespace
 
 DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), records_(records) {
@@ -39,6 +53,7 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     caption_->setFrameShadow(QFrame::Raised);
     view_ = new QTableView(this);
     view_->setObjectName(QStringLiteral("DBGrid1View"));
+    view_->setVerticalHeader(new RecordSelectors(view_));
     view_->setModel(&records_);
     view_->setItemDelegate(new LoggedDelegate(records_, this));
     view_->setSelectionMode(QAbstractItemView::ContiguousSelection);

@@ -17,10 +17,10 @@
 
 namespace velmora {
 
-void MainWindow::openFromCommandLine(const QString& commandLine) {
+void MainWindow::openFromCommandLine(const QString& commandLine, BookReadAhead* ahead) {
     QString path;
     if (!commandLinePath(commandLine, &path)) return;
-    openBookPath(path, false);
+    openBookPath(path, false, ahead);
 }
 
 void MainWindow::openFromDialog() {
@@ -29,12 +29,13 @@ void MainWindow::openFromDialog() {
     openBookPath(path, true);
 }
 
-bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
+bool MainWindow::openBookPath(const QString& path, bool fromDialog, BookReadAhead* ahead) {
     QString why;
     if (jetFormat(path) != JetFormat::NotJet && !convertBeforeOpening(this, dialogs_, path)) return false;
     // A file that is not a grade book is never presented as open: the book that
     // was open stays exactly as it was.
-    auto checked = checkBookToOpen(path, &why);
+    std::optional<RowKeys> keys;
+    auto checked = ahead && ahead->path() == path ? ahead->take(&why, &keys) : checkBookToOpen(path, &why);
     if (!checked) {
         dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
                          kAppTitle);
@@ -42,6 +43,7 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     }
     markBinding_->unbind();
     numberBinding_->unbind();
+    state_.data1.offerRowKeys(std::move(keys));
     if (!openBook(state_, std::move(checked), path, &why, nullptr, /*countStudents=*/false)) {
         if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
         setBookStatus(path);

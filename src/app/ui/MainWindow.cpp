@@ -32,6 +32,28 @@ const QString kEditOff = QStringLiteral("禁止编辑(&E)");
 constexpr int kGridWidth = 11145;
 constexpr int kGridHeight = 7245;
 
+// Widgets that take their font when their panel is first shown: laying out a
+// text box's text reads the font's files, and the entry panel stays closed in
+// most sessions.
+class FontWhenShown : public QObject {
+public:
+    FontWhenShown(QWidget* panel, QList<QWidget*> widgets, const QFont& font)
+        : QObject(panel), widgets_(std::move(widgets)), font_(font) {
+        panel->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::ShowToParent) {
+            for (QWidget* w : widgets_) w->setFont(font_);
+            watched->removeEventFilter(this);
+        }
+        return false;
+    }
+
+private:
+    QList<QWidget*> widgets_;
+    QFont font_;
+};
+
 }  // namespace
 
 MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher, QWidget* parent)
@@ -243,10 +265,8 @@ void MainWindow::buildEntryPanel() {
     place(text2_, QStringLiteral("Text2"), 1680, 480, 855, 375);
     text3_ = new QLineEdit(frame1_);
     place(text3_, QStringLiteral("Text3"), 3000, 480, 855, 375);
-    for (QLineEdit* t : {text1_, text2_, text3_}) {
-        t->setFont(boxFont);
-        t->setTextMargins(0, 0, 0, 0);
-    }
+    for (QLineEdit* t : {text1_, text2_, text3_}) t->setTextMargins(0, 0, 0, 0);
+    new FontWhenShown(frame1_, {text1_, text2_, text3_}, boxFont);
     command2_ = new QPushButton(QStringLiteral("关闭录入"), client);
     place(command2_, QStringLiteral("Command2"), 5280, 6480, 1095, 495);
     text4_ = new QLineEdit(client);

@@ -105,7 +105,12 @@ void installRecentBooks(MainWindow& window) {
     QObject::connect(recent, &QMenu::aboutToShow, &window, [&window, recent] { fillRecentMenu(window, recent); });
     fillRecentMenu(window, recent);
     QObject::connect(&window, &MainWindow::bookOpened, &window,
-                     [](const QString& path) { saveRecentBooks(withRecentBook(loadRecentBooks(), path)); });
+                     [](const QString& path) {
+                         // Opening the book already first in the list writes nothing.
+                         const QStringList books = loadRecentBooks();
+                         const QStringList updated = withRecentBook(books, path);
+                         if (updated != books) saveRecentBooks(updated);
+                     });
 
     window.setAcceptDrops(true);
     window.installEventFilter(new DropOpener(window));

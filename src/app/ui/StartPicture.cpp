@@ -1,6 +1,7 @@
 #include "app/ui/StartPicture.h"
 
 #include <QDir>
+#include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -53,12 +54,44 @@ void StartPicture::paintEvent(QPaintEvent*) {
                QStringLiteral("请从“文件”菜单打开一个成绩册，或新建单科、各科成绩册。"));
 }
 
-QIcon StartPicture::icon() {
-    // Every size the build drew from the icon's SVG.
-    QIcon icon;
-    const QDir folder(QStringLiteral(":/icons"));
-    for (const QString& name : folder.entryList(QDir::Files)) icon.addFile(folder.filePath(name));
-    return icon;
-}
+namespace {
+
+// Every size the build drew from the icon's SVG, read when something first
+// shows the icon: a window without decorations never does.
+class DrawnSizes : public QIconEngine {
+public:
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return drawn().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return drawn().availableSizes(mode, state);
+    }
+    bool isNull() override { return false; }
+    QString key() const override { return QStringLiteral("VelmoraDrawnSizes"); }
+    QIconEngine* clone() const override { return new DrawnSizes(*this); }
+
+private:
+    const QIcon& drawn() {
+        if (drawn_.isNull()) {
+            const QDir folder(QStringLiteral(":/icons"));
+            for (const QString& name : folder.entryList(QDir::Files)) drawn_.addFile(folder.filePath(name));
+        }
+        return drawn_;
+    }
+    QIcon drawn_;
+};
+
+}  // namespace
+
+QIcon StartPicture::icon() { return QIcon(new DrawnSizes); }
 
 }  // namespace velmora
