@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <xlsxwriter.h>
 
 #include "core/Files.h"
+#include "exchange/XlsxWriterApi.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 #include "stats/TextForms.h"
@@ -36,8 +36,12 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
                        QString* error, bool streamRows)
 {
     const QString native = QDir::toNativeSeparators(path);
-    NewFile file(path);
     QString why;
+    if (!xlsxWriter(&why)) {
+        *error = QStringLiteral("无法写入 %1：%2").arg(native, why);
+        return false;
+    }
+    NewFile file(path);
     if (!file.open(&why)) {
         *error = QStringLiteral("无法写入 %1：%2").arg(native, why);
         return false;
@@ -50,18 +54,18 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
     options.constant_memory = streamRows ? LXW_TRUE : LXW_FALSE;
     const QByteArray folder = QFile::encodeName(QFileInfo(temp).absolutePath());
     options.tmpdir = const_cast<char*>(folder.constData());
-    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
+    lxw_workbook* workbook = lxw().workbook_new_opt(QFile::encodeName(temp).constData(), &options);
     if (!workbook || !fill(workbook, &why)) {
-        if (workbook) workbook_close(workbook);
+        if (workbook) lxw().workbook_close(workbook);
         *error = QStringLiteral("无法写入 %1。%2").arg(native, why);
         return false;
     }
-    const lxw_error written = workbook_close(workbook);
+    const lxw_error written = lxw().workbook_close(workbook);
     bool exists = false;
     // Placing never replaces a file that appeared meanwhile, unless asked to.
     if (written != LXW_NO_ERROR || !file.place(replace, &why, &exists)) {
         *error = written != LXW_NO_ERROR
-                     ? QStringLiteral("无法写入 %1：%2").arg(native, QString::fromUtf8(lxw_strerror(written)))
+                     ? QStringLiteral("无法写入 %1：%2").arg(native, QString::fromUtf8(lxw().lxw_strerror(written)))
                  : exists ? QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。").arg(native)
                           : QStringLiteral("无法写入 %1：%2").arg(native, why);
         return false;
@@ -72,13 +76,13 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
 bool writeXlsxFile(const QString& path, const RecordSet& records, const QString& sheetName, QString* error)
 {
     return writeXlsxWorkbook(path, false, [&](lxw_workbook* workbook, QString* why) {
-        lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+        lxw_worksheet* sheet = lxw().workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
         if (!sheet) return false;
-        lxw_format* bold = workbook_add_format(workbook);
-        format_set_bold(bold);
+        lxw_format* bold = lxw().workbook_add_format(workbook);
+        lxw().format_set_bold(bold);
         QList<int> widths(records.fieldCount(), 4);
         for (int c = 0; c < records.fieldCount(); ++c) {
-            worksheet_write_string(sheet, 0, lxw_col_t(c), records.fieldName(c).toUtf8().constData(), bold);
+            lxw().worksheet_write_string(sheet, 0, lxw_col_t(c), records.fieldName(c).toUtf8().constData(), bold);
             widths[c] = qMax(widths[c], velmora::displayWidth(records.fieldName(c)));
         }
         // Straight from the book's UTF-8 into the sheet, row by row.
@@ -93,9 +97,9 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
                     const bool number = row.isNumber(c);
                     const QUtf8StringView text = row.utf8(c);
                     if (number)
-                        worksheet_write_number(sheet, r, lxw_col_t(c), row.number(c), nullptr);
+                        lxw().worksheet_write_number(sheet, r, lxw_col_t(c), row.number(c), nullptr);
                     else if (!text.isEmpty())
-                        worksheet_write_string(sheet, r, lxw_col_t(c), text.data(), nullptr);
+                        lxw().worksheet_write_string(sheet, r, lxw_col_t(c), text.data(), nullptr);
                     widths[c] = qMax(widths[c], displayWidth(text));
                 }
                 return true;
@@ -105,8 +109,8 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
             *why = QStringLiteral("无法读取成绩册：%1").arg(readError);
             return false;
         }
-        for (int c = 0; c < widths.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
-        worksheet_freeze_panes(sheet, 1, 0);
+        for (int c = 0; c < widths.size(); ++c) lxw().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
+        lxw().worksheet_freeze_panes(sheet, 1, 0);
         return true;
     }, error, true);
 }

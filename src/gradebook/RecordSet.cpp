@@ -147,8 +147,9 @@ QString RecordSet::keysQuery() const {
 }
 
 std::optional<RowKeyList> RecordSet::readKeys(Db& db, const QString& query, const QString& countedColumn,
-                                              QString* error, int* code) {
-    const Db::MapWhileWalking map(db);
+                                              bool mapped, QString* error, int* code) {
+    std::optional<Db::MapWhileWalking> map;
+    if (mapped) map.emplace(db);
     const QString table = quoteIdentifier(kGradeTable);
     if (!countedColumn.isEmpty() && db.isAutoIncrement(kGradeTable, countedColumn)) {
         // Students numbered one after another with none deleted between: as many
@@ -190,8 +191,10 @@ std::optional<RowKeys> RecordSet::readRowKeys(Db& db) {
     RowKeys keys;
     keys.query = QStringLiteral("SELECT %1 FROM %2").arg(*key, quoteIdentifier(kGradeTable)) +
                  BookTable(db, layout, *key).orderSql();
+    // Unmapped: letting go of a map would stall the window's thread, which is
+    // being built beside this one.
     auto ids = readKeys(db, keys.query, *key == quoteIdentifier(fields[0].name) ? fields[0].name : QString(),
-                        nullptr, nullptr);
+                        false, nullptr, nullptr);
     if (!ids) return std::nullopt;
     keys.ids = std::move(*ids);
     return keys;
@@ -277,7 +280,7 @@ bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry)
     if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
     QString why;
     int code = 0;
-    auto keys = readKeys(*db_, keysQuery(), countedColumn(), &why, &code);
+    auto keys = readKeys(*db_, keysQuery(), countedColumn(), true, &why, &code);
     keys_.clear();
     if (!keys) {
         keysFailed_ = true;

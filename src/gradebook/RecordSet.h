@@ -234,9 +234,9 @@ private:
     // The keys the query reads (rowKey, in the plain table's order or another);
     // nothing with *error and *code when the book cannot be read now.
     // countedColumn names the key column when the order is its own (it may then
-    // be counted rather than read).
+    // be counted rather than read); mapped reads the pages through a map.
     static std::optional<RowKeyList> readKeys(Db& db, const QString& query, const QString& countedColumn,
-                                              QString* error, int* code);
+                                              bool mapped, QString* error, int* code);
     QString countedColumn() const;
     // Reads the row identities unless they are read; false (with a sentence saying
     // why and naming the operation) when the file cannot be read now. After a

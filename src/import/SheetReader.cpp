@@ -20,14 +20,13 @@
 #include <iconv.h>
 #include <uchardet/uchardet.h>
 
-#include <dlfcn.h>
+#include "core/LazyLibrary.h"
 
 #include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <memory>
 #include <optional>
-#include <type_traits>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -56,66 +55,36 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-// libgsf is opened when a spreadsheet is first read, not when a program starts:
-// it brings GIO and libxml2 along, and loading them would add about a tenth to
-// every start of the window. These are the functions the readers call.
+#define VELMORA_GSF_FUNCTIONS(X)                                                                      \
+    X(gsf_init) X(gsf_input_size) X(gsf_input_read) X(gsf_input_memory_new) X(gsf_infile_msole_new)    \
+    X(gsf_infile_zip_new) X(gsf_infile_child_by_name) X(gsf_infile_child_by_index)                     \
+    X(gsf_infile_name_by_index) X(gsf_infile_num_children) X(gsf_infile_get_type)                      \
+    X(gsf_open_pkg_open_rel_by_type) X(gsf_open_pkg_open_rel_by_id) X(g_object_unref)                 \
+    X(g_type_check_instance_is_a)
+
+// libgsf, opened when a spreadsheet is first read: it brings GIO and libxml2.
 struct Gsf {
-    decltype(&::gsf_init) init;
-    decltype(&::gsf_input_size) input_size;
-    decltype(&::gsf_input_read) input_read;
-    decltype(&::gsf_input_memory_new) input_memory_new;
-    decltype(&::gsf_infile_msole_new) infile_msole_new;
-    decltype(&::gsf_infile_zip_new) infile_zip_new;
-    decltype(&::gsf_infile_child_by_name) infile_child_by_name;
-    decltype(&::gsf_infile_child_by_index) infile_child_by_index;
-    decltype(&::gsf_infile_name_by_index) infile_name_by_index;
-    decltype(&::gsf_infile_num_children) infile_num_children;
-    decltype(&::gsf_infile_get_type) infile_get_type;
-    decltype(&::gsf_open_pkg_open_rel_by_type) open_pkg_open_rel_by_type;
-    decltype(&::gsf_open_pkg_open_rel_by_id) open_pkg_open_rel_by_id;
-    decltype(&::g_object_unref) object_unref;
-    decltype(&::g_type_check_instance_is_a) type_check_instance_is_a;
+    VELMORA_GSF_FUNCTIONS(VELMORA_LIBRARY_MEMBER)
 };
 
-// The library, initialised once; null (with *error naming it) when it cannot be opened.
+// The library, initialised once; null (with *error naming it) when it cannot be loaded.
 const Gsf* gsf(QString* error = nullptr)
 {
-    static const std::optional<Gsf> loaded = []() -> std::optional<Gsf> {
-        void* library = dlopen(VELMORA_GSF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (!library) return std::nullopt;
-        Gsf g{};
-        bool found = true;
-        const auto bind = [&](auto& function, const char* name) {
-            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(dlsym(library, name));
-            found = found && function;
-        };
-        bind(g.init, "gsf_init");
-        bind(g.input_size, "gsf_input_size");
-        bind(g.input_read, "gsf_input_read");
-        bind(g.input_memory_new, "gsf_input_memory_new");
-        bind(g.infile_msole_new, "gsf_infile_msole_new");
-        bind(g.infile_zip_new, "gsf_infile_zip_new");
-        bind(g.infile_child_by_name, "gsf_infile_child_by_name");
-        bind(g.infile_child_by_index, "gsf_infile_child_by_index");
-        bind(g.infile_name_by_index, "gsf_infile_name_by_index");
-        bind(g.infile_num_children, "gsf_infile_num_children");
-        bind(g.infile_get_type, "gsf_infile_get_type");
-        bind(g.open_pkg_open_rel_by_type, "gsf_open_pkg_open_rel_by_type");
-        bind(g.open_pkg_open_rel_by_id, "gsf_open_pkg_open_rel_by_id");
-        bind(g.object_unref, "g_object_unref");
-        bind(g.type_check_instance_is_a, "g_type_check_instance_is_a");
-        if (!found) return std::nullopt;
-        g.init();
-        return g;
+    static const std::optional<Gsf> loaded = [] {
+        auto api = openLibrary<Gsf>(VELMORA_GSF_LIBRARY, [](Gsf& api, LibrarySymbols& symbols) {
+            VELMORA_GSF_FUNCTIONS(VELMORA_LIBRARY_BIND)
+        });
+        if (api) api->gsf_init();
+        return api;
     }();
-    if (!loaded && error) *error = QStringLiteral("无法载入读取表格的库 %1").arg(QLatin1String(VELMORA_GSF_LIBRARY));
+    if (!loaded && error) *error = missingLibraryText(VELMORA_GSF_LIBRARY);
     return loaded ? &*loaded : nullptr;
 }
 
 struct GObjectFree {
     void operator()(void* object) const
     {
-        if (object) gsf()->object_unref(object);
+        if (object) gsf()->g_object_unref(object);
     }
 };
 template <typename T>
@@ -125,7 +94,7 @@ using GPtr = std::unique_ptr<T, GObjectFree>;
 GsfInput* asInput(GsfInfile* infile) { return reinterpret_cast<GsfInput*>(infile); }
 GsfInfile* asInfile(GsfInput* input)
 {
-    return gsf()->type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), gsf()->infile_get_type())
+    return gsf()->g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), gsf()->gsf_infile_get_type())
                ? reinterpret_cast<GsfInfile*>(input)
                : nullptr;
 }
@@ -133,10 +102,10 @@ GsfInfile* asInfile(GsfInput* input)
 QByteArray readAll(GsfInput* input)
 {
     QByteArray bytes;
-    const gsf_off_t size = gsf()->input_size(input);
+    const gsf_off_t size = gsf()->gsf_input_size(input);
     if (size <= 0) return bytes;
     bytes.resize(qsizetype(size));
-    if (!gsf()->input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes.data()))) return {};
+    if (!gsf()->gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes.data()))) return {};
     return bytes;
 }
 
@@ -429,7 +398,7 @@ constexpr char kStyles[] = "http://schemas.openxmlformats.org/officeDocument/200
 bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* error)
 {
     GError* err = nullptr;
-    GPtr<GsfInput> workbook(gsf()->open_pkg_open_rel_by_type(asInput(zip), kOfficeDocument, &err));
+    GPtr<GsfInput> workbook(gsf()->gsf_open_pkg_open_rel_by_type(asInput(zip), kOfficeDocument, &err));
     if (err) g_error_free(err);
     if (!workbook) {
         *error = QStringLiteral("不是 Excel 工作簿（缺少工作簿部分）");
@@ -437,13 +406,13 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* err
     }
     QStringList strings;
     err = nullptr;
-    if (GPtr<GsfInput> shared{gsf()->open_pkg_open_rel_by_type(workbook.get(), kSharedStrings, &err)})
+    if (GPtr<GsfInput> shared{gsf()->gsf_open_pkg_open_rel_by_type(workbook.get(), kSharedStrings, &err)})
         strings = sharedStrings(readAll(shared.get()));
     if (err) g_error_free(err);
 
     DateStyles styles;
     err = nullptr;
-    if (GPtr<GsfInput> part{gsf()->open_pkg_open_rel_by_type(workbook.get(), kStyles, &err)})
+    if (GPtr<GsfInput> part{gsf()->gsf_open_pkg_open_rel_by_type(workbook.get(), kStyles, &err)})
         styles = dateStyles(readAll(part.get()));
     if (err) g_error_free(err);
 
@@ -464,7 +433,7 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* err
     }
     for (const auto& [name, id] : sheets) {
         err = nullptr;
-        GPtr<GsfInput> part(gsf()->open_pkg_open_rel_by_id(workbook.get(), id.toUtf8().constData(), &err));
+        GPtr<GsfInput> part(gsf()->gsf_open_pkg_open_rel_by_id(workbook.get(), id.toUtf8().constData(), &err));
         if (err) g_error_free(err);
         if (!part) continue;  // a chart sheet or a dangling entry holds no cells
         Sheet sheet;
@@ -626,11 +595,11 @@ bool isZip(const QByteArray& bytes) { return bytes.startsWith("PK\x03\x04") || b
 
 bool encryptedPackage(const QByteArray& bytes)
 {
-    GPtr<GsfInput> input(gsf()->input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+    GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                               gsf_off_t(bytes.size()), FALSE));
-    GPtr<GsfInfile> ole(gsf()->infile_msole_new(input.get(), nullptr));
+    GPtr<GsfInfile> ole(gsf()->gsf_infile_msole_new(input.get(), nullptr));
     if (!ole) return false;
-    GPtr<GsfInput> child(gsf()->infile_child_by_name(ole.get(), "EncryptedPackage"));
+    GPtr<GsfInput> child(gsf()->gsf_infile_child_by_name(ole.get(), "EncryptedPackage"));
     return child != nullptr;
 }
 
@@ -646,12 +615,12 @@ bool readBytes(const QByteArray& bytes, const QString& name, const QString& pref
 
 void collectMembers(GsfInfile* dir, const QString& folder, QList<QPair<QString, QByteArray>>* found)
 {
-    const int n = gsf()->infile_num_children(dir);
+    const int n = gsf()->gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
-        GPtr<GsfInput> child(gsf()->infile_child_by_index(dir, i));
+        GPtr<GsfInput> child(gsf()->gsf_infile_child_by_index(dir, i));
         if (!child) continue;
-        const QString name = folder + memberName(gsf()->infile_name_by_index(dir, i));
-        if (GsfInfile* inner = asInfile(child.get()); inner && gsf()->infile_num_children(inner) >= 0) {
+        const QString name = folder + memberName(gsf()->gsf_infile_name_by_index(dir, i));
+        if (GsfInfile* inner = asInfile(child.get()); inner && gsf()->gsf_infile_num_children(inner) >= 0) {
             collectMembers(inner, name + QLatin1Char('/'), found);
             continue;
         }
@@ -695,16 +664,16 @@ bool readBytes(const QByteArray& bytes, const QString& name, const QString& pref
         return readXlsBytes(bytes, prefix, out, error);
     }
     if (isZip(bytes)) {
-        GPtr<GsfInput> input(gsf()->input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+        GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                                   gsf_off_t(bytes.size()), FALSE));
         GError* err = nullptr;
-        GPtr<GsfInfile> zip(gsf()->infile_zip_new(input.get(), &err));
+        GPtr<GsfInfile> zip(gsf()->gsf_infile_zip_new(input.get(), &err));
         if (err) g_error_free(err);
         if (!zip) {
             *error = QStringLiteral("压缩文件已损坏，无法打开");
             return false;
         }
-        GPtr<GsfInput> types(gsf()->infile_child_by_name(zip.get(), "[Content_Types].xml"));
+        GPtr<GsfInput> types(gsf()->gsf_infile_child_by_name(zip.get(), "[Content_Types].xml"));
         if (types) return readXlsx(zip.get(), prefix, out, error);
         if (inArchive) {
             *error = QStringLiteral("压缩包里又套了压缩包");
