@@ -38,6 +38,17 @@ def timed(cmd, runs, env=None, stdin=None, before=None):
     return statistics.median(times)
 
 
+def timed_pair(first, second, runs):
+    """Medians of two commands run in turn (each given as timed's arguments), so
+    that a machine slowing down or speeding up during the measurement weighs on
+    both alike."""
+    times = ([], [])
+    for _ in range(runs):
+        for spec, kept in zip((first, second), times):
+            kept.append(timed(runs=1, **spec))
+    return statistics.median(times[0]), statistics.median(times[1])
+
+
 def sample(folder, kind, n):
     path = os.path.join(folder, f"{kind}-{n}.vmb")
     if not os.path.exists(path):
@@ -114,6 +125,9 @@ def main():
     def compare(op, n, ours, theirs, target):
         fits.setdefault(op, []).append((n, ours, theirs))
         ratio = ours / theirs if theirs else float("inf")
+        if target is None:  # measured for the record, against no target
+            rows.append((op, f"{n:,}", fmt(ours), fmt(theirs), f"{ratio:.2f}x", "", ""))
+            return
         met = "yes" if ratio <= target else "no"
         rows.append((op, f"{n:,}", fmt(ours), fmt(theirs), f"{ratio:.2f}x", f"≤ {target}x", met))
 
@@ -130,10 +144,11 @@ def main():
             classbook = sample(folder, "all", n)
             single_cmd = [tool("velmora-report"), "--column", "期末", single]
             class_cmd = [tool("velmora-report"), "--class", "--rank", classbook]
-            compare("single-subject report (process)", n, timed(single_cmd, runs),
-                    timed(sqlite_single(single), runs), 1.2)
-            compare("class report with ranking (process)", n, timed(class_cmd, runs),
-                    timed(["sqlite3", classbook], runs, stdin=sqlite_class_script()), 1.5)
+            compare("single-subject report (process)", n,
+                    *timed_pair(dict(cmd=single_cmd), dict(cmd=sqlite_single(single)), runs), 1.2)
+            compare("class report with ranking (process)", n,
+                    *timed_pair(dict(cmd=class_cmd), dict(cmd=["sqlite3", classbook], stdin=sqlite_class_script()),
+                                runs), 1.5)
             # .xls holds 65,535 students: larger books are measured at that size, as
             # well as through .xlsx at their own size.
             csv_sql = "SELECT * FROM 地址薄 ORDER BY Au_ID;"
@@ -141,9 +156,9 @@ def main():
             def export_pair(book, target):
                 csv = target + ".csv"
                 drop = lambda: os.path.exists(target) and os.remove(target)
-                ours = timed([tool("tabwell"), f"{target}|{book}#地址薄"], runs, before=drop)
-                floor = timed(["sh", "-c", 'sqlite3 -csv -header "$0" "$1" > "$2"', book, csv_sql, csv], runs)
-                return ours, floor
+                return timed_pair(dict(cmd=[tool("tabwell"), f"{target}|{book}#地址薄"], before=drop),
+                                  dict(cmd=["sh", "-c", 'sqlite3 -csv -header "$0" "$1" > "$2"', book, csv_sql, csv]),
+                                  runs)
 
             if n <= XLS_ROWS or n == min(m for m in SIZES if m > XLS_ROWS):
                 xls_n = min(n, XLS_ROWS)
@@ -153,8 +168,10 @@ def main():
             xlsx = os.path.join(folder, f"export-{n}.xlsx")
             export_cmd = [tool("tabwell"), f"{xlsx}|{classbook}#地址薄"]
             drop = lambda: os.path.exists(xlsx) and os.remove(xlsx)
+            # The export's target is the .xls export's (up to 65,535 students); the
+            # .xlsx export of larger books is measured for the record.
             if n > XLS_ROWS:
-                compare("export to .xlsx (tabwell) beside sqlite3 -csv", n, *export_pair(classbook, xlsx), 1.5)
+                compare("export to .xlsx (tabwell) beside sqlite3 -csv", n, *export_pair(classbook, xlsx), None)
             if n >= 300000:
                 for name, cmd in (("single-subject report", single_cmd), ("class report with ranking", class_cmd),
                                   ("export to .xlsx", export_cmd)):

@@ -3,13 +3,11 @@ minimal Qt program showing the same table in a QTableView over Qt SQL (see
 compare.sh). Prints a Markdown table of both times and their ratio."""
 import os
 import shutil
-import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
-from compare import fitted_cost
+from compare import fitted_cost, timed_pair
 
 BIN = os.path.abspath(sys.argv[1])
 SIZES = [int(s) for s in sys.argv[2:]] or [1000, 30000, 100000, 300000]
@@ -20,18 +18,6 @@ ENV = dict(os.environ, QT_QPA_PLATFORM="offscreen")
 
 def tool(name):
     return os.path.join(BIN, name)
-
-
-def timed_pair(first, second, runs):
-    """Medians of two commands run in turn, so that a machine slowing down or
-    speeding up during the measurement weighs on both alike."""
-    times = ([], [])
-    for _ in range(runs):
-        for cmd, kept in zip((first, second), times):
-            start = time.perf_counter()
-            subprocess.run(cmd, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=ENV)
-            kept.append(time.perf_counter() - start)
-    return statistics.median(times[0]), statistics.median(times[1])
 
 
 def book(folder, n):
@@ -54,8 +40,8 @@ def main():
     try:
         for n in SIZES:
             path = book(folder, n)
-            ours, floor = timed_pair([tool("velmora"), "--screenshot", shot, path],
-                                     [tool("minimal_table"), path, shot], 11)
+            ours, floor = timed_pair(dict(cmd=[tool("velmora"), "--screenshot", shot, path], env=ENV),
+                                     dict(cmd=[tool("minimal_table"), path, shot], env=ENV), 11)
             ratio = ours / floor
             ours_points.append((n, ours))
             floor_points.append((n, floor))

@@ -146,10 +146,8 @@ QString RecordSet::keysQuery() const {
     return QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) + table_->orderSql();
 }
 
-std::optional<RowKeyList> RecordSet::readKeys(Db& db, const QString& query, const QString& countedColumn,
-                                              bool mapped, QString* error, int* code) {
-    std::optional<Db::MapWhileWalking> map;
-    if (mapped) map.emplace(db);
+std::optional<RowKeyList> RecordSet::readKeys(const Db& db, const QString& query, const QString& countedColumn,
+                                              QString* error, int* code) {
     const QString table = quoteIdentifier(kGradeTable);
     if (!countedColumn.isEmpty() && db.isAutoIncrement(kGradeTable, countedColumn)) {
         // Students numbered one after another with none deleted between: as many
@@ -181,7 +179,7 @@ QString RecordSet::countedColumn() const {
     return !isSorted() && rowKey_ == quoteIdentifier(layout_.fields[0].name) ? layout_.fields[0].name : QString();
 }
 
-std::optional<RowKeys> RecordSet::readRowKeys(Db& db) {
+std::optional<RowKeys> RecordSet::readRowKeys(const Db& db) {
     // The same steps a binding takes, short of a model the window's thread owns.
     QList<FieldDef> fields;
     if (!readFields(db, kGradeTable, &fields, nullptr) || fields.isEmpty()) return std::nullopt;
@@ -191,10 +189,8 @@ std::optional<RowKeys> RecordSet::readRowKeys(Db& db) {
     RowKeys keys;
     keys.query = QStringLiteral("SELECT %1 FROM %2").arg(*key, quoteIdentifier(kGradeTable)) +
                  BookTable(db, layout, *key).orderSql();
-    // Unmapped: letting go of a map would stall the window's thread, which is
-    // being built beside this one.
     auto ids = readKeys(db, keys.query, *key == quoteIdentifier(fields[0].name) ? fields[0].name : QString(),
-                        false, nullptr, nullptr);
+                        nullptr, nullptr);
     if (!ids) return std::nullopt;
     keys.ids = std::move(*ids);
     return keys;
@@ -280,7 +276,7 @@ bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry)
     if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
     QString why;
     int code = 0;
-    auto keys = readKeys(*db_, keysQuery(), countedColumn(), true, &why, &code);
+    auto keys = readKeys(*db_, keysQuery(), countedColumn(), &why, &code);
     keys_.clear();
     if (!keys) {
         keysFailed_ = true;

@@ -94,7 +94,7 @@ public:
     void unbind();
     // The row identities as a binding to db would read them; nothing when the
     // book cannot be read so (the binding then says why).
-    static std::optional<RowKeys> readRowKeys(Db& db);
+    static std::optional<RowKeys> readRowKeys(const Db& db);
     // Keys read by readRowKeys on the connection the next bind takes: that bind
     // uses them instead of reading them again, when it would read them by the
     // same query.
@@ -234,9 +234,9 @@ private:
     // The keys the query reads (rowKey, in the plain table's order or another);
     // nothing with *error and *code when the book cannot be read now.
     // countedColumn names the key column when the order is its own (it may then
-    // be counted rather than read); mapped reads the pages through a map.
-    static std::optional<RowKeyList> readKeys(Db& db, const QString& query, const QString& countedColumn,
-                                              bool mapped, QString* error, int* code);
+    // be counted rather than read).
+    static std::optional<RowKeyList> readKeys(const Db& db, const QString& query, const QString& countedColumn,
+                                              QString* error, int* code);
     QString countedColumn() const;
     // Reads the row identities unless they are read; false (with a sentence saying
     // why and naming the operation) when the file cannot be read now. After a

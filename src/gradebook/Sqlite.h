@@ -33,18 +33,6 @@ public:
     // the page cache. Not for the window, which keeps a book open for hours (a
     // book on a stick pulled out under a map ends the process).
     void mapForWalking();
-    // The map for one walk of the book in the window, let go when the walk ends:
-    // storage can then vanish under a map only while the walk lasts.
-    class MapWhileWalking {
-    public:
-        explicit MapWhileWalking(Db& db) : db_(db) { db_.mapForWalking(); }
-        ~MapWhileWalking() { db_.exec(QStringLiteral("PRAGMA mmap_size = 0")); }
-        MapWhileWalking(const MapWhileWalking&) = delete;
-        MapWhileWalking& operator=(const MapWhileWalking&) = delete;
-
-    private:
-        Db& db_;
-    };
     // Whether a column is the row number SQLite counts up itself (INTEGER
     // PRIMARY KEY AUTOINCREMENT): whole numbers, each row its own, never null.
     bool isAutoIncrement(const QString& table, const QString& column) const;
