@@ -44,8 +44,8 @@ def timed_pair(first, second, runs):
     both alike."""
     times = ([], [])
     for _ in range(runs):
-        for spec, kept in zip((first, second), times):
-            kept.append(timed(runs=1, **spec))
+        for command, kept in zip((first, second), times):
+            kept.append(timed(runs=1, **command))
     return statistics.median(times[0]), statistics.median(times[1])
 
 
