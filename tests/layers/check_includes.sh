@@ -19,6 +19,7 @@ declare -A below=(
   [legacy]="core gradebook legacy"
   [import]="core gradebook exam import"
   [exchange]="core gradebook exam stats analysis exchange"
+  [collect]="core gradebook exam stats import exchange collect"
 )
 
 # include lines of the files given, as "file:line:folder"
@@ -29,7 +30,8 @@ included_folders() {
 
 for folder in "${!below[@]}"; do
   [ -d "$src/$folder" ] || continue
-  mapfile -t files < <(find "$src/$folder" -path "$src/$folder/ui" -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) -print)
+  # A command-line program's main.cpp (cli/) stands above every folder, as the window does.
+  mapfile -t files < <(find "$src/$folder" \( -path "$src/$folder/ui" -o -path "$src/$folder/cli" \) -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) -print)
   [ ${#files[@]} -gt 0 ] || continue
   while IFS= read -r hit; do
     target=${hit##*:}

@@ -50,6 +50,10 @@ done <<CASES
 2|$bin/velmora-sample
 2|$bin/velmora-report $dir/a.vmb
 2|$bin/velmora-report --class -o
+2|$bin/velmora-packet
+2|$bin/velmora-packet merge $dir/a.vmb
+2|$bin/velmora-packet make $dir/b.vmb $dir/a.vmb
+2|$bin/velmora-import --theirs $dir/b.xlsx $dir/a.vmb
 CASES
 [ -e "$dir/a.vmb" ] && fail "a refused command line wrote a book"
 

@@ -4,6 +4,7 @@
 #include <QLocale>
 #include <cstdio>
 
+#include "collect/MergeCommand.h"
 #include "core/CommandLine.h"
 #include "import/ImportPlan.h"
 
@@ -43,12 +44,26 @@ int main(int argc, char** argv)
     const QCommandLineOption encoding(QStringLiteral("encoding"), QStringLiteral("CSV 文件的编码（如 GB18030、UTF-8），默认自动识别。"),
                                       QStringLiteral("NAME"));
     parser.addOptions({sheet, cls, key, map, newStudents, dryRun, single, encoding});
+    // A returned subject packet is merged three ways, never imported over the book.
+    const QCommandLineOption merge(QStringLiteral("merge"), QStringLiteral("FILE 是填好的成绩收集表：三方合并回成绩册（见 velmora-packet）。"));
+    const QCommandLineOption theirs(QStringLiteral("theirs"), QStringLiteral("与 --merge 同用：冲突都取收集表中的。"));
+    const QCommandLineOption ours(QStringLiteral("ours"), QStringLiteral("与 --merge 同用：冲突都保留成绩册中的。"));
+    parser.addOptions({merge, theirs, ours});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("表格文件"));
     parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("成绩册（.vmb）"));
 
     if (const auto status = commandLine.parse(QCoreApplication::arguments())) return *status;
     const QStringList args = parser.positionalArguments();
     if (args.size() != 2) return commandLine.usageError(QStringLiteral("需要表格文件和成绩册两个参数"));
+    if ((parser.isSet(theirs) || parser.isSet(ours)) && !parser.isSet(merge))
+        return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只与 --merge 同用"));
+    if (parser.isSet(merge)) {
+        if (parser.isSet(theirs) && parser.isSet(ours))
+            return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只能给一个"));
+        using velmora::collect::Choice;
+        const Choice choice = parser.isSet(theirs) ? Choice::Theirs : parser.isSet(ours) ? Choice::Ours : Choice::Undecided;
+        return velmora::collect::runMerge(args[0], args[1], choice, parser.isSet(dryRun), stdout, stderr);
+    }
 
     ImportOptions options;
     options.sheets = parser.values(sheet);
