@@ -18,6 +18,7 @@ declare -A below=(
   [reports]="core gradebook exam stats analysis shell exchange reports"
   [legacy]="core gradebook legacy"
   [import]="core gradebook exam import"
+  [items]="core gradebook exam stats import analysis items"
   [exchange]="core gradebook exam stats analysis exchange"
   [collect]="core gradebook exam stats import exchange collect"
 )
