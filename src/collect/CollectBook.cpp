@@ -1,6 +1,7 @@
 #include "collect/CollectBook.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 #include "collect/Packet.h"
 #include "exam/ExamBook.h"
@@ -41,6 +42,29 @@ QString CollectBook::fileName() const { return QFileInfo(path).fileName(); }
 int CollectBook::markColumn(const QString& name) const {
     const int i = layout.indexOf(name);
     return i >= 0 && isMarkColumn(layout.fields[i]) ? i : -1;
+}
+
+QStringList CollectBook::markColumns() const {
+    QStringList names;
+    for (const FieldDef& f : layout.fields)
+        if (isMarkColumn(f)) names << f.name;
+    return names;
+}
+
+bool CollectBook::classNames(QStringList* names, QString* error) const {
+    names->clear();
+    QSet<QString> seen;
+    return table->scan(
+        {layout.className},
+        [&](const BookTable::Row& row) {
+            const QString name = row.text(layout.className).trimmed();
+            if (!seen.contains(name)) {
+                seen.insert(name);
+                names->append(name);
+            }
+            return true;
+        },
+        error);
 }
 
 QString bookIdOf(const Db& db) {

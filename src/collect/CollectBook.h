@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 #include "exam/ExamBook.h"
@@ -30,6 +31,10 @@ struct CollectBook {
     QString fileName() const;
     // The subject column named, or -1.
     int markColumn(const QString& name) const;
+    // The subject columns a packet can hand out, in table order.
+    QStringList markColumns() const;
+    // The classes of the book's students, in order of first appearance.
+    bool classNames(QStringList* names, QString* error) const;
 };
 
 // The id the book keeps for itself in velmora_packets, or empty when it has none.

@@ -304,7 +304,8 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
             if (theirs == was) {
                 if (ours != was) ++plan->keptBook;
             } else if (ours == was) {
-                plan->writes.append({base.key, fields[c], theirs});
+                plan->writes.append({base.key, fields[c], theirs, who(bookRow->number, bookRow->name, bookRow->className),
+                                     id.columns[c], was});
             } else if (ours == theirs) {
                 ++plan->agreed;
             } else {
@@ -327,7 +328,9 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
                 const QString& ours = bookRow.values[c];
                 const QString& theirs = values[i][c];
                 if (theirs.isEmpty() || theirs == ours) continue;
-                if (ours.isEmpty()) plan->writes.append({matches[0], fields[c], theirs});
+                if (ours.isEmpty())
+                    plan->writes.append({matches[0], fields[c], theirs, who(bookRow.number, bookRow.name, bookRow.className),
+                                         id.columns[c], ours});
                 else
                     plan->decisions.append({Decision::Kind::Conflict, who(bookRow.number, bookRow.name, bookRow.className),
                                             id.columns[c], QString(), ours, theirs, Choice::Undecided, matches[0], i, fields[c]});

@@ -41,6 +41,10 @@ struct CellWrite {
     qint64 key = 0;
     int field = -1;
     QString text;  // the packet's value, in the book's words
+    // For showing the change before it is written.
+    QString student;
+    QString column;
+    QString base;
 };
 
 struct MergePlan {

@@ -360,7 +360,10 @@ bool makePacket(const QStringList& books, const QString& out, const MakeOptions&
     QStringList bookIds;
     for (int b = 0; b < books.size(); ++b) {
         Source& s = sources[b];
-        if (!s.book.open(books[b], QStringLiteral("发出成绩收集表"), error)) return false;
+        const bool opened = b == 0 && options.openBook
+                                ? s.book.attach(*options.openBook, books[b], error)
+                                : s.book.open(books[b], QStringLiteral("发出成绩收集表"), error);
+        if (!opened) return false;
         if (s.book.db->readOnly())
             return refuse(error, QStringLiteral("%1：成绩册是只读的；发出收集表要在成绩册中记下它，才能在收回时核对")
                                      .arg(s.book.fileName()));

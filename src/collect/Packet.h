@@ -6,6 +6,10 @@
 #include <QString>
 #include <QStringList>
 
+namespace velmora {
+class Db;
+}
+
 namespace velmora::collect {
 
 // A subject packet: the roster and one subject's marks handed to the teacher who
@@ -80,6 +84,7 @@ struct Packet {
 struct MakeOptions {
     QStringList columns;   // the subject columns to hand out
     QStringList classes;   // only these classes; empty: every class
+    Db* openBook = nullptr;  // the window's connection to the first book, used instead of a new one
 };
 
 // Writes a packet for the books to out: a .vmb book or an .xlsx workbook, by the

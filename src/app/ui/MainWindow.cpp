@@ -158,6 +158,10 @@ void MainWindow::buildMenus() {
     connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
     connect(addItem(file, QStringLiteral("fromSheet"), QStringLiteral("从表格导入…")), &QAction::triggered, this,
             &MainWindow::importSpreadsheet);
+    connect(addItem(file, QStringLiteral("packetOut"), QStringLiteral("发出成绩收集表…")), &QAction::triggered, this,
+            &MainWindow::sendPackets);
+    connect(addItem(file, QStringLiteral("packetIn"), QStringLiteral("收回成绩收集表…")), &QAction::triggered, this,
+            &MainWindow::mergePacket);
     connect(addItem(file, QStringLiteral("slips"), QStringLiteral("打印成绩条…")), &QAction::triggered, this,
             &MainWindow::printSlips);
     connect(addItem(file, QStringLiteral("user"), QStringLiteral("高级登录")), &QAction::triggered, this,

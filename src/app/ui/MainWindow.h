@@ -99,6 +99,9 @@ public slots:
     void openFromDialog();
     // 从表格导入: marks from a spreadsheet file, after a preview and a summary.
     void importSpreadsheet();
+    // 发出/收回成绩收集表: subject packets out to the teachers and merged back.
+    void sendPackets();
+    void mergePacket();
     void exitProgram();
     void toggleEditing();
     void headerClicked(int column);

@@ -1,0 +1,100 @@
+// 发出成绩收集表 and 收回成绩收集表: subject packets out to the teachers and back
+// into the open book.
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/ui/MainWindow.h"
+#include "collect/CollectBook.h"
+#include "collect/Merge.h"
+#include "collect/Packet.h"
+#include "collect/ui/PacketDialogs.h"
+#include "exam/ui/ExamOverlay.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
+
+namespace velmora {
+
+void MainWindow::sendPackets() {
+    const QString title = QStringLiteral("发出成绩收集表");
+    RecordSet& records = state().data1;
+    if (!records.isBound() || !records.db()) {
+        dialogs().message(this, QStringLiteral("请先打开成绩册，再发出成绩收集表。"), title);
+        return;
+    }
+    collect::CollectBook book;
+    QStringList classes;
+    QString error;
+    if (!book.attach(*records.db(), records.path(), &error) || !book.classNames(&classes, &error)) {
+        dialogs().message(this, error, title);
+        return;
+    }
+    if (book.markColumns().isEmpty()) {
+        dialogs().message(this, QStringLiteral("这本成绩册没有可以收集的科目列。"), title);
+        return;
+    }
+    collect::PacketDialog choose(book.markColumns(), classes, this);
+    if (choose.exec() != QDialog::Accepted) return;
+    const bool workbook = choose.asWorkbook();
+    const QString suffix = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".vmb");
+    const QString suggested = QFileInfo(records.path()).dir().filePath(
+        QStringLiteral("%1-%2-成绩收集表%3")
+            .arg(QFileInfo(records.path()).completeBaseName(), choose.subjects().join(QStringLiteral("、")), suffix));
+    QString out = dialogs().saveFileName(
+        this, workbook ? QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx") : QStringLiteral("成绩册文件(*.vmb)|*.vmb"), 1,
+        workbook, suggested);
+    if (out.isEmpty()) return;
+    if (!out.endsWith(suffix, Qt::CaseInsensitive)) out += suffix;
+    collect::MakeOptions options{choose.subjects(), choose.classes(), records.db()};
+    int students = 0;
+    if (!collect::makePacket({records.path()}, out, options, &error, &students)) {
+        dialogs().message(this, error, title);
+        return;
+    }
+    dialogs().message(this,
+                      QStringLiteral("已写出收集表 %1（%2 名学生）。\n请交给任课教师；填好交回后，用“文件 → 收回成绩收集表…”收回。")
+                          .arg(QDir::toNativeSeparators(out))
+                          .arg(students),
+                      title);
+}
+
+void MainWindow::mergePacket() {
+    const QString title = QStringLiteral("收回成绩收集表");
+    RecordSet& records = state().data1;
+    if (!records.isBound() || !records.db()) {
+        dialogs().message(this, QStringLiteral("请先打开发出收集表的成绩册，再收回成绩收集表。"), title);
+        return;
+    }
+    if (!passEditGate()) return;
+    const QString file = dialogs().openFileName(
+        this, QStringLiteral("成绩收集表(*.xlsx;*.vmb)|*.xlsx;*.vmb|所有文件(*.*)|*.*"));
+    if (file.isEmpty()) return;
+    collect::Packet packet;
+    collect::MergePlan plan;
+    QString error;
+    if (!collect::readPacket(file, &packet, &error) ||
+        !collect::planMerge(packet, *records.db(), records.path(), &plan, &error)) {
+        dialogs().message(this, error, title);
+        return;
+    }
+    if (plan.writes.isEmpty() && plan.decisions.isEmpty()) {
+        QStringList lines{QStringLiteral("收集表中没有要收回的改动，成绩册不变。")};
+        dialogs().message(this, (lines + plan.notes).join(QLatin1Char('\n')), title);
+        return;
+    }
+    collect::MergeDialog review(plan, this);
+    if (review.exec() != QDialog::Accepted) return;
+    plan = review.plan();
+    const bool written = collect::applyMerge(packet, *records.db(), records.path(), plan, &error);
+    if (auto* overlay = findChild<ExamOverlay*>()) overlay->reload();
+    records.requery();
+    if (!written) {
+        dialogs().message(this, error, title);
+        return;
+    }
+    QString done = QStringLiteral("已收回：写入 %1 处。可用“编辑 → 撤销”整个撤回。").arg(plan.writeCount());
+    if (const int open = plan.undecided())
+        done += QStringLiteral("\n还有 %1 处冲突没有决定，没有写入；再次收回这份收集表时仍会列出。").arg(open);
+    dialogs().message(this, done, title);
+}
+
+}  // namespace velmora
