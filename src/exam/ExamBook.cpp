@@ -217,6 +217,7 @@ bool ExamBook::load(const Db& db, ExamBook* book, QString* error) {
         s.voidedCountsAsSat = values.value(QStringLiteral("voided")) != QStringLiteral("absent");
         s.halfMarks = values.value(QStringLiteral("half_marks")) == QStringLiteral("1");
         s.hideRanks = values.value(QStringLiteral("hide_ranks")) == QStringLiteral("1");
+        s.assignScheme = values.value(QStringLiteral("assign_scheme"));
         const QString mode = values.value(QStringLiteral("grade_mode"), QStringLiteral("share"));
         for (int i = 0; i < 3; ++i)
             if (mode == QString::fromUtf16(kModes[i])) s.gradeMode = GradeMode(i);
@@ -287,6 +288,7 @@ bool saveExamSettings(Db& db, const ExamSettings& s, QString* error) {
         {"voided", s.voidedCountsAsSat ? QStringLiteral("sat") : QStringLiteral("absent")},
         {"half_marks", s.halfMarks ? QStringLiteral("1") : QStringLiteral("0")},
         {"hide_ranks", s.hideRanks ? QStringLiteral("1") : QStringLiteral("0")},
+        {"assign_scheme", s.assignScheme},
         {"grade_mode", QString::fromUtf16(kModes[int(s.gradeMode)])},
         {"letter_shares", joined(s.letterShares)},
         {"rank_shares", joined(s.rankShares)},

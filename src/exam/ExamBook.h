@@ -47,6 +47,7 @@ struct ExamSettings {
     bool voidedCountsAsSat = true;           // 作弊: sat with 0, or counted as 缺考
     bool halfMarks = false;                  // marks may carry one decimal place
     bool hideRanks = false;                  // 不公布排名
+    QString assignScheme;                    // 新高考: the 等级赋分 scheme by name; empty for any other exam
     GradeMode gradeMode = GradeMode::ByShare;
     QList<double> letterShares = defaultLetterShares();  // lowest share of full marks for A-D
     QList<double> rankShares = defaultRankShares();      // share of the year group for A-E

@@ -12,9 +12,9 @@ namespace velmora {
 namespace {
 
 // The tables whose changes the teacher can take back: the marks and students,
-// and the exam overlay's statuses and exact marks beside them.
+// the exam overlay's statuses and exact marks beside them, and the students' 选科.
 const QStringList& loggedTables() {
-    static const QStringList tables = {kGradeTable, kStatusTable, kExactMarkTable};
+    static const QStringList tables = {kGradeTable, kStatusTable, kExactMarkTable, kChoiceTable};
     return tables;
 }
 

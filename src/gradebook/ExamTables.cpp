@@ -27,4 +27,13 @@ bool ensureAnalysisTable(Db& db, QString* error) {
                    error);
 }
 
+bool ensureChoiceTables(Db& db, QString* error) {
+    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS velmora_choice (au_id INTEGER PRIMARY KEY, choice TEXT NOT NULL "
+                                  "CHECK (length(choice) <= 40)) STRICT;"
+                                  "CREATE TABLE IF NOT EXISTS velmora_scheme (pos INTEGER PRIMARY KEY, scheme TEXT NOT NULL, "
+                                  "kind TEXT NOT NULL, level TEXT NOT NULL, share TEXT NOT NULL, high INTEGER NOT NULL, "
+                                  "low INTEGER NOT NULL) STRICT;"),
+                   error);
+}
+
 }  // namespace velmora

@@ -18,11 +18,16 @@ class Db;
 //                                                 cell holds it rounded to a whole number
 //   velmora_analysis (key, value)                 the year-group analyses' weights, margins
 //                                                 and thresholds (分析设置)
+//   velmora_choice  (au_id, choice)               a student's 选科组合 as kept (物化生)
+//   velmora_scheme  (pos, scheme, kind, level,    a school's own 等级赋分 schemes, a row per
+//                    share, high, low)            level as the scheme table writes it
 inline const QString kExamTable = QStringLiteral("velmora_exam");
 inline const QString kAnalysisTable = QStringLiteral("velmora_analysis");
 inline const QString kSubjectTable = QStringLiteral("velmora_subject");
 inline const QString kStatusTable = QStringLiteral("velmora_status");
 inline const QString kExactMarkTable = QStringLiteral("velmora_mark");
+inline const QString kChoiceTable = QStringLiteral("velmora_choice");
+inline const QString kSchemeTable = QStringLiteral("velmora_scheme");
 
 // Whether the book has the table (false also when the book cannot be read).
 bool hasTable(const Db& db, const QString& table);
@@ -31,5 +36,8 @@ bool ensureExamTables(Db& db, QString* error);
 // Creates velmora_analysis where missing; apart from the others, so that saving the
 // analyses' settings never makes a book look as if it had 考试设置.
 bool ensureAnalysisTable(Db& db, QString* error);
+// Creates velmora_choice and velmora_scheme where missing, inside the write that
+// keeps the first 选科 or scheme.
+bool ensureChoiceTables(Db& db, QString* error);
 
 }  // namespace velmora

@@ -21,6 +21,7 @@ declare -A below=(
   [items]="core gradebook exam stats import analysis items"
   [exchange]="core gradebook exam stats analysis exchange"
   [collect]="core gradebook exam stats import exchange collect"
+  [assign]="core gradebook exam stats analysis import assign"
 )
 
 # include lines of the files given, as "file:line:folder"

@@ -1,0 +1,364 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+
+#include "TestBooks.h"
+#include "analysis/Analyses.h"
+#include "assign/Assign.h"
+#include "assign/AssignCommand.h"
+#include "assign/AssignGroup.h"
+#include "assign/Choice.h"
+#include "assign/ChoiceSheet.h"
+#include "assign/Scheme.h"
+#include "exam/ExamBook.h"
+#include "gradebook/ExamTables.h"
+#include "gradebook/Sqlite.h"
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const Scheme& scheme(const QString& name) {
+    const Scheme* s = findScheme(shippedSchemes(), name);
+    EXPECT_NE(s, nullptr) << name.toStdString();
+    return *s;
+}
+
+SchemeLevel bandB() { return {u"B"_s, 3500, 85, 71}; }
+
+std::vector<Tenths> tenths(std::initializer_list<double> marks) {
+    std::vector<Tenths> out;
+    for (double m : marks) out.push_back(Tenths(m * 10));
+    return out;
+}
+
+QList<QStringList> csvRows(const char16_t* text) {
+    QList<QStringList> rows;
+    for (const QString& line : QString::fromUtf16(text).split(u'\n', Qt::SkipEmptyParts)) rows << line.split(u',');
+    return rows;
+}
+
+}  // namespace
+
+// The published worked cases and the rounding (half up, never to even), with half
+// marks in the raw range as well.
+TEST(AssignedMark, WorkedCasesRoundHalfUp) {
+    struct Case {
+        double y1, y2, y;
+        int expected;
+    } cases[] = {
+        {72, 80, 75, 76},      // 76.25
+        {72, 76, 73, 75},      // 74.5, half up
+        {61, 82, 81, 84},      // 84.33
+        {70.5, 74.5, 71.5, 75},  // 74.5 from half marks
+        {72, 80, 72, 71},      // the level's lowest mark gets T1
+        {72, 80, 80, 85},      // and its highest T2
+        {72, 80, 72.5, 72},    // 71.875
+    };
+    for (const Case& c : cases) {
+        const LevelRange range{Tenths(c.y1 * 10), Tenths(c.y2 * 10)};
+        EXPECT_EQ(assignedMark(bandB(), range, Tenths(c.y * 10)), c.expected) << c.y1 << "-" << c.y2 << " " << c.y;
+    }
+    // A level whose students all have one mark: T2.
+    EXPECT_EQ(assignedMark(bandB(), {880, 880}, 880), 85);
+}
+
+// Twenty marks by hand: A takes ahead < 3, B ahead < 10, C ahead < 17, D ahead < 19.6.
+// The two 98s straddle the A boundary and the two 80s the B boundary; each pair
+// stays in the upper level. E is left empty.
+TEST(AssignMarks, LevelsByShareAheadWithTiesKeptTogether) {
+    const std::vector<Tenths> marks = tenths({100, 99, 98, 98, 97, 90, 90, 90, 85, 80, 80, 75, 70, 70, 70, 70, 60, 55, 50, 40});
+    const std::vector<AssignedMark> got = assignMarks(marks, scheme(u"3+1+2"_s));
+    const QString levels = u"AAAABBBBBBBCCCCCCDDD"_s;
+    const int expected[] = {100, 93, 86, 86, 85, 79, 79, 79, 75, 71, 71, 70, 65, 65, 65, 65, 56, 55, 50, 41};
+    ASSERT_EQ(got.size(), marks.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(scheme(u"3+1+2"_s).levels[got[i].level].name, QString(levels[int(i)])) << i;
+        EXPECT_EQ(got[i].mark, expected[i]) << i;
+    }
+    // The order of the input does not matter.
+    std::vector<Tenths> reversed(marks.rbegin(), marks.rend());
+    const std::vector<AssignedMark> back = assignMarks(reversed, scheme(u"3+1+2"_s));
+    EXPECT_EQ(back.front().mark, 41);
+    EXPECT_EQ(back.back().mark, 100);
+}
+
+TEST(AssignMarks, OneMarkForAllAndFixedPoints) {
+    for (const AssignedMark& m : assignMarks(tenths({88, 88, 88, 88}), scheme(u"3+1+2"_s))) {
+        EXPECT_EQ(m.level, 0);
+        EXPECT_EQ(m.mark, 100);
+    }
+    // 3+3-11级 over 20 students: A+ 5 % (ahead < 1), A 15 % (ahead < 3), A- 25 % (ahead < 5).
+    const std::vector<AssignedMark> got =
+        assignMarks(tenths({95, 94, 93, 92, 91, 90, 89, 88, 87, 86, 85, 84, 83, 82, 81, 80, 79, 78, 77, 10}),
+                    scheme(u"3+3-11级"_s));
+    EXPECT_EQ(got[0].mark, 70);
+    EXPECT_EQ(got[1].mark, 67);
+    EXPECT_EQ(got[2].mark, 67);
+    EXPECT_EQ(got[3].mark, 64);
+    EXPECT_EQ(got[19].mark, 40);  // the last 5 %: E
+}
+
+// A joint exam's lines: the level is the first whose lowest mark the raw mark
+// reaches; a mark outside the published range takes the nearer end.
+TEST(AssignMarks, JointExamCutLines) {
+    const CutLines lines{{0, {820, 1000}}, {1, {700, 815}}, {2, {550, 690}}, {3, {400, 545}}, {4, {200, 395}}};
+    const std::vector<AssignedMark> got = assignMarks(tenths({75, 81.5, 100, 69.5, 10}), scheme(u"3+1+2"_s), &lines);
+    EXPECT_EQ(got[0].mark, 77);  // 71 + 14 * 5 / 11.5 = 77.09
+    EXPECT_EQ(got[1].mark, 85);
+    EXPECT_EQ(got[2].mark, 100);
+    EXPECT_EQ(got[3].level, 2);  // between C's 69 and B's 70: C, at its top
+    EXPECT_EQ(got[3].mark, 70);
+    EXPECT_EQ(got[4].mark, 30);
+}
+
+TEST(Choice, ReadAsSchoolsWriteIt) {
+    struct Case {
+        const char16_t* text;
+        ChoiceKind kind;
+        const char16_t* expected;  // the combination, or a part of the refusal
+        bool ok;
+    } cases[] = {
+        {u"物化生", ChoiceKind::FirstAndTwo, u"物化生", true},
+        {u"物理+化学+生物", ChoiceKind::FirstAndTwo, u"物化生", true},
+        {u"生化物", ChoiceKind::FirstAndTwo, u"物化生", true},
+        {u"史、政、地", ChoiceKind::FirstAndTwo, u"史政地", true},
+        {u"历史 思想政治 地理", ChoiceKind::FirstAndTwo, u"史政地", true},
+        {u"物史地", ChoiceKind::FirstAndTwo, u"物理和历史都是首选科目", false},
+        {u"物化生地", ChoiceKind::FirstAndTwo, u"再选科目应为两门，现为 3 门（化学、生物、地理）", false},
+        {u"化生地", ChoiceKind::FirstAndTwo, u"没有首选科目", false},
+        {u"物化英", ChoiceKind::FirstAndTwo, u"“英”不是选考科目", false},
+        {u"物化化", ChoiceKind::FirstAndTwo, u"化学 选了两次", false},
+        {u"物化技", ChoiceKind::FirstAndTwo, u"技术不是 3+1+2 的选考科目", false},
+        {u"物化技", ChoiceKind::AnyThree, u"物化技", true},
+        {u"物化", ChoiceKind::AnyThree, u"选考科目应为三门，现为 2 门", false},
+        {u"", ChoiceKind::FirstAndTwo, u"没有填写选科", false},
+    };
+    for (const Case& c : cases) {
+        Choice choice;
+        QString error;
+        const bool ok = parseChoice(QString::fromUtf16(c.text), c.kind, &choice, &error);
+        EXPECT_EQ(ok, c.ok) << QString::fromUtf16(c.text).toStdString() << " " << error.toStdString();
+        if (ok) EXPECT_EQ(choice.text(), QString::fromUtf16(c.expected));
+        else EXPECT_TRUE(error.contains(QString::fromUtf16(c.expected))) << error.toStdString();
+    }
+    EXPECT_EQ(allChoices(ChoiceKind::FirstAndTwo).size(), 12);
+    EXPECT_EQ(allChoices(ChoiceKind::AnyThree).size(), 35);
+}
+
+TEST(SchemeTable, ShippedSchemesAndRefusals) {
+    ASSERT_EQ(shippedSchemes().size(), 4);
+    EXPECT_EQ(scheme(u"3+3-21级"_s).levels.size(), 21);
+    EXPECT_EQ(scheme(u"3+3-21级"_s).levels.last().high, 40);
+    EXPECT_TRUE(scheme(u"3+3-11级"_s).fixedPoints());
+    EXPECT_EQ(scheme(u"3+3-8级"_s).levels[7].low, 21);
+
+    struct Case {
+        const char16_t* table;
+        const char16_t* message;
+    } cases[] = {
+        {u"方案,选科方式,等级,人数比例%,赋分上限,赋分下限\n本校,3+1+2,A,15,100,86\n本校,3+1+2,B,84,85,30\n",
+         u"赋分方案表第 2 行：方案 本校 各等级的人数比例合计为 99%，应为 100%。"},
+        {u"本校,3+1+2,A,50,100,80\n本校,3+1+2,B,50,80,30\n", u"赋分方案表第 2 行：方案 本校 的等级 B（80-30）与上一等级 A（100-80）重叠"},
+        {u"本校,3+1+2,A,50,100,80\n本校,3+3,B,50,70,30\n", u"第 2 行：方案 本校 的选科方式前后不一"},
+        {u"本校,3+1+2,A,abc,100,80\n", u"第 1 行：人数比例“abc”"},
+        {u"本校,3+1+2,A,100,60,80\n", u"赋分下限 80 高于上限 60"},
+    };
+    for (const Case& c : cases) {
+        QList<Scheme> read;
+        QString error;
+        EXPECT_FALSE(readSchemeTable(csvRows(c.table), &read, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf16(c.message))) << error.toStdString();
+    }
+    QList<Scheme> own;
+    QString error;
+    ASSERT_TRUE(readSchemeTable(csvRows(u"本校,3+1+2,A,17.5,100,83\n本校,3+1+2,B,82.5,82,30\n"), &own, &error))
+        << error.toStdString();
+    EXPECT_EQ(own.first().levels.first().shareBp, 1750);
+}
+
+TEST(CutLineTable, ReadAndRefused) {
+    QHash<QString, CutLines> lines;
+    QString error;
+    ASSERT_TRUE(readCutLines(csvRows(u"科目,等级,最低分,最高分\n化学,A,82,100\n化学,B,70,81.5\n思想政治,A,80,98\n"),
+                             scheme(u"3+1+2"_s), &lines, &error))
+        << error.toStdString();
+    EXPECT_EQ(lines[u"化学"_s][1].high, 815);
+    EXPECT_EQ(lines[u"政治"_s][0].low, 800);
+    struct Case {
+        const char16_t* table;
+        const char16_t* message;
+    } cases[] = {
+        {u"科目,等级,最低分,最高分\n化学,A,82,100\n化学,B,70,82\n", u"化学 的等级 B（70-82）与等级 A（82-100）重叠"},
+        {u"科目,等级,最低分,最高分\n英语,A,82,100\n", u"第 2 行：“英语”不是选考科目"},
+        {u"科目,等级,最低分,最高分\n物理,A,82,100\n", u"物理 在 3+1+2 中不赋分"},
+        {u"科目,等级,最低分,最高分\n化学,F,82,100\n", u"方案 3+1+2 没有等级“F”"},
+        {u"科目,等级,最低分,最高分\n化学,A,90,80\n", u"最低分 90 高于最高分 80"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(readCutLines(csvRows(c.table), scheme(u"3+1+2"_s), &lines, &error));
+        EXPECT_TRUE(error.contains(QString::fromUtf16(c.message))) << error.toStdString();
+    }
+}
+
+TEST(ChoiceList, FirstAndSecondColumnsAndARowThatDoesNotFit) {
+    QList<ChoiceEntry> entries;
+    QString error;
+    ASSERT_TRUE(readChoiceRows(csvRows(u"学号,姓名,首选科目,再选1,再选2\n1,张一,物理,化学,生物\n2,张二,历史,政治,地理\n"),
+                               ChoiceKind::FirstAndTwo, &entries, &error))
+        << error.toStdString();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[1].choice.text(), u"史政地"_s);
+    EXPECT_FALSE(readChoiceRows(csvRows(u"姓名,选科\n张一,物化生\n张二,物史地\n"), ChoiceKind::FirstAndTwo, &entries, &error));
+    EXPECT_TRUE(error.startsWith(u"选科表第 3 行 张二：选科“物史地”不合 3+1+2 方案：物理和历史都是首选科目"_s))
+        << error.toStdString();
+    EXPECT_FALSE(readChoiceRows(csvRows(u"学号,姓名,首选,再选\n1,张一,化学,物理+生物\n"), ChoiceKind::FirstAndTwo, &entries, &error));
+    EXPECT_TRUE(error.contains(u"首选科目“化学”应为物理或历史"_s)) << error.toStdString();
+}
+
+namespace {
+
+const QStringList kSubjects{u"语文"_s, u"数学"_s, u"英语"_s, u"物理"_s, u"历史"_s,
+                            u"化学"_s, u"生物"_s, u"政治"_s, u"地理"_s};
+
+QVariantMap student(const QString& number, const QString& name, QList<QVariant> marks) {
+    QVariantMap row{{u"学号"_s, number}, {u"姓名"_s, name}};
+    for (int i = 0; i < kSubjects.size() && i < marks.size(); ++i)
+        if (!marks[i].isNull()) row.insert(kSubjects[i], marks[i]);
+    return row;
+}
+
+// Two classes of one year group, 物理类 and 历史类 mixed. Every figure below is
+// worked by hand from the rule (see the comments in the tests).
+struct YearGroupFixture : ::testing::Test {
+    TempFolder dir;
+    QStringList books;
+    const QVariant none;
+
+    void SetUp() override {
+        //                                语   数   英   物  史   化  生  政  地
+        books << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSubjects,
+                                  {student(u"1"_s, u"P1"_s, {120, 130, 110, 80, none, 90, 70, none, none}),
+                                   student(u"2"_s, u"P2"_s, {110, 120, 100, 70, none, 80, none, 60, none}),
+                                   student(u"3"_s, u"H1"_s, {100, 90, 100, none, 85, none, none, 75, 88})})
+              << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSubjects,
+                                  {student(u"11"_s, u"P3"_s, {110, 100, 100, 90, none, 70, 80, none, none}),
+                                   student(u"12"_s, u"P4"_s, {100, 100, 100, 60, none, 60, none, none, 50}),
+                                   student(u"13"_s, u"H2"_s, {95, 95, 95, none, 70, none, 90, none, 60}),
+                                   student(u"14"_s, u"H3"_s, {90, 90, 90, none, none, none, none, none, none})});
+        // H3 keeps 史生政 in the book and was absent from 历史.
+        QString error;
+        ASSERT_TRUE(saveChoices(books[1], {{4, u"历史+生物+政治"_s}}, &error)) << error.toStdString();
+        std::unique_ptr<Db> db = Db::open(books[1], Db::Mode::ReadWrite, &error);
+        ASSERT_TRUE(db && setCellStatus(*db, 4, u"历史"_s, MarkStatus::Absent, &error)) << error.toStdString();
+    }
+
+    AnalysisTable run(const AssignRequest& request = {}) {
+        ChoiceGroup group;
+        AssignOutcome outcome;
+        QString error;
+        EXPECT_TRUE(loadChoiceGroup(books, &group, &error)) << error.toStdString();
+        EXPECT_TRUE(assignGroup(group, request, &outcome, &error)) << error.toStdString();
+        return assignTables(group, outcome).value(0);
+    }
+};
+
+QString column(const AnalysisTable& t, const QString& name) {
+    const int c = int(t.header.indexOf(name));
+    QStringList cells;
+    for (const QStringList& row : t.rows) cells << row.value(c);
+    return cells.join(u'|');
+}
+
+}  // namespace
+
+// 化学 (90, 80, 70, 60): A 100, B 85, C 70-60 -> 70, 56. 生物 (70, 90, 80): 70, 100, 85.
+// 政治 (60, 75): 75 A 100, 60 C 70. 地理 (88, 60, 50): 100, 85 (B alone: T2), 70.
+// 物理类: P1 360+80+100+70 = 610, P2 330+70+85+70 = 555, P3 310+90+70+85 = 555,
+// P4 300+60+56+70 = 486: ranks 1, 2, 2, 4. 历史类: H1 290+85+100+100 = 575,
+// H2 285+70+100+85 = 540; H3 was absent from 历史: no total, no rank.
+TEST_F(YearGroupFixture, TotalsAndRanksWithinEachTrack) {
+    const AnalysisTable t = run();
+    EXPECT_EQ(t.header.mid(0, t.csvColumns),
+              QStringList({u"学号"_s, u"姓名"_s, u"班级"_s, u"选科组合"_s, u"首选科目"_s, u"化学原始分"_s, u"化学等级"_s,
+                           u"化学赋分"_s, u"生物原始分"_s, u"生物等级"_s, u"生物赋分"_s, u"政治原始分"_s, u"政治等级"_s,
+                           u"政治赋分"_s, u"地理原始分"_s, u"地理等级"_s, u"地理赋分"_s, u"赋分总分"_s, u"类内名次"_s}));
+    EXPECT_EQ(column(t, u"姓名"_s), u"P1|P2|H1|P3|P4|H2|H3"_s);
+    EXPECT_EQ(column(t, u"选科组合"_s), u"物化生|物化政|史政地|物化生|物化地|史生地|史生政"_s);
+    EXPECT_EQ(column(t, u"化学赋分"_s), u"100|85||70|56||"_s);
+    EXPECT_EQ(column(t, u"化学等级"_s), u"A|B||C|C||"_s);
+    EXPECT_EQ(column(t, u"生物赋分"_s), u"70|||85||100|"_s);
+    EXPECT_EQ(column(t, u"政治赋分"_s), u"|70|100||||"_s);
+    EXPECT_EQ(column(t, u"地理赋分"_s), u"||100||70|85|"_s);
+    EXPECT_EQ(column(t, u"赋分总分"_s), u"610|555|575|555|486|540|"_s);
+    EXPECT_EQ(column(t, u"类内名次"_s), u"1|2|1|2|4|2|"_s);
+    EXPECT_EQ(column(t, u"原始总分"_s), u"600|540|538|550|470|505|"_s);
+    // Not chosen is not absent: P1 has no 政治 and keeps a total; H3 did not sit 生物, 政治.
+    EXPECT_EQ(column(t, u"政治原始分"_s), u"|60|75||||"_s);
+}
+
+TEST_F(YearGroupFixture, RefusedWhenAChoiceCannotBeFound) {
+    appendRows(books[0], {student(u"4"_s, u"X1"_s, {100, 100, 100, 70, 70, 60, none, none, none})});
+    ChoiceGroup group;
+    AssignOutcome outcome;
+    QString error;
+    ASSERT_TRUE(loadChoiceGroup(books, &group, &error));
+    EXPECT_FALSE(assignGroup(group, {}, &outcome, &error));
+    EXPECT_EQ(error, u"一班.vmb 第 4 行 X1：成绩册中没有记下选科，从成绩也定不出选科组合（物理和历史都是首选科目，只能选一门）；请先录入选科。"_s);
+    // A kept choice that does not fit the scheme is named as well.
+    ASSERT_TRUE(saveChoices(books[0], {{4, u"物化生地"_s}}, &error));
+    ASSERT_TRUE(loadChoiceGroup(books, &group, &error));
+    EXPECT_FALSE(assignGroup(group, {}, &outcome, &error));
+    EXPECT_TRUE(error.startsWith(u"一班.vmb 第 4 行 X1：选科“物化生地”不合 3+1+2 方案：再选科目应为两门"_s)) << error.toStdString();
+}
+
+TEST_F(YearGroupFixture, CutLinesReplaceTheSchoolsOwnRange) {
+    AssignRequest request;
+    // 化学 of the joint exam: A 85-100, B 75-84, C 58-74, D 41-57: 90 -> 86 + 14*5/15 = 90.67 -> 91,
+    // 80 -> 71 + 14*5/9 = 78.78 -> 79, 70 -> 56 + 14*12/16 = 66.5 -> 67, 60 -> 56 + 14*2/16 = 57.75 -> 58.
+    request.cutLines[u"化学"_s] = {{0, {850, 1000}}, {1, {750, 840}}, {2, {580, 740}}, {3, {410, 570}}};
+    EXPECT_EQ(column(run(request), u"化学赋分"_s), u"91|79||67|58||"_s);
+}
+
+TEST_F(YearGroupFixture, CommandWritesTheCsvAndLeavesTheBooksAlone) {
+    QFile book(books[0]);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    const QByteArray before = book.readAll();
+    book.close();
+    AssignOptions options;
+    options.books = books;
+    options.csv = dir.path(u"赋分.csv"_s);
+    AssignRunResult result = runAssign(options, nullptr);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    QFile csv(options.csv);
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).remove(u'\r').split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_EQ(lines[1], u"1,P1,一班,物化生,物理,90,A,100,70,C,70,,,,,,,610,1"_s);
+    ASSERT_TRUE(book.open(QIODevice::ReadOnly));
+    EXPECT_EQ(book.readAll(), before);
+    // Never over a book.
+    options.csv = books[1];
+    result = runAssign(options, nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.contains(u"输出文件是成绩册"_s));
+}
+
+TEST_F(YearGroupFixture, ChoiceListKeptInTheBooks) {
+    const QString list = dir.path(u"选科.csv"_s);
+    QFile file(list);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(u"学号,姓名,选科\n2,P2,物理+化学+生物\n99,无人,史政地\n"_s.toUtf8());
+    file.close();
+    AssignOptions options;
+    options.books = books;
+    options.choices = list;
+    const AssignRunResult result = runAssign(options, nullptr);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.messages, QStringList({u"选科：1 名学生的选科已记入成绩册。"_s, u"选科表中 1 行没有对上学生：第 3 行 无人"_s}));
+    // P2 now chose 生物, which the book shows empty: no 生物 mark, so no total.
+    EXPECT_EQ(column(result.tables.first(), u"选科组合"_s).section(u'|', 1, 1), u"物化生"_s);
+    EXPECT_EQ(column(result.tables.first(), u"赋分总分"_s).section(u'|', 1, 1), QString());
+}
