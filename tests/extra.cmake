@@ -51,3 +51,9 @@ add_test(NAME velmora_report_outputs
          COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/outputs/report_outputs.sh
                  $<TARGET_FILE:velmora-report> $<TARGET_FILE:velmora-sample>)
 set_tests_properties(velmora_report_outputs PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
+
+# Crafted spreadsheets are read in a child held to 512 MB.
+add_executable(import_read_limited import/read_limited.cpp)
+target_link_libraries(import_read_limited PRIVATE velmora_core)
+add_dependencies(test_import import_read_limited)
+target_compile_definitions(test_import PRIVATE VELMORA_READ_LIMITED="$<TARGET_FILE:import_read_limited>")

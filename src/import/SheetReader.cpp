@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QIODevice>
 #include <QTemporaryFile>
 #include <QDataStream>
 #include <QDate>
@@ -27,6 +28,7 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -49,6 +51,91 @@ QString tooLong(const QString& sheet)
     return QStringLiteral("工作表“%1”超过 %2 行，不像一个班级或年级的成绩表").arg(sheet).arg(kMaxSheetRows);
 }
 
+QString tooWide(const QString& sheet, int row, int column)
+{
+    return QStringLiteral("工作表“%1”第 %2 行第 %3 列有内容，超过 %4 列，不像一份成绩表")
+        .arg(sheet)
+        .arg(row + 1)
+        .arg(column + 1)
+        .arg(kMaxSheetColumns);
+}
+
+QString cellTooLong(const QString& sheet, int row)
+{
+    return QStringLiteral("工作表“%1”第 %2 行有一格的文字超过 %3 个字符").arg(sheet).arg(row + 1).arg(kMaxCellChars);
+}
+
+// What one reading of a file has taken so far, across every sheet and member; the
+// first limit passed is kept, named, as the reason to refuse.
+struct Budget {
+    qint64 unpacked = 0;
+    qint64 cells = 0;
+    qint64 merged = 0;
+    qint64 chars = 0;
+    QString failure;
+
+    bool fail(const QString& why)
+    {
+        if (failure.isEmpty()) failure = why;
+        return false;
+    }
+    bool unpack(qint64 bytes)
+    {
+        unpacked += bytes;
+        return unpacked <= kMaxUnpackedBytes ||
+               fail(QStringLiteral("解压后超过 %1 MB，不像一份成绩表").arg(kMaxUnpackedBytes >> 20));
+    }
+    bool addCells(qint64 n)
+    {
+        cells += n;
+        return cells <= kMaxCells ||
+               fail(QStringLiteral("单元格超过 %1 个（一行最后一格之前的空格也算在内），不像一份成绩表").arg(kMaxCells));
+    }
+    // Filling a merged area writes its text again into every cell it covers.
+    bool fillMerged(qint64 n)
+    {
+        merged += n;
+        return merged <= kMaxCells || fail(QStringLiteral("合并单元格共覆盖超过 %1 格，不像一份成绩表").arg(kMaxCells));
+    }
+    bool addChars(qint64 n)
+    {
+        chars += n;
+        return chars <= kMaxTextChars || fail(QStringLiteral("文字共超过 %1 个字符，不像一份成绩表").arg(kMaxTextChars));
+    }
+};
+
+// A sheet's cells as they are read: rows grow to the cell being set and no further,
+// each growth counted against the budget.
+class SheetCells {
+public:
+    SheetCells(Sheet* sheet, Budget* budget) : sheet_(sheet), budget_(budget) {}
+
+    bool set(int row, int column, const QString& text, QString* error)
+    {
+        if (row < 0 || column < 0) return true;  // a reference no spreadsheet program writes
+        if (row >= kMaxSheetRows) return failWith(tooLong(sheet_->name), error);
+        if (column >= kMaxSheetColumns) return failWith(tooWide(sheet_->name, row, column), error);
+        QList<QStringList>& rows = sheet_->rows;
+        if (rows.size() <= row) rows.resize(row + 1);
+        QStringList& cells = rows[row];
+        if (cells.size() <= column) {
+            if (!budget_->addCells(column + 1 - cells.size())) return failWith(budget_->failure, error);
+            cells.resize(column + 1);
+        }
+        cells[column] = text;
+        return true;
+    }
+
+private:
+    static bool failWith(const QString& why, QString* error)
+    {
+        *error = why;
+        return false;
+    }
+    Sheet* sheet_;
+    Budget* budget_;
+};
+
 // A number cell as a teacher would type it: 85, 85.5, never 85.000000001.
 QString numberText(double value)
 {
@@ -60,7 +147,7 @@ QString numberText(double value)
     X(gsf_infile_zip_new) X(gsf_infile_child_by_name) X(gsf_infile_child_by_index)                     \
     X(gsf_infile_name_by_index) X(gsf_infile_num_children) X(gsf_infile_get_type)                      \
     X(gsf_open_pkg_open_rel_by_type) X(gsf_open_pkg_open_rel_by_id) X(g_object_unref)                 \
-    X(g_type_check_instance_is_a)
+    X(g_type_check_instance_is_a) X(gsf_input_remaining) X(gsf_input_name) X(gsf_input_container)
 
 // libgsf, opened when a spreadsheet is first read: it brings GIO and libxml2.
 struct Gsf {
@@ -99,14 +186,115 @@ GsfInfile* asInfile(GsfInput* input)
                : nullptr;
 }
 
-QByteArray readAll(GsfInput* input)
+// Where a part lies in its package (xl/worksheets/sheet1.xml), for messages.
+QString partPath(GsfInput* input)
 {
-    QByteArray bytes;
+    QStringList names;
+    for (GsfInput* in = input; in && gsf()->gsf_input_container(in); in = asInput(gsf()->gsf_input_container(in)))
+        if (const char* name = gsf()->gsf_input_name(in); name && *name) names.prepend(QString::fromUtf8(name));
+    return names.join(QLatin1Char('/'));
+}
+
+// Most bytes an XML part may run without the reader coming back between two of
+// its items (a cell, a string, a row's start): a cell at its longest is well
+// inside this, and a run of blanks or a text past it would otherwise be held whole.
+constexpr qint64 kMaxBytesBetweenItems = 4LL << 20;
+
+// One part of a package as the XML reader reads it: unpacked as it is asked for,
+// never more than the package declares, every byte counted against the budget.
+class PartDevice : public QIODevice {
+public:
+    PartDevice(GsfInput* input, Budget* budget) : input_(input), budget_(budget) { open(ReadOnly | Unbuffered); }
+
+    bool isSequential() const override { return true; }
+    qint64 bytesAvailable() const override
+    {
+        return failure_.isEmpty() ? qMax<qint64>(0, gsf()->gsf_input_remaining(input_)) : 0;
+    }
+    bool atEnd() const override { return bytesAvailable() == 0; }
+
+    // The reader has come back with an item; the run of bytes starts again.
+    void mark() { sinceMark_ = 0; }
+    // Why the part stopped before its end, empty when it did not.
+    const QString& failure() const { return failure_; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        if (!failure_.isEmpty()) return -1;
+        const qint64 n = qMin<qint64>(maxSize, bytesAvailable());
+        if (n <= 0) return -1;
+        if (!budget_->unpack(n)) return stop(budget_->failure);
+        sinceMark_ += n;
+        if (sinceMark_ > kMaxBytesBetweenItems)
+            return stop(QStringLiteral("部件 %1 有一段超过 %2 MB 的文字或空白，不像一份成绩表")
+                            .arg(partPath(input_))
+                            .arg(kMaxBytesBetweenItems >> 20));
+        if (!gsf()->gsf_input_read(input_, size_t(n), reinterpret_cast<guint8*>(data)))
+            return stop(QStringLiteral("部件 %1 已损坏，无法解压").arg(partPath(input_)));
+        return n;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    qint64 stop(const QString& why)
+    {
+        failure_ = why;
+        return -1;
+    }
+    GsfInput* input_;
+    Budget* budget_;
+    qint64 sinceMark_ = 0;
+    QString failure_;
+};
+
+// Why an XML part could not be read: a limit the device met, or the parse error,
+// naming the part either way.
+QString partError(const QXmlStreamReader& xml, const PartDevice& device, GsfInput* part)
+{
+    if (!device.failure().isEmpty()) return device.failure();
+    return QStringLiteral("部件 %1 已损坏（第 %2 行：%3），没有导入任何内容")
+        .arg(partPath(part))
+        .arg(xml.lineNumber())
+        .arg(xml.errorString());
+}
+
+// A member of an archive whole, for the readers that take bytes: bounded as a file
+// on disk is, and counted as unpacked.
+bool readMember(GsfInput* input, Budget* budget, QByteArray* bytes, QString* error)
+{
     const gsf_off_t size = gsf()->gsf_input_size(input);
-    if (size <= 0) return bytes;
-    bytes.resize(qsizetype(size));
-    if (!gsf()->gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes.data()))) return {};
-    return bytes;
+    if (size > kMaxFileBytes) {
+        *error = QStringLiteral("超过 %1 MB，不像一份成绩表").arg(kMaxFileBytes >> 20);
+        return false;
+    }
+    if (!budget->unpack(size)) {
+        *error = budget->failure;
+        return false;
+    }
+    bytes->resize(qsizetype(qMax<gsf_off_t>(size, 0)));
+    if (size > 0 && !gsf()->gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes->data()))) {
+        *error = QStringLiteral("压缩包里的这个文件已损坏，无法解压");
+        return false;
+    }
+    return true;
+}
+
+// What the members of a package declare they unpack to, together; the package
+// reader never hands out more than a member declares.
+qint64 declaredSize(GsfInfile* dir)
+{
+    qint64 total = 0;
+    const int n = gsf()->gsf_infile_num_children(dir);
+    for (int i = 0; i < n && total <= kMaxUnpackedBytes; ++i) {
+        GPtr<GsfInput> child(gsf()->gsf_infile_child_by_index(dir, i));
+        if (!child) continue;
+        if (GsfInfile* inner = asInfile(child.get()); inner && gsf()->gsf_infile_num_children(inner) >= 0)
+            total += declaredSize(inner);
+        else
+            total += qMax<gsf_off_t>(0, gsf()->gsf_input_size(child.get()));
+    }
+    return total;
 }
 
 // Conversion through iconv, the one encoding converter the project uses; false
@@ -140,11 +328,7 @@ bool iconvDecode(const QByteArray& bytes, const char* from, QString* out)
     return true;
 }
 
-bool validUtf8(const QByteArray& bytes)
-{
-    QString ignored;
-    return iconvDecode(bytes, "UTF-8", &ignored);
-}
+bool validUtf8(const QByteArray& bytes) { return bytes.isValidUtf8(); }
 
 // Archive member names are UTF-8 when the tool that zipped them said so, and the
 // system code page (GBK on Chinese Windows) otherwise.
@@ -158,12 +342,15 @@ QString memberName(const char* raw)
 
 // ---- .xlsx ----
 
+// The column of a reference (A1 is 0); past the widest sheet a program allows, one
+// beyond it, so that the reader refuses it as too wide rather than wrapping round.
 int columnOf(QStringView ref)
 {
     int column = 0;
     for (QChar c : ref) {
         if (c < QLatin1Char('A') || c > QLatin1Char('Z')) break;
         column = column * 26 + (c.unicode() - 'A' + 1);
+        if (column > 16384) return 16384;
     }
     return column - 1;
 }
@@ -175,44 +362,49 @@ int rowOf(QStringView ref)
     return ref.mid(i).toInt() - 1;
 }
 
-void setCell(QList<QStringList>& rows, int row, int column, const QString& text)
+// A merged cell's text in every cell of its range, within the rows the sheet has
+// and the columns its widest row reaches: an area past them covers nothing read.
+bool fillMerges(Sheet* sheet, const QStringList& ranges, Budget* budget, QString* error)
 {
-    if (row < 0 || column < 0 || column > 16383) return;
-    while (rows.size() <= row) rows.append(QStringList());
-    QStringList& cells = rows[row];
-    while (cells.size() <= column) cells.append(QString());
-    cells[column] = text;
-}
-
-void fillMerges(QList<QStringList>& rows, const QStringList& ranges)
-{
+    QList<QStringList>& rows = sheet->rows;
+    int widest = 0;
+    for (const QStringList& row : rows) widest = qMax(widest, int(row.size()));
+    SheetCells cells(sheet, budget);
     for (const QString& range : ranges) {
         const QStringList ends = range.split(QLatin1Char(':'));
         if (ends.size() != 2) continue;
         const int r0 = rowOf(ends[0]), c0 = columnOf(ends[0]);
-        const int r1 = rowOf(ends[1]), c1 = columnOf(ends[1]);
-        if (r0 < 0 || c0 < 0 || r1 < r0 || c1 < c0 || r0 >= rows.size() || r1 - r0 > 1000 || c1 - c0 > 1000) continue;
+        const int r1 = qMin(rowOf(ends[1]), int(rows.size()) - 1), c1 = qMin(columnOf(ends[1]), widest - 1);
+        if (r0 < 0 || c0 < 0 || r1 < r0 || c1 < c0) continue;
         const QString text = c0 < rows[r0].size() ? rows[r0][c0] : QString();
         if (text.isEmpty()) continue;
+        if (!budget->fillMerged(qint64(r1 - r0 + 1) * (c1 - c0 + 1))) {
+            *error = budget->failure;
+            return false;
+        }
         for (int r = r0; r <= r1; ++r)
             for (int c = c0; c <= c1; ++c)
-                if (r != r0 || c != c0) setCell(rows, r, c, text);
+                if ((r != r0 || c != c0) && !cells.set(r, c, text, error)) return false;
     }
+    return true;
 }
 
-// The text of one <si> or <is>: its runs joined, phonetic guides left out.
-QString richText(QXmlStreamReader& xml)
+// The text of one <si> or <is>: its runs joined, phonetic guides left out; null
+// when it runs past a cell's longest text.
+std::optional<QString> richText(QXmlStreamReader& xml, PartDevice& device)
 {
     const QString endName = xml.name().toString();
     QString text;
     int depth = 0;
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !xml.hasError()) {
         const auto token = xml.readNext();
+        device.mark();
         if (token == QXmlStreamReader::StartElement) {
             if (xml.name() == QLatin1String("rPh")) {
                 xml.skipCurrentElement();
             } else if (xml.name() == QLatin1String("t")) {
                 text += xml.readElementText();
+                if (text.size() > kMaxCellChars) return std::nullopt;
             } else {
                 ++depth;
             }
@@ -224,14 +416,30 @@ QString richText(QXmlStreamReader& xml)
     return text;
 }
 
-QStringList sharedStrings(const QByteArray& xmlBytes)
+bool sharedStrings(GsfInput* part, Budget* budget, QStringList* strings, QString* error)
 {
-    QStringList strings;
-    QXmlStreamReader xml(xmlBytes);
-    while (!xml.atEnd())
-        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QLatin1String("si"))
-            strings.append(richText(xml));
-    return strings;
+    PartDevice device(part, budget);
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd() && !xml.hasError()) {
+        device.mark();
+        if (xml.readNext() != QXmlStreamReader::StartElement || xml.name() != QLatin1String("si")) continue;
+        const std::optional<QString> text = richText(xml, device);
+        if (!text) {
+            *error = QStringLiteral("共享字符串里有一段文字超过 %1 个字符").arg(kMaxCellChars);
+            return false;
+        }
+        // Each string is held once, however many cells show it.
+        if (!budget->addCells(1) || !budget->addChars(text->size())) {
+            *error = budget->failure;
+            return false;
+        }
+        strings->append(*text);
+    }
+    if (xml.hasError() || !device.failure().isEmpty()) {
+        *error = partError(xml, device, part);
+        return false;
+    }
+    return true;
 }
 
 // Which cell styles show a number as a date or a time, read from xl/styles.xml:
@@ -281,14 +489,15 @@ char customDateKind(const QString& code)
     return date && time ? 'D' : date ? 'd' : time ? 't' : 0;
 }
 
-DateStyles dateStyles(const QByteArray& stylesXml)
+bool dateStyles(GsfInput* part, Budget* budget, DateStyles* styles, QString* error)
 {
-    DateStyles styles;
     QHash<int, char> custom;
-    QXmlStreamReader xml(stylesXml);
+    PartDevice device(part, budget);
+    QXmlStreamReader xml(&device);
     bool inCellXfs = false;
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !xml.hasError()) {
         const auto token = xml.readNext();
+        device.mark();
         if (token == QXmlStreamReader::EndElement && xml.name() == QLatin1String("cellXfs")) inCellXfs = false;
         if (token != QXmlStreamReader::StartElement) continue;
         const auto attrs = xml.attributes();
@@ -299,16 +508,23 @@ DateStyles dateStyles(const QByteArray& stylesXml)
             inCellXfs = true;
         } else if (inCellXfs && xml.name() == QLatin1String("xf")) {
             const int id = attrs.value(QLatin1String("numFmtId")).toInt();
-            styles.kinds.append(custom.contains(id) ? custom.value(id) : builtinDateKind(id));
+            styles->kinds.append(custom.contains(id) ? custom.value(id) : builtinDateKind(id));
         }
     }
-    return styles;
+    if (xml.hasError() || !device.failure().isEmpty()) {
+        *error = partError(xml, device, part);
+        return false;
+    }
+    return true;
 }
 
 // A date-formatted serial number as ISO text (2026-03-15, 08:30:00, or both).
+// A whole number a mark could be, in a column formatted as dates, stays the number:
+// no school file holds a date before 1903, and an 85 typed into a date column is 85.
 QString serialText(double serial, char kind, bool from1904)
 {
     if (!std::isfinite(serial) || serial < 0 || serial > 2958465) return numberText(serial);
+    if (kind != 't' && serial <= 1000 && serial == std::floor(serial)) return numberText(serial);
     const QDate epoch = from1904 ? QDate(1904, 1, 1) : QDate(1899, 12, 30);
     qint64 days = qint64(std::floor(serial));
     qint64 seconds = std::llround((serial - double(days)) * 86400.0);
@@ -325,13 +541,16 @@ QString serialText(double serial, char kind, bool from1904)
     return date + QLatin1Char(' ') + time;
 }
 
-bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, const DateStyles& styles, Sheet* sheet,
-                   QString* error)
+bool parseSheetXml(GsfInput* part, const QStringList& strings, const DateStyles& styles, Sheet* sheet,
+                   Budget* budget, QString* error)
 {
-    QXmlStreamReader xml(bytes);
+    PartDevice device(part, budget);
+    QXmlStreamReader xml(&device);
+    SheetCells cells(sheet, budget);
     QStringList merges;
     int nextRow = 0;
-    while (!xml.atEnd()) {
+    while (!xml.atEnd() && !xml.hasError()) {
+        device.mark();
         if (xml.readNext() != QXmlStreamReader::StartElement) continue;
         const auto name = xml.name();
         if (name == QLatin1String("row")) {
@@ -343,6 +562,7 @@ bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, const Da
             }
             int nextColumn = 0;
             while (xml.readNextStartElement()) {
+                device.mark();
                 if (xml.name() != QLatin1String("c")) {
                     xml.skipCurrentElement();
                     continue;
@@ -352,15 +572,27 @@ bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, const Da
                 const int column = ref.isEmpty() ? nextColumn : columnOf(ref);
                 const QString type = attrs.value(QLatin1String("t")).toString();
                 QString value;
+                bool shared = false;
                 while (xml.readNextStartElement()) {
-                    if (xml.name() == QLatin1String("v")) value = xml.readElementText();
-                    else if (xml.name() == QLatin1String("is")) value = richText(xml);
-                    else xml.skipCurrentElement();
+                    device.mark();
+                    if (xml.name() == QLatin1String("v")) {
+                        value = xml.readElementText();
+                    } else if (xml.name() == QLatin1String("is")) {
+                        const std::optional<QString> text = richText(xml, device);
+                        if (!text) {
+                            *error = cellTooLong(sheet->name, nextRow);
+                            return false;
+                        }
+                        value = *text;
+                    } else {
+                        xml.skipCurrentElement();
+                    }
                 }
                 if (type == QLatin1String("s")) {
                     bool ok = false;
                     const int index = value.toInt(&ok);
                     value = ok && index >= 0 && index < strings.size() ? strings[index] : QString();
+                    shared = true;
                 } else if (type.isEmpty() || type == QLatin1String("n")) {
                     bool ok = false;
                     const double number = value.toDouble(&ok);
@@ -371,20 +603,33 @@ bool parseSheetXml(const QByteArray& bytes, const QStringList& strings, const Da
                 } else if (type == QLatin1String("e")) {
                     value.clear();
                 }
-                if (!value.isEmpty()) setCell(sheet->rows, nextRow, column, value);
+                if (!shared && value.size() > kMaxCellChars) {
+                    *error = cellTooLong(sheet->name, nextRow);
+                    return false;
+                }
+                if (!value.isEmpty()) {
+                    if (!shared && !budget->addChars(value.size())) {
+                        *error = budget->failure;
+                        return false;
+                    }
+                    if (!cells.set(nextRow, column, value, error)) return false;
+                }
                 nextColumn = column + 1;
             }
             ++nextRow;
         } else if (name == QLatin1String("mergeCell")) {
+            if (merges.size() >= kMaxMergedAreas) {
+                *error = QStringLiteral("工作表“%1”的合并单元格超过 %2 处，不像一份成绩表").arg(sheet->name).arg(kMaxMergedAreas);
+                return false;
+            }
             merges.append(xml.attributes().value(QLatin1String("ref")).toString());
         }
     }
-    if (xml.hasError()) {
-        *error = QStringLiteral("工作表“%1”的内容已损坏（%2）").arg(sheet->name, xml.errorString());
+    if (xml.hasError() || !device.failure().isEmpty()) {
+        *error = partError(xml, device, part);
         return false;
     }
-    fillMerges(sheet->rows, merges);
-    return true;
+    return fillMerges(sheet, merges, budget, error);
 }
 
 constexpr char kOfficeDocument[] =
@@ -393,52 +638,101 @@ constexpr char kSharedStrings[] =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings";
 constexpr char kStyles[] = "http://schemas.openxmlformats.org/officeDocument/2006/relationships/styles";
 
-// The workbook part found through the package's relationships, as the OPC
-// reader of libgsf resolves them, then each sheet by its relationship id.
-bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* error)
+// The part a relationship of `from` names, or null when it has none of that type.
+GPtr<GsfInput> related(GsfInput* from, const char* type)
 {
     GError* err = nullptr;
-    GPtr<GsfInput> workbook(gsf()->gsf_open_pkg_open_rel_by_type(asInput(zip), kOfficeDocument, &err));
+    GPtr<GsfInput> part(gsf()->gsf_open_pkg_open_rel_by_type(from, type, &err));
     if (err) g_error_free(err);
-    if (!workbook) {
-        *error = QStringLiteral("不是 Excel 工作簿（缺少工作簿部分）");
+    return part;
+}
+
+// Where the relationships of a part are kept: xl/workbook.xml's in xl/_rels/workbook.xml.rels.
+QString relationshipsPath(GsfInput* part)
+{
+    const QString path = partPath(part);
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return path.left(slash + 1) + QStringLiteral("_rels/") + path.mid(slash + 1) + QStringLiteral(".rels");
+}
+
+// The relationships of a part (or, for the package, its own), when it has them,
+// read through once: libgsf resolves them but says nothing of a damaged one, and
+// would hand out what it made of it.
+bool relationshipsWellFormed(GsfInfile* folder, const char* name, Budget* budget, QString* error)
+{
+    GPtr<GsfInput> rels(gsf()->gsf_infile_child_by_name(folder, "_rels"));
+    GsfInfile* relsFolder = rels ? asInfile(rels.get()) : nullptr;
+    GPtr<GsfInput> part(relsFolder ? gsf()->gsf_infile_child_by_name(relsFolder, name) : nullptr);
+    if (!part) return true;
+    PartDevice device(part.get(), budget);
+    QXmlStreamReader xml(&device);
+    while (!xml.atEnd() && !xml.hasError()) {
+        device.mark();
+        xml.readNext();
+    }
+    if (xml.hasError() || !device.failure().isEmpty()) {
+        *error = partError(xml, device, part.get());
         return false;
     }
+    return true;
+}
+
+// The workbook part found through the package's relationships, as the OPC
+// reader of libgsf resolves them, then each sheet by its relationship id.
+bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, Budget* budget, QString* error)
+{
+    if (!relationshipsWellFormed(zip, ".rels", budget, error)) return false;
+    GPtr<GsfInput> workbook = related(asInput(zip), kOfficeDocument);
+    if (!workbook) {
+        *error = QStringLiteral("不是 Excel 工作簿（缺少工作簿部分，或 _rels/.rels 已损坏）");
+        return false;
+    }
+    if (GsfInfile* folder = gsf()->gsf_input_container(workbook.get());
+        folder && !relationshipsWellFormed(folder, (QByteArray(gsf()->gsf_input_name(workbook.get())) + ".rels").constData(), budget, error))
+        return false;
     QStringList strings;
-    err = nullptr;
-    if (GPtr<GsfInput> shared{gsf()->gsf_open_pkg_open_rel_by_type(workbook.get(), kSharedStrings, &err)})
-        strings = sharedStrings(readAll(shared.get()));
-    if (err) g_error_free(err);
+    if (GPtr<GsfInput> part = related(workbook.get(), kSharedStrings))
+        if (!sharedStrings(part.get(), budget, &strings, error)) return false;
 
     DateStyles styles;
-    err = nullptr;
-    if (GPtr<GsfInput> part{gsf()->gsf_open_pkg_open_rel_by_type(workbook.get(), kStyles, &err)})
-        styles = dateStyles(readAll(part.get()));
-    if (err) g_error_free(err);
+    if (GPtr<GsfInput> part = related(workbook.get(), kStyles))
+        if (!dateStyles(part.get(), budget, &styles, error)) return false;
 
-    QXmlStreamReader xml(readAll(workbook.get()));
     QList<QPair<QString, QString>> sheets;
-    while (!xml.atEnd()) {
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        if (xml.name() == QLatin1String("workbookPr")) {
-            const auto flag = xml.attributes().value(QLatin1String("date1904"));
-            styles.from1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+    {
+        PartDevice device(workbook.get(), budget);
+        QXmlStreamReader xml(&device);
+        while (!xml.atEnd() && !xml.hasError()) {
+            device.mark();
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == QLatin1String("workbookPr")) {
+                const auto flag = xml.attributes().value(QLatin1String("date1904"));
+                styles.from1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+            }
+            if (xml.name() == QLatin1String("sheet")) {
+                QString id;
+                for (const auto& attr : xml.attributes())
+                    if (attr.name() == QLatin1String("id")) id = attr.value().toString();
+                sheets.append({xml.attributes().value(QLatin1String("name")).toString(), id});
+            }
         }
-        if (xml.name() == QLatin1String("sheet")) {
-            QString id;
-            for (const auto& attr : xml.attributes())
-                if (attr.name() == QLatin1String("id")) id = attr.value().toString();
-            sheets.append({xml.attributes().value(QLatin1String("name")).toString(), id});
+        if (xml.hasError() || !device.failure().isEmpty()) {
+            *error = partError(xml, device, workbook.get());
+            return false;
         }
     }
     for (const auto& [name, id] : sheets) {
-        err = nullptr;
+        GError* err = nullptr;
         GPtr<GsfInput> part(gsf()->gsf_open_pkg_open_rel_by_id(workbook.get(), id.toUtf8().constData(), &err));
         if (err) g_error_free(err);
-        if (!part) continue;  // a chart sheet or a dangling entry holds no cells
+        if (!part) {
+            *error = QStringLiteral("找不到工作表“%1”的内容（%2 缺失、已损坏或没有列出它），没有导入任何内容")
+                         .arg(name, relationshipsPath(workbook.get()));
+            return false;
+        }
         Sheet sheet;
         sheet.name = prefix + name;
-        if (!parseSheetXml(readAll(part.get()), strings, styles, &sheet, error)) return false;
+        if (!parseSheetXml(part.get(), strings, styles, &sheet, budget, error)) return false;
         out->sheets.append(std::move(sheet));
     }
     return true;
@@ -446,7 +740,7 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, QString* err
 
 // ---- .xls ----
 
-bool readXlsPath(const QString& path, const QString& prefix, Workbook* out, QString* error)
+bool readXlsPath(const QString& path, const QString& prefix, Workbook* out, Budget* budget, QString* error)
 {
     const void* handle = nullptr;
     const int rc = freexl_open(QFile::encodeName(path).constData(), &handle);
@@ -466,16 +760,24 @@ bool readXlsPath(const QString& path, const QString& prefix, Workbook* out, QStr
     for (unsigned int s = 0; s < count; ++s) {
         const char* name = nullptr;
         if (freexl_get_worksheet_name(handle, static_cast<unsigned short>(s), &name) != FREEXL_OK) continue;
-        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK) continue;
-        unsigned int rows = 0;
-        unsigned short columns = 0;
         Sheet sheet;
         sheet.name = prefix + QString::fromUtf8(name);
-        if (freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) continue;
+        unsigned int rows = 0;
+        unsigned short columns = 0;
+        if (freexl_select_active_worksheet(handle, static_cast<unsigned short>(s)) != FREEXL_OK ||
+            freexl_worksheet_dimensions(handle, &rows, &columns) != FREEXL_OK) {
+            *error = QStringLiteral("工作表“%1”已损坏，无法读取，没有导入任何内容").arg(sheet.name);
+            return false;
+        }
         if (rows > unsigned(kMaxSheetRows)) {
             *error = tooLong(sheet.name);
             return false;
         }
+        if (columns > kMaxSheetColumns) {
+            *error = QStringLiteral("工作表“%1”有 %2 列，超过 %3 列，不像一份成绩表").arg(sheet.name).arg(columns).arg(kMaxSheetColumns);
+            return false;
+        }
+        SheetCells cells(&sheet, budget);
         for (unsigned int r = 0; r < rows; ++r) {
             for (unsigned short c = 0; c < columns; ++c) {
                 FreeXL_CellValue cell;
@@ -491,7 +793,16 @@ bool readXlsPath(const QString& path, const QString& prefix, Workbook* out, QStr
                 case FREEXL_CELL_TIME: text = QString::fromUtf8(cell.value.text_value); break;
                 default: break;
                 }
-                if (!text.isEmpty()) setCell(sheet.rows, int(r), c, text);
+                if (text.isEmpty()) continue;
+                if (text.size() > kMaxCellChars) {
+                    *error = cellTooLong(sheet.name, int(r));
+                    return false;
+                }
+                if (!budget->addChars(text.size())) {
+                    *error = budget->failure;
+                    return false;
+                }
+                if (!cells.set(int(r), c, text, error)) return false;
             }
         }
         out->sheets.append(std::move(sheet));
@@ -504,16 +815,16 @@ QString brokenXls() { return QStringLiteral("Excel 97-2003 工作簿已损坏，
 // libfreexl reads past the end of its buffers on some damaged workbooks. The cells
 // are read in a child process and handed back through a pipe, so such a file is
 // refused with a message instead of taking the program down with it.
-bool readXlsInChild(const QString& path, const QString& prefix, Workbook* out, QString* error)
+bool readXlsInChild(const QString& path, const QString& prefix, Workbook* out, Budget* budget, QString* error)
 {
 #ifdef Q_OS_UNIX
     int fds[2];
-    if (::pipe(fds) != 0) return readXlsPath(path, prefix, out, error);
+    if (::pipe(fds) != 0) return readXlsPath(path, prefix, out, budget, error);
     const pid_t child = ::fork();
     if (child < 0) {
         ::close(fds[0]);
         ::close(fds[1]);
-        return readXlsPath(path, prefix, out, error);
+        return readXlsPath(path, prefix, out, budget, error);
     }
     if (child == 0) {
         ::close(fds[0]);
@@ -522,7 +833,7 @@ bool readXlsInChild(const QString& path, const QString& prefix, Workbook* out, Q
         if (const int null = ::open("/dev/null", O_WRONLY); null >= 0) ::dup2(null, STDERR_FILENO);
         Workbook book;
         QString why;
-        const bool ok = readXlsPath(path, prefix, &book, &why);
+        const bool ok = readXlsPath(path, prefix, &book, budget, &why);
         QByteArray reply;
         QDataStream stream(&reply, QIODevice::WriteOnly);
         stream << ok << why << qint32(book.sheets.size());
@@ -570,14 +881,25 @@ bool readXlsInChild(const QString& path, const QString& prefix, Workbook* out, Q
         *error = why;
         return false;
     }
+    // The child counted against its own copy of the budget; this reading holds them now.
+    for (const Sheet& sheet : sheets) {
+        for (const QStringList& row : sheet.rows) {
+            bool within = budget->addCells(row.size());
+            for (const QString& cell : row) within = within && budget->addChars(cell.size());
+            if (!within) {
+                *error = budget->failure;
+                return false;
+            }
+        }
+    }
     out->sheets.append(sheets);
     return true;
 #else
-    return readXlsPath(path, prefix, out, error);
+    return readXlsPath(path, prefix, out, budget, error);
 #endif
 }
 
-bool readXlsBytes(const QByteArray& bytes, const QString& prefix, Workbook* out, QString* error)
+bool readXlsBytes(const QByteArray& bytes, const QString& prefix, Workbook* out, Budget* budget, QString* error)
 {
     // freexl reads from a path only.
     QTemporaryFile file;
@@ -585,7 +907,7 @@ bool readXlsBytes(const QByteArray& bytes, const QString& prefix, Workbook* out,
         *error = QStringLiteral("无法写临时文件：%1").arg(file.errorString());
         return false;
     }
-    return readXlsInChild(file.fileName(), prefix, out, error);
+    return readXlsInChild(file.fileName(), prefix, out, budget, error);
 }
 
 // ---- dispatch ----
@@ -610,10 +932,20 @@ bool looksLikeText(const QByteArray& bytes)
     return !head.contains('\0');
 }
 
-bool readBytes(const QByteArray& bytes, const QString& name, const QString& prefix, Workbook* out,
-               QString* error, const ReadOptions& options, bool inArchive);
+struct Reading {
+    ReadOptions options;
+    Budget budget;
+};
 
-void collectMembers(GsfInfile* dir, const QString& folder, QList<QPair<QString, QByteArray>>* found)
+bool readBytes(const QByteArray& bytes, const QString& name, const QString& prefix, Workbook* out,
+               QString* error, Reading* reading, bool inArchive);
+
+struct Member {
+    QString name;
+    GPtr<GsfInput> input;
+};
+
+void collectMembers(GsfInfile* dir, const QString& folder, std::vector<Member>* found)
 {
     const int n = gsf()->gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
@@ -626,31 +958,35 @@ void collectMembers(GsfInfile* dir, const QString& folder, QList<QPair<QString, 
         }
         const QString suffix = QFileInfo(name).suffix().toLower();
         if (suffix == QLatin1String("xlsx") || suffix == QLatin1String("xls") || suffix == QLatin1String("csv"))
-            found->append({name, readAll(child.get())});
+            found->push_back({name, std::move(child)});
     }
 }
 
-bool readZip(GsfInfile* zip, const QString& prefix, Workbook* out, QString* error, const ReadOptions& options)
+bool readZip(GsfInfile* zip, const QString& prefix, Workbook* out, QString* error, Reading* reading)
 {
-    QList<QPair<QString, QByteArray>> members;
+    std::vector<Member> members;
     collectMembers(zip, QString(), &members);
-    if (members.isEmpty()) {
+    if (members.empty()) {
         *error = QStringLiteral("压缩包里没有表格文件（.xlsx、.xls、.csv）");
         return false;
     }
-    for (const auto& [name, bytes] : members) {
-        out->members.append(name);
+    for (const Member& member : members) {
+        out->members.append(member.name);
+        QByteArray bytes;
         QString memberError;
-        if (!readBytes(bytes, name, prefix + name + QLatin1Char('/'), out, &memberError, options, true)) {
-            *error = QStringLiteral("%1：%2").arg(name, memberError);
+        if (!readMember(member.input.get(), &reading->budget, &bytes, &memberError) ||
+            !readBytes(bytes, member.name, prefix + member.name + QLatin1Char('/'), out, &memberError, reading, true)) {
+            *error = QStringLiteral("%1：%2").arg(member.name, memberError);
             return false;
         }
     }
     return true;
 }
 
+bool readCsv(const QByteArray& bytes, const QString& sheetName, Workbook* out, QString* error, Reading* reading);
+
 bool readBytes(const QByteArray& bytes, const QString& name, const QString& prefix, Workbook* out,
-               QString* error, const ReadOptions& options, bool inArchive)
+               QString* error, Reading* reading, bool inArchive)
 {
     if (bytes.isEmpty()) {
         *error = QStringLiteral("文件是空的");
@@ -661,7 +997,7 @@ bool readBytes(const QByteArray& bytes, const QString& name, const QString& pref
             *error = QStringLiteral("工作簿有密码保护（已加密），请先在表格软件中取消密码再导入");
             return false;
         }
-        return readXlsBytes(bytes, prefix, out, error);
+        return readXlsBytes(bytes, prefix, out, &reading->budget, error);
     }
     if (isZip(bytes)) {
         GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
@@ -673,29 +1009,26 @@ bool readBytes(const QByteArray& bytes, const QString& name, const QString& pref
             *error = QStringLiteral("压缩文件已损坏，无法打开");
             return false;
         }
+        // A package that says it unpacks past the limit is refused before any of it is.
+        if (reading->budget.unpacked + declaredSize(zip.get()) > kMaxUnpackedBytes) {
+            reading->budget.unpack(kMaxUnpackedBytes + 1);
+            *error = reading->budget.failure;
+            return false;
+        }
         GPtr<GsfInput> types(gsf()->gsf_infile_child_by_name(zip.get(), "[Content_Types].xml"));
-        if (types) return readXlsx(zip.get(), prefix, out, error);
+        if (types) return readXlsx(zip.get(), prefix, out, &reading->budget, error);
         if (inArchive) {
             *error = QStringLiteral("压缩包里又套了压缩包");
             return false;
         }
-        return readZip(zip.get(), prefix, out, error, options);
+        return readZip(zip.get(), prefix, out, error, reading);
     }
     if (!looksLikeText(bytes)) {
         *error = QStringLiteral("不是表格文件（既不是 .xlsx、.xls，也不是 CSV 文本）");
         return false;
     }
-    QString text;
-    if (!decodeCsvText(bytes, options.encoding, &text, error)) return false;
-    Sheet sheet;
-    sheet.name = prefix.isEmpty() ? QFileInfo(name).completeBaseName() : prefix.chopped(1);
-    sheet.rows = parseCsv(text);
-    if (sheet.rows.size() > kMaxSheetRows) {
-        *error = tooLong(sheet.name);
-        return false;
-    }
-    out->sheets.append(std::move(sheet));
-    return true;
+    return readCsv(bytes, prefix.isEmpty() ? QFileInfo(name).completeBaseName() : prefix.chopped(1), out, error,
+                   reading);
 }
 
 QChar pickSeparator(const QString& text)
@@ -730,62 +1063,50 @@ QChar pickSeparator(const QString& text)
     return best;
 }
 
-}  // namespace
-
-bool decodeCsvText(const QByteArray& bytes, const QByteArray& encoding, QString* text, QString* error)
-{
-    QByteArray from = encoding;
-    QByteArray body = bytes;
-    if (from.isEmpty()) {
-        if (body.startsWith("\xEF\xBB\xBF")) {
-            from = "UTF-8";
-            body.remove(0, 3);
-        } else if (body.startsWith("\xFF\xFE")) {
-            from = "UTF-16LE";
-            body.remove(0, 2);
-        } else if (body.startsWith("\xFE\xFF")) {
-            from = "UTF-16BE";
-            body.remove(0, 2);
-        } else {
-            uchardet_t detector = uchardet_new();
-            uchardet_handle_data(detector, body.constData(), size_t(qMin<qsizetype>(body.size(), 1 << 20)));
-            uchardet_data_end(detector);
-            from = uchardet_get_charset(detector);
-            uchardet_delete(detector);
-            // Short Chinese texts are sometimes taken for another code page; what is
-            // valid UTF-8 is UTF-8, and the rest of a Chinese school's files are GBK.
-            if (validUtf8(body)) from = "UTF-8";
-            else if (!from.startsWith("UTF-16")) from = "GB18030";
-        }
-    }
-    if (!iconvDecode(body, from.constData(), text)) {
-        *error = QStringLiteral("文本不是 %1 编码，请指定文件的编码").arg(QString::fromLatin1(from));
-        return false;
-    }
-    if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
-    return true;
-}
-
-QList<QStringList> parseCsv(const QString& text)
+// The rows of a CSV text, with the limits of every reader checked as they grow. A
+// quote that never closes would swallow the rest of the file, and a NUL is no text
+// a teacher typed: both refuse the file, naming the line.
+bool parseCsv(const QString& text, Sheet* sheet, Budget* budget, QString* error)
 {
     const QChar sep = pickSeparator(text);
-    QList<QStringList> rows;
-    QStringList row;
+    SheetCells cells(sheet, budget);
+    int row = 0, column = 0, line = 1, quoteLine = 0;
     QString field;
     bool quoted = false, fieldStarted = false;
     auto endField = [&] {
-        row.append(field);
+        if (!field.isEmpty()) {
+            if (field.size() > kMaxCellChars) {
+                *error = cellTooLong(sheet->name, row);
+                return false;
+            }
+            if (!budget->addChars(field.size())) {
+                *error = budget->failure;
+                return false;
+            }
+            if (!cells.set(row, column, field, error)) return false;
+        }
         field.clear();
         fieldStarted = false;
+        ++column;
+        return true;
     };
     auto endRow = [&] {
-        endField();
-        while (!row.isEmpty() && row.last().isEmpty()) row.removeLast();
-        rows.append(row);
-        row.clear();
+        if (!endField()) return false;
+        ++row;
+        column = 0;
+        return true;
     };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
+        if (c.isNull()) {
+            *error = QStringLiteral("第 %1 行有空字符（NUL），不是文本表格").arg(line);
+            return false;
+        }
+        if (c == QLatin1Char('\n')) ++line;
+        if (field.size() > kMaxCellChars) {
+            *error = cellTooLong(sheet->name, row);
+            return false;
+        }
         if (quoted) {
             if (c == QLatin1Char('"')) {
                 if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
@@ -799,20 +1120,80 @@ QList<QStringList> parseCsv(const QString& text)
             }
         } else if (c == QLatin1Char('"') && !fieldStarted) {
             quoted = fieldStarted = true;
+            quoteLine = line;
         } else if (c == sep) {
-            endField();
+            if (!endField()) return false;
         } else if (c == QLatin1Char('\r')) {
+            ++line;
             if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-            endRow();
+            if (!endRow()) return false;
         } else if (c == QLatin1Char('\n')) {
-            endRow();
+            if (!endRow()) return false;
         } else {
             field += c;
             fieldStarted = true;
         }
     }
-    if (fieldStarted || !field.isEmpty() || !row.isEmpty()) endRow();
-    return rows;
+    if (quoted) {
+        *error = QStringLiteral("第 %1 行的引号没有配对，文件可能不完整，没有导入任何内容").arg(quoteLine);
+        return false;
+    }
+    if (fieldStarted || !field.isEmpty() || column > 0) return endField();
+    return true;
+}
+
+bool readCsv(const QByteArray& bytes, const QString& sheetName, Workbook* out, QString* error, Reading* reading)
+{
+    QString text;
+    if (!decodeCsvText(bytes, reading->options.encoding, &text, error)) return false;
+    if (text.size() > kMaxTextChars) {
+        *error = QStringLiteral("文字共超过 %1 个字符，不像一份成绩表").arg(kMaxTextChars);
+        return false;
+    }
+    Sheet sheet;
+    sheet.name = sheetName;
+    if (!parseCsv(text, &sheet, &reading->budget, error)) return false;
+    out->sheets.append(std::move(sheet));
+    return true;
+}
+
+}  // namespace
+
+bool decodeCsvText(const QByteArray& bytes, const QByteArray& encoding, QString* text, QString* error)
+{
+    QByteArray from = encoding;
+    qsizetype skip = 0;
+    if (from.isEmpty()) {
+        if (bytes.startsWith("\xEF\xBB\xBF")) {
+            from = "UTF-8";
+            skip = 3;
+        } else if (bytes.startsWith("\xFF\xFE")) {
+            from = "UTF-16LE";
+            skip = 2;
+        } else if (bytes.startsWith("\xFE\xFF")) {
+            from = "UTF-16BE";
+            skip = 2;
+        } else {
+            uchardet_t detector = uchardet_new();
+            uchardet_handle_data(detector, bytes.constData(), size_t(qMin<qsizetype>(bytes.size(), 1 << 20)));
+            uchardet_data_end(detector);
+            from = uchardet_get_charset(detector);
+            uchardet_delete(detector);
+            // Short Chinese texts are sometimes taken for another code page; what is
+            // valid UTF-8 is UTF-8, and the rest of a Chinese school's files are GBK.
+            if (validUtf8(bytes)) from = "UTF-8";
+            else if (!from.startsWith("UTF-16")) from = "GB18030";
+        }
+    }
+    const QByteArray body = skip ? bytes.mid(skip) : bytes;
+    const bool utf8 = from.compare("UTF-8", Qt::CaseInsensitive) == 0;
+    if (utf8 ? !validUtf8(body) : !iconvDecode(body, from.constData(), text)) {
+        *error = QStringLiteral("文本不是 %1 编码，请指定文件的编码").arg(QString::fromLatin1(from));
+        return false;
+    }
+    if (utf8) *text = QString::fromUtf8(body);
+    if (text->startsWith(QChar(0xFEFF))) text->remove(0, 1);
+    return true;
 }
 
 bool readWorkbook(const QString& path, Workbook* out, QString* error, const ReadOptions& options)
@@ -829,9 +1210,16 @@ bool readWorkbook(const QString& path, Workbook* out, QString* error, const Read
         *error = refuse(path, QStringLiteral("无法打开（%1）").arg(file.errorString()));
         return false;
     }
-    const QByteArray bytes = file.readAll();
+    // Read no further than the limit: the size a file claims is no bound on a pipe or a device.
+    const QByteArray bytes = file.read(kMaxFileBytes + 1);
+    if (bytes.size() > kMaxFileBytes) {
+        *error = refuse(path, QStringLiteral("文件超过 %1 MB，不像一份成绩表").arg(kMaxFileBytes >> 20));
+        return false;
+    }
+    Reading reading{options, {}};
     QString reason;
-    if (!readBytes(bytes, path, QString(), out, &reason, options, false)) {
+    if (!readBytes(bytes, path, QString(), out, &reason, &reading, false)) {
+        *out = Workbook();
         *error = refuse(path, reason);
         return false;
     }

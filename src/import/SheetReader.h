@@ -27,8 +27,17 @@ struct ReadOptions {
     QByteArray encoding;
 };
 
-// A sheet longer than this holds no class or year group; reading stops and refuses.
+// What a foreign file may hold: far beyond any school's exam export, well inside
+// what the program can hold in memory. Each is checked while the file is read, and
+// a file past one is refused with the limit named.
+constexpr qint64 kMaxFileBytes = 64LL << 20;       // the file as stored, or a member of a .zip
+constexpr qint64 kMaxUnpackedBytes = 256LL << 20;  // every part of a workbook or archive, unpacked
 constexpr int kMaxSheetRows = 200000;
+constexpr int kMaxSheetColumns = 1024;
+constexpr qint64 kMaxCells = 4000000;              // held in a workbook, with the empty ones before a row's last cell
+constexpr int kMaxMergedAreas = 65536;             // in one sheet
+constexpr int kMaxCellChars = 32767;               // one cell's text, as spreadsheet programs allow
+constexpr qint64 kMaxTextChars = 30000000;         // all the text a workbook holds
 
 // Reads .xlsx, .xls, .csv (and .txt) files, and .zip archives of them, telling the
 // kind by the file's content rather than its name. On failure returns false and
@@ -38,6 +47,5 @@ bool readWorkbook(const QString& path, Workbook* out, QString* error, const Read
 // Text of a CSV file: the encoding detected (byte-order mark, then uchardet) or the
 // one given, and the separator (comma, semicolon or tab) the lines agree on.
 bool decodeCsvText(const QByteArray& bytes, const QByteArray& encoding, QString* text, QString* error);
-QList<QStringList> parseCsv(const QString& text);
 
 }  // namespace velmora::import

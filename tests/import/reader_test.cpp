@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <gsf/gsf-outfile-msole.h>
-#include <gsf/gsf-outfile-zip.h>
 #include <gsf/gsf-outfile.h>
 #include <gsf/gsf-output-stdio.h>
 #include <gsf/gsf-utils.h>
@@ -67,30 +66,6 @@ void writeCompound(const QString& path, const QList<QByteArray>& streams)
     g_object_unref(file);
 }
 
-void writeZip(const QString& path, const QList<QPair<QByteArray, QByteArray>>& members)
-{
-    gsf_init();
-    GsfOutput* file = gsf_output_stdio_new(QFile::encodeName(path).constData(), nullptr);
-    ASSERT_NE(file, nullptr);
-    GsfOutfile* zip = gsf_outfile_zip_new(file, nullptr);
-    for (const auto& [name, bytes] : members) {
-        GsfOutput* child = gsf_outfile_new_child(zip, name.constData(), FALSE);
-        gsf_output_write(child, size_t(bytes.size()), reinterpret_cast<const guint8*>(bytes.constData()));
-        gsf_output_close(child);
-        g_object_unref(child);
-    }
-    gsf_output_close(GSF_OUTPUT(zip));
-    g_object_unref(zip);
-    g_object_unref(file);
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly));
-    return f.readAll();
-}
-
 }  // namespace
 
 TEST(ReadXlsx, StringsNumbersAndMergedCellsFilledLeftAndDown)
@@ -145,7 +120,8 @@ TEST(ReadXlsx, DateFormattedNumbersReadAsDates)
     worksheet_write_number(ws, 4, 0, 0.25, clock);
     worksheet_write_number(ws, 5, 0, 46096, money);       // a number in a number format stays one
     worksheet_write_number(ws, 6, 0, 98.5, nullptr);
-    worksheet_write_number(ws, 7, 0, 59, builtin);        // before the 29 February 1900 that never was
+    worksheet_write_number(ws, 7, 0, 59.5, stamp);        // before the 29 February 1900 that never was
+    worksheet_write_number(ws, 8, 0, 85, builtin);        // a mark typed into a column formatted as dates
     ASSERT_EQ(workbook_close(workbook), LXW_NO_ERROR);
     const Workbook book = read(path);
     ASSERT_EQ(book.sheets.size(), 1);
@@ -153,7 +129,8 @@ TEST(ReadXlsx, DateFormattedNumbersReadAsDates)
     for (const QStringList& row : book.sheets[0].rows) column.append(row.value(0));
     EXPECT_EQ(column, (QStringList{u(u"考试日期"), QStringLiteral("2026-03-15"), QStringLiteral("2026-03-15"),
                                    QStringLiteral("2026-03-15 12:00:00"), QStringLiteral("06:00:00"),
-                                   QStringLiteral("46096"), QStringLiteral("98.5"), QStringLiteral("1900-02-28")}));
+                                   QStringLiteral("46096"), QStringLiteral("98.5"), QStringLiteral("1900-02-28 12:00:00"),
+                                   QStringLiteral("85")}));
 }
 
 // libfreexl copies a FORMAT record's text by the length the record claims, past
