@@ -53,6 +53,7 @@ add_test(NAME velmora_report_outputs
 set_tests_properties(velmora_report_outputs PROPERTIES ENVIRONMENT "${VELMORA_TEST_ENV}")
 
 # Crafted spreadsheets are read in a child held to 512 MB.
+target_sources(test_import PRIVATE import/ZipFixtures.cpp import/ZipFixtures.h)
 add_executable(import_read_limited import/read_limited.cpp)
 target_link_libraries(import_read_limited PRIVATE velmora_core)
 add_dependencies(test_import import_read_limited)

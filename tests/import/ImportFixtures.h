@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <array>
-#include <utility>
 
 namespace velmora::test {
 
@@ -25,19 +24,6 @@ void writeXls(const QString& path, const FixtureSheet& sheet);
 void writeBytes(const QString& path, const QByteArray& bytes);
 QByteArray fileBytes(const QString& path);
 
-// A member of a zip to write: its bytes, or a head, that many blanks and a tail
-// (a part that unpacks to far more than it holds, written without holding it).
-struct ZipMember {
-    ZipMember(QByteArray name, QByteArray bytes, qint64 blanks = 0, QByteArray tail = {})
-        : name(std::move(name)), bytes(std::move(bytes)), blanks(blanks), tail(std::move(tail)) {}
-    QByteArray name;
-    QByteArray bytes;
-    qint64 blanks;
-    QByteArray tail;
-};
-void writeZip(const QString& path, const QList<ZipMember>& members);
-// The members of a zip, in its order.
-QList<ZipMember> zipMembers(const QString& path);
 // "a|b|c" rows as a sheet's rows.
 QList<QStringList> rowsOf(std::initializer_list<const char16_t*> lines);
 

@@ -8,6 +8,7 @@
 #include <QtEndian>
 
 #include "ImportFixtures.h"
+#include "ZipFixtures.h"
 #include "TestBooks.h"
 #include "import/SheetReader.h"
 

@@ -9,6 +9,7 @@
 #include <xlsxwriter.h>
 
 #include "ImportFixtures.h"
+#include "ZipFixtures.h"
 #include "TestBooks.h"
 #include "import/SheetReader.h"
 
