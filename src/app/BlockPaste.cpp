@@ -99,7 +99,10 @@ bool checkPaste(const RecordSet& records, int row, int column, const QList<QStri
         for (int c = 0; c < block[r].size(); ++c) {
             const int field = column + c;
             if (block[r][c] == records.shownText(row + r, field)) continue;
-            const QString why = whyNot(records.field(field), block[r][c]);
+            QString why = whyNot(records.field(field), block[r][c]);
+            // The book's own rules for the cell (full marks, halves) refuse the block as a whole too.
+            if (why.isEmpty()) why = records.overlayRefusal(row + r, field, block[r][c]);
+            if (why.endsWith(QStringLiteral("。"))) why.chop(1);
             if (!why.isEmpty())
                 return refuse(QStringLiteral("%1的“%2”：%3。整块内容都没有粘贴。")
                                   .arg(studentLine(records, row + r), records.fieldName(field), why));
@@ -117,10 +120,12 @@ int pasteBlock(RecordSet& records, int row, int column, const QList<QStringList>
             if (block[r][c] == records.shownText(row + r, column + c)) continue;
             QString why;
             if (!records.writeTyped(row + r, column + c, block[r][c], &why)) {
+                if (why.isEmpty()) why = QStringLiteral("成绩册没有接受这个值");
                 if (error)
-                    *error = QStringLiteral("%1的“%2”没有写入：%3").arg(studentLine(records, row + r),
-                                                                     records.fieldName(column + c), why);
-                batch.commit(nullptr);
+                    *error = QStringLiteral("%1的“%2”没有写入：%3。整块内容都没有粘贴。")
+                                 .arg(studentLine(records, row + r), records.fieldName(column + c), why);
+                // Half a block is worse than none: what was written of it goes back.
+                batch.abandon();
                 return -1;
             }
             ++changed;

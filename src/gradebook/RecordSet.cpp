@@ -577,6 +577,12 @@ bool RecordSet::Batch::commit(QString* error) {
     return committed;
 }
 
+void RecordSet::Batch::abandon() {
+    if (!outer_ || !tx_) return;
+    tx_.reset();  // rolls back
+    rs_.requery();
+}
+
 RecordSet::Batch::~Batch() {
     const bool failed = outer_ && tx_ && !rs_.finishBatch(*tx_, nullptr);
     tx_.reset();

@@ -66,6 +66,9 @@ public:
     // Writes a typed text when it is the overlay's to write (and tells the teacher
     // when it refuses it); nothing leaves the text to the record set.
     virtual std::optional<bool> write(int row, int field, const QString& text) = 0;
+    // Why the overlay would refuse the text for the cell (a mark above full marks, a
+    // half where halves are not kept), without writing; empty when it would take it.
+    virtual QString refusal(int row, int field, const QString& text) const = 0;
 };
 
 // The open book's grade table as the main window sees it: a record source (the
@@ -148,6 +151,10 @@ public:
     // A text the teacher typed into a cell: through the overlay where it takes it.
     bool writeTyped(int row, int field, const QString& text, QString* error = nullptr);
     void setOverlay(CellOverlay* overlay) { overlay_ = overlay; }  // not owned
+    // The overlay's refusal of a text for a cell; empty without an overlay.
+    QString overlayRefusal(int row, int field, const QString& text) const {
+        return overlay_ ? overlay_->refusal(row, field, text) : QString();
+    }
 
     // Writes one field of the current record (or of a given row) to the file at
     // once. Text for an integer column is converted when it is a whole number or
@@ -163,7 +170,8 @@ public:
     bool deleteCurrent(QString* error = nullptr);
 
     // Groups many writes into one transaction and one grid refresh. Whatever was
-    // written before a failure stays committed when the batch ends.
+    // written before a failure stays committed when the batch ends, unless the batch
+    // is abandoned.
     class Batch {
     public:
         explicit Batch(RecordSet& rs);
@@ -174,6 +182,9 @@ public:
         // Commits now (the outermost batch only) and says whether the file took it;
         // on a failure the rows are read again, so they show what the file holds.
         bool commit(QString* error);
+        // Rolls back every write of the batch (the outermost batch only); the rows are
+        // read again, so they show what the file holds.
+        void abandon();
         Batch(const Batch&) = delete;
         Batch& operator=(const Batch&) = delete;
 

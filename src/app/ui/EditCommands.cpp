@@ -198,6 +198,11 @@ void EditCommands::paste() {
     const QList<QStringList> block = parseBlock(QApplication::clipboard()->text());
     QString why;
     int changed = -1;
+    // A refused block must leave the book as it was, change log included.
+    if (!checkPaste(records, at.row(), at.column(), block, &why)) {
+        window_.dialogs().message(&window_, why, kAppTitle);
+        return;
+    }
     {
         ChangeLog::Operation op(records.db(), QStringLiteral("粘贴"));
         changed = pasteBlock(records, at.row(), at.column(), block, &why);

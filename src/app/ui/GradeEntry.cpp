@@ -122,6 +122,8 @@ void GradeEntry::findStudent() {
                     : QStringLiteral("查找停在学号“%1”上：它不是数字（可在“设置”菜单中选择“录入时跳过非数字学号”）。")
                           .arg(records.textAt(search.row, records.fieldIndex(QStringLiteral("学号")))),
                 8000);
+            // The next keys start a new number instead of lengthening this one.
+            window_.numberBox()->selectAll();
             return;
         case StudentSearch::Outcome::Found:
             records.moveTo(search.row);
@@ -144,7 +146,12 @@ void GradeEntry::storeMark() {
     }
     {
         ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("成绩录入"));
-        if (!window_.markBinding().store()) return;
+        if (!window_.markBinding().store()) {
+            // The refused text is selected, so the corrected mark replaces it.
+            mark->setFocus();
+            mark->selectAll();
+            return;
+        }
         EditCommands::of(window_).marksChanged();
     }
     QLineEdit* number = window_.numberBox();

@@ -72,6 +72,13 @@ QVariant ExamOverlay::data(int row, int field, int role) const {
     }
 }
 
+QString ExamOverlay::refusal(int row, int field, const QString& text) const {
+    if (row < 0 || row >= records_.recordCount() || field < 0 || field >= records_.fieldCount()) return {};
+    if (!isMarkColumn(records_.field(field))) return {};
+    const MarkInput input = readMarkInput(book_, records_.fieldName(field), text);
+    return input.kind == MarkInput::Kind::Refused ? input.reason : QString();
+}
+
 std::optional<bool> ExamOverlay::write(int row, int field, const QString& text) {
     if (!isExamWrite(records_, book_, row, field, text)) return std::nullopt;
     QString error;

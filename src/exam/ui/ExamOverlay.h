@@ -23,6 +23,7 @@ public:
 
     QVariant data(int row, int field, int role) const override;
     std::optional<bool> write(int row, int field, const QString& text) override;
+    QString refusal(int row, int field, const QString& text) const override;
 
 signals:
     // A typed text the book does not take, as a sentence naming the cell.

@@ -12,6 +12,9 @@
 #include "MainWindowFixture.h"
 #include "shell/ui/Fonts.h"
 #include "gradebook/ChangeLog.h"
+#include "exam/ExamBook.h"
+
+#include <QFile>
 
 using namespace velmora;
 using namespace velmora::test;
@@ -145,6 +148,42 @@ TEST_F(DailyUseTest, APasteThatDoesNotFitIsRefusedWholeNamingTheFirstBadCell) {
     EXPECT_FALSE(ChangeLog(*records().db()).lastDone().valid());
 }
 
+TEST_F(DailyUseTest, APasteBreakingAnExamRuleIsRefusedWholeWithTheReason) {
+    open(path);
+    QString error;
+    ASSERT_TRUE(saveExamSettings(*records().db(), ExamSettings(), &error)) << error.toStdString();
+    open(path);
+    trigger(u"bianjichenji");
+    auto bytes = [&] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const struct {
+        const char16_t* block;
+        const char16_t* message;
+    } cases[] = {
+        {u"缺考\n101", u"第 2 行（3011 乙）的“期末”：成绩 101 超过满分 100。整块内容都没有粘贴。"},
+        {u"60\n87.5", u"第 2 行（3011 乙）的“期末”：成绩 87.5 不是整数（要记半分，请在考试设置中允许一位小数）。整块内容都没有粘贴。"},
+    };
+    for (const auto& c : cases) {
+        QApplication::clipboard()->setText(QString::fromUtf16(c.block));
+        selectBlock(0, kFinal, 0, kFinal);
+        trigger(u"zhantie");
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf16(c.message));
+    }
+    EXPECT_EQ(bytes(), before);
+    EXPECT_FALSE(ChangeLog(*records().db()).lastDone().valid());
+
+    const qsizetype shown = dialogs.prompts.size();
+    QApplication::clipboard()->setText(u"缺考\n55"_s);
+    selectBlock(0, kFinal, 0, kFinal);
+    trigger(u"zhantie");
+    EXPECT_EQ(dialogs.prompts.size(), shown);
+    EXPECT_EQ(records().shownText(0, kFinal), u"缺考"_s);
+    EXPECT_EQ(records().shownText(1, kFinal), u"55"_s);
+}
+
 TEST_F(DailyUseTest, ABlockIsCopiedAsTabSeparatedTextWithHeadersForWholeColumns) {
     open(path);
     selectBlock(0, kNumber, 1, kName);
@@ -206,6 +245,45 @@ TEST_F(DailyUseTest, KeyboardEntryShowsTheStoredMarkAndSaysWhenNobodyHasTheNumbe
 
     open(path);  // the option is the book's
     EXPECT_FALSE(action(u"tiaoguoxuehao")->isChecked());
+}
+
+TEST_F(DailyUseTest, KeyboardEntryAfterARefusalStartsAfresh) {
+    open(path);
+    QString error;
+    ASSERT_TRUE(saveExamSettings(*records().db(), ExamSettings(), &error)) << error.toStdString();
+    open(path);
+    clickHeader(kFinal);
+    trigger(u"luru");
+    window->numberBox()->setText(u"3011"_s);
+    QTest::keyClick(window->numberBox(), Qt::Key_Return);
+    QTest::keyClicks(window->markBox(), u"105"_s);
+    QTest::keyClick(window->markBox(), Qt::Key_Return);
+    EXPECT_EQ(finals(), u"70|80||60"_s);
+    EXPECT_EQ(window->markBox()->selectedText(), u"105"_s);
+    QTest::keyClicks(window->markBox(), u"95"_s);
+    QTest::keyClick(window->markBox(), Qt::Key_Return);
+    EXPECT_EQ(finals(), u"70|95||60"_s);
+
+    window->numberBox()->setText(u"4000"_s);
+    QTest::keyClick(window->numberBox(), Qt::Key_Return);
+    QTest::keyClicks(window->numberBox(), u"3010"_s);
+    EXPECT_EQ(window->numberBox()->text(), u"3010"_s);
+}
+
+TEST_F(DailyUseTest, EnterMovesDownAndCutColumnsAreFittedOnOpening) {
+    const QString wide = makeSingleBook(dir.path(u"高二.vmb"_s), {pupil(u"2026010101"_s, u"甲"_s, 70),
+                                                                   pupil(u"2026010102"_s, u"乙"_s, 80),
+                                                                   pupil(u"2026010103"_s, u"丙"_s, 90)});
+    open(wide);
+    EXPECT_GE(view()->columnWidth(kNumber), view()->fontMetrics().horizontalAdvance(u"2026010101"_s));
+    EXPECT_EQ(view()->columnWidth(kFinal), twips(700));
+    trigger(u"bianjichenji");
+    editCell(0, kFinal, u"75"_s);
+    EXPECT_EQ(view()->currentIndex().row(), 1);
+    EXPECT_EQ(view()->currentIndex().column(), kFinal);
+    QTest::keyClick(view(), Qt::Key_Return);
+    EXPECT_EQ(view()->currentIndex().row(), 2);
+    EXPECT_EQ(columnText(wide, u"期末"_s).join(u'|'), u"75|80|90"_s);
 }
 
 TEST_F(DailyUseTest, TheWindowStartsAtTheDescribedSizeAndTheGridFollowsWhenItGrows) {
