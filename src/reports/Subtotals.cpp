@@ -38,7 +38,7 @@ ReportColumn subtotalColumn(const ReportTable& table, const QList<int>& members,
     const double meanDeviation =
         static_cast<double>(sums.row[kDeviationRow]) / static_cast<double>(members.size());
     column[kDeviationRow] =
-        withoutLeadingBlanks(spacedNumberText(meanDeviation, Precision::Double).left(6));
+        withoutLeadingBlanks(cutNumberText(meanDeviation, Precision::Double, 6));
     const QStringList best = mergeBestEntries(table, members, kBestRow);
     for (int k = 0; k < best.size(); ++k) column[kBestRow + k] = best[k];
     return column;

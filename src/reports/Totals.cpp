@@ -44,7 +44,7 @@ TotalsResult totalSingleColumns(ReportTable& table, QDate today) {
     column[2] = dateText(today);
     writeSingleRows(sums, column);
     const float meanDeviation = sums.row[13] / static_cast<float>(sources);
-    column[13] = withoutLeadingBlanks(spacedNumberText(meanDeviation, Precision::Single).left(6));
+    column[13] = withoutLeadingBlanks(cutNumberText(meanDeviation, Precision::Single, 6));
     const QStringList best = mergeBestEntries(table, columns, kSingleBestRow);
     for (int k = 0; k < kBestCount; ++k) column[kSingleBestRow + k] = best[k];
     putColumn(table, sources, column);

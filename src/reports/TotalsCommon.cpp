@@ -53,7 +53,7 @@ void writeSingleRows(const SingleSums& s, ReportColumn& column) {
     column[3] = count(sum[3]);
     column[4] = count(sum[4]);
     column[5] =
-        withoutLeadingBlanks(spacedNumberText(ratio(sum[4], sum[3]), Precision::Single).left(6));
+        withoutLeadingBlanks(cutNumberText(ratio(sum[4], sum[3]), Precision::Single, 6));
     column[6] = count(sum[6]);
     column[7] = rate(sum[6], sum[3]);
     column[8] = count(sum[8]);

@@ -89,7 +89,7 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
     cell(2) = dateText(today);
     cell(3) = spacedNumberText(t.counted, Precision::Double);
     cell(4) = spacedNumberText(t.sum, Precision::Single);
-    cell(5) = spacedNumberText(t.sum / float(t.counted), Precision::Single).left(5);
+    cell(5) = cutNumberText(t.sum / float(t.counted), Precision::Single, 5);
     cell(6) = spacedNumberText(t.pass, Precision::Double);
     cell(7) = QLatin1Char(' ') + percentText(t.pass / n);
     cell(8) = spacedNumberText(t.excellent, Precision::Double);
@@ -97,7 +97,7 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
     cell(10) = spacedNumberText(t.highest, Precision::Single);
     cell(11) = spacedNumberText(t.lowest, Precision::Single);
     cell(12) = spacedNumberText(t.highest - t.lowest, Precision::Single);
-    cell(13) = spacedNumberText(t.standardDeviation(), Precision::Double).left(6);
+    cell(13) = cutNumberText(t.standardDeviation(), Precision::Double, 6);
 }
 
 }  // namespace

@@ -40,6 +40,14 @@ QString spacedNumberText(double value, Precision precision) {
     return text;
 }
 
+QString cutNumberText(double value, Precision precision, int width) {
+    const QString text = spacedNumberText(value, precision);
+    if (text.size() <= width) return text;
+    const QString cut = text.left(width);
+    if (cut.contains(u'.') && !cut.endsWith(u'.')) return cut;
+    return spacedNumberText(std::round(value), Precision::Double);
+}
+
 QString numberText(double value, Precision precision) {
     return plainDigits(value, precision);
 }

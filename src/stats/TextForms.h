@@ -18,6 +18,11 @@ enum class Precision { Single, Double };
 // bare trailing point are dropped; no 0 before the point below 1. Never the
 // machine's locale.
 QString spacedNumberText(double value, Precision precision);
+// spacedNumberText cut to width characters, as the reports print averages: " 85.3" for
+// 85.333 at 5. Where the cut would leave a whole part with a bare point (101.98 at 5
+// gives " 101."), the value reads truncated, so it is rounded to whole instead, wider
+// than width if the whole part needs it.
+QString cutNumberText(double value, Precision precision, int width);
 // The same digits without the sign position, with a 0 before the point: "85.33334", "0.5", "-3".
 QString numberText(double value, Precision precision);
 // r x 100 with exactly two decimals, half away from zero, then "%": "88.89%".

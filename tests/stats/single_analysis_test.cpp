@@ -97,7 +97,7 @@ TEST(SingleSubjectAnalysis, SmallCasesOfTheSummaryRows) {
         QString cell;
     };
     const QList<Case> cases{
-        {{100, 101}, 5, u" 100."_s},  // 100.5 cut to five characters
+        {{100, 101}, 5, u" 101"_s},   // 100.5: the cut " 100." would read 100, so it is rounded
         {{100, 100}, 5, u" 100"_s},
         {{160, 155}, 11, u" 150"_s},     // the lowest mark starts at 150
         {{-3, -7}, 10, u" 0"_s},         // the highest mark starts at 0

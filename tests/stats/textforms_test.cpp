@@ -88,6 +88,28 @@ TEST(NumberForms, PercentRoundsTheDecimalHalfAwayFromZero) {
         EXPECT_EQ(percentText(c.ratio), QString::fromUtf16(c.text)) << c.ratio;
 }
 
+TEST(NumberForms, CutAveragesNeverLoseTheWholePart) {
+    struct Case {
+        double value;
+        int width;
+        const char16_t* text;
+    };
+    const Case cases[] = {
+        {256.0 / 3.0, 5, u" 85.3"},    // the described cut
+        {99.99, 5, u" 99.9"},          // still cut, not rounded up
+        {85, 5, u" 85"},               // fits: unchanged
+        {101.98, 5, u" 102"},          // " 101." would read 101
+        {101.25, 5, u" 101"},
+        {-101.5, 5, u"-102"},          // half away from zero
+        {123456.7, 5, u" 123457"},     // wider when the whole part needs it
+        {13.0312, 6, u" 13.03"},
+        {1234.56, 6, u" 1235"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(cutNumberText(c.value, Precision::Double, c.width), QString::fromUtf16(c.text))
+            << c.value << " at " << c.width;
+}
+
 TEST(NumberForms, DateIsTwoDigitsEach) {
     EXPECT_EQ(dateText(QDate(2007, 5, 7)), u"07/05/07"_s);
     EXPECT_EQ(dateText(QDate(2024, 12, 31)), u"24/12/31"_s);
