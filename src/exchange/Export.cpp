@@ -7,6 +7,7 @@
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
 #include "exchange/HandOver.h"
+#include "exchange/SheetCells.h"
 #include "exchange/XlsFile.h"
 #include "exchange/XlsWorkbook.h"
 #include "gradebook/BookTable.h"
@@ -48,29 +49,6 @@ QString sheetNameForBook(const QString& bookPath) {
     return name.isEmpty() ? QStringLiteral("成绩册") : name;
 }
 
-namespace {
-
-// One column of the sheet: a field of the book, or the grade letters of a mark column.
-struct SheetColumn {
-    int field;
-    bool letters;
-};
-
-// Every field in book order, but 名次 when the book does not publish ranks; then,
-// where the book grades its marks, one 等级 column per mark column.
-QList<SheetColumn> sheetColumns(const RecordSet& records, const ExamBook& exam) {
-    QList<SheetColumn> columns;
-    const int rank = exam.settings.hideRanks ? records.fieldIndex(QStringLiteral("名次")) : -1;
-    for (int c = 0; c < records.fieldCount(); ++c)
-        if (c != rank) columns.push_back({c, false});
-    if (exam.hasSettings && exam.settings.gradeMode != GradeMode::None)
-        for (int c = 0; c < records.fieldCount(); ++c)
-            if (isMarkColumn(records.field(c))) columns.push_back({c, true});
-    return columns;
-}
-
-}  // namespace
-
 QString xlsTooManyStudents(long long students) {
     return QStringLiteral("成绩册有 %1 个学生，超过了 Excel 97-2003 工作表（.xls）的 %2 行，无法导出为 .xls。"
                           "请把导出的文件名改为以 .xlsx 结尾，导出为 Excel 2007 及以后的工作簿。")
@@ -103,48 +81,16 @@ bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
         return false;
     }
     book.reserveCells((students + 1) * columns.size());
-    QList<QHash<qint64, QChar>> letters;
-    for (int c = 0; c < columns.size(); ++c) {
-        const QString name = records.fieldName(columns[c].field);
-        book.addText(0, c, columns[c].letters ? name + QStringLiteral("等级") : name, true);
-        letters << (columns[c].letters ? gradeLetters(records, exam, columns[c].field) : QHash<qint64, QChar>());
-    }
-    // Statuses and exact marks live beside the classic cells; most books have none.
-    const bool classicOnly = exam.statuses.isEmpty() && exam.tenths.isEmpty();
-    return records.table().scan(
-        records.table().allFields(),
-        [&](const BookTable::Row& row) {
-            const int r = row.ordinal() + 1;
-            const qint64 id = row.integer(0);
-            for (int c = 0; c < columns.size(); ++c) {
-                const int field = columns[c].field;
-                if (columns[c].letters) {
-                    if (const QChar letter = letters[c].value(id); !letter.isNull())
-                        book.addText(r, c, QString(letter));
-                    continue;
-                }
-                const bool number = row.isNumber(field);
-                if (!classicOnly) {
-                    const QVariant value = row.value(field);
-                    if (auto status = exam.statusAt(id, records.fieldName(field), value)) {
-                        book.addText(r, c, statusWord(*status));
-                        continue;
-                    }
-                    if (number) {
-                        book.addNumber(r, c, exam.markAt(id, records.fieldName(field), value).value_or(row.number(field)));
-                        continue;
-                    }
-                }
-                // An empty cell has no text; a text is kept by its bytes, decoded
-                // only when the strings are written.
-                if (number)
-                    book.addNumber(r, c, row.number(field));
-                else if (const QUtf8StringView text = row.utf8(field); !text.isEmpty())
-                    book.addText(r, c, text);
-            }
-            return true;
-        },
-        error);
+    struct Sink : SheetCellSink {
+        XlsWorkbook& book;
+        explicit Sink(XlsWorkbook& b) : book(b) {}
+        void header(int column, const QString& name) override { book.addText(0, column, name, true); }
+        void number(int row, int column, double value) override { book.addNumber(row, column, value); }
+        // A text is kept by its bytes, decoded only when the strings are written.
+        void text(int row, int column, QUtf8StringView text) override { book.addText(row, column, text); }
+        void word(int row, int column, const QString& text) override { book.addText(row, column, text); }
+    } sink(book);
+    return writeSheetCells(records, exam, columns, sink, error);
 }
 
 }  // namespace

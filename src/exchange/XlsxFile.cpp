@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include "core/Files.h"
+#include "exam/ExamBook.h"
+#include "exchange/SheetCells.h"
 #include "exchange/XlsxWriterApi.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
@@ -75,41 +79,48 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
 
 bool writeXlsxFile(const QString& path, const RecordSet& records, const QString& sheetName, QString* error)
 {
+    // The same cells as the .xls: status words, exact halves, letters, no hidden 名次.
+    ExamBook exam;
+    if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
+    const QList<SheetColumn> columns = sheetColumns(records, exam);
     return writeXlsxWorkbook(path, false, [&](lxw_workbook* workbook, QString* why) {
         lxw_worksheet* sheet = lxw().workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
         if (!sheet) return false;
-        lxw_format* bold = lxw().workbook_add_format(workbook);
-        lxw().format_set_bold(bold);
-        QList<int> widths(records.fieldCount(), 4);
-        for (int c = 0; c < records.fieldCount(); ++c) {
-            lxw().worksheet_write_string(sheet, 0, lxw_col_t(c), records.fieldName(c).toUtf8().constData(), bold);
-            widths[c] = qMax(widths[c], velmora::displayWidth(records.fieldName(c)));
-        }
-        // Straight from the book's UTF-8 into the sheet, row by row.
+        struct Sink : SheetCellSink {
+            lxw_worksheet* sheet;
+            lxw_format* bold;
+            QList<int> widths;
+            void header(int column, const QString& name) override {
+                lxw().worksheet_write_string(sheet, 0, lxw_col_t(column), name.toUtf8().constData(), bold);
+                widths[column] = qMax(widths[column], velmora::displayWidth(name));
+            }
+            void number(int row, int column, double value) override {
+                lxw().worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr);
+                char digits[32];
+                const int n = std::snprintf(digits, sizeof digits, "%g", value);
+                widths[column] = qMax(widths[column], n);
+            }
+            // Straight from the book's UTF-8 into the sheet.
+            void text(int row, int column, QUtf8StringView text) override {
+                lxw().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.data(), nullptr);
+                widths[column] = qMax(widths[column], displayWidth(text));
+            }
+            void word(int row, int column, const QString& text) override {
+                lxw().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr);
+                widths[column] = qMax(widths[column], velmora::displayWidth(text));
+            }
+        } sink;
+        sink.sheet = sheet;
+        sink.bold = lxw().workbook_add_format(workbook);
+        lxw().format_set_bold(sink.bold);
+        sink.widths = QList<int>(columns.size(), 4);
         QString readError;
-        const bool read = !records.isBound() || records.table().scan(
-            records.table().allFields(),
-            [&](const BookTable::Row& row) {
-                const auto r = lxw_row_t(row.ordinal() + 1);
-                for (int c = 0; c < records.fieldCount(); ++c) {
-                    if (row.isNull(c)) continue;
-                    // The type is asked first: reading a number as text converts it.
-                    const bool number = row.isNumber(c);
-                    const QUtf8StringView text = row.utf8(c);
-                    if (number)
-                        lxw().worksheet_write_number(sheet, r, lxw_col_t(c), row.number(c), nullptr);
-                    else if (!text.isEmpty())
-                        lxw().worksheet_write_string(sheet, r, lxw_col_t(c), text.data(), nullptr);
-                    widths[c] = qMax(widths[c], displayWidth(text));
-                }
-                return true;
-            },
-            &readError);
-        if (!read) {
+        if (!writeSheetCells(records, exam, columns, sink, &readError)) {
             *why = QStringLiteral("无法读取成绩册：%1").arg(readError);
             return false;
         }
-        for (int c = 0; c < widths.size(); ++c) lxw().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
+        for (int c = 0; c < sink.widths.size(); ++c)
+            lxw().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), sink.widths[c] + 2, nullptr);
         lxw().worksheet_freeze_panes(sheet, 1, 0);
         return true;
     }, error, true);

@@ -5,6 +5,8 @@
 #include "TestBooks.h"
 #include "exchange/Export.h"
 #include "exchange/HandOver.h"
+#include "exam/ExamBook.h"
+#include "gradebook/RecordSet.h"
 #include "import/SheetReader.h"
 
 using namespace velmora;
@@ -38,4 +40,43 @@ TEST(ExportXlsx, CompanionWritesXlsxForAnXlsxName)
     // The target is never replaced.
     EXPECT_FALSE(exportHandOver(handOverText(target, book, QStringLiteral("地址薄")), &error));
     EXPECT_TRUE(error.contains(QStringLiteral("已经存在")));
+}
+
+// What the teacher sees in the book reaches both formats alike: 缺考 as a word, 87.5 exact.
+TEST(ExportXlsx, KeepsStatusWordsAndExactMarksAsTheXlsDoes)
+{
+    TempFolder dir;
+    const QString book = makeSubjectsBook(dir.path(QStringLiteral("初一.vmb")), {QStringLiteral("英语")},
+                                          {{{QStringLiteral("学号"), QStringLiteral("1")}, {QStringLiteral("英语"), 88}},
+                                           {{QStringLiteral("学号"), QStringLiteral("2")}, {QStringLiteral("英语"), 70}}});
+    {
+        RecordSet records;
+        QString error;
+        ASSERT_TRUE(records.bind(book, &error)) << error.toStdString();
+        ExamSettings settings;
+        settings.halfMarks = true;
+        ASSERT_TRUE(saveExamSettings(*records.db(), settings, &error)) << error.toStdString();
+        ExamBook exam;
+        ASSERT_TRUE(ExamBook::load(*records.db(), &exam, &error));
+        const int english = records.fieldIndex(QStringLiteral("英语"));
+        ASSERT_TRUE(writeMarkCell(records, exam, 0, english, QStringLiteral("87.5"), &error)) << error.toStdString();
+        ASSERT_TRUE(writeMarkCell(records, exam, 1, english, QStringLiteral("缺考"), &error)) << error.toStdString();
+    }
+    QList<QList<QStringList>> read;
+    for (const QString& name : {QStringLiteral("导出.xls"), QStringLiteral("导出.xlsx")}) {
+        QString error;
+        ASSERT_TRUE(exportHandOver(handOverText(dir.path(name), book, QStringLiteral("地址薄")), &error))
+            << error.toStdString();
+        import::Workbook workbook;
+        ASSERT_TRUE(import::readWorkbook(dir.path(name), &workbook, &error)) << error.toStdString();
+        read << workbook.sheets[0].rows;
+    }
+    const QList<QStringList>& xlsx = read[1];
+    ASSERT_EQ(xlsx.size(), 3);
+    const auto english = xlsx[0].indexOf(QStringLiteral("英语"));
+    ASSERT_GE(english, 0);
+    EXPECT_EQ(xlsx[1][english], QStringLiteral("87.5"));
+    EXPECT_EQ(xlsx[2][english], QStringLiteral("缺考"));
+    EXPECT_TRUE(xlsx[0].contains(QStringLiteral("英语等级")));
+    EXPECT_EQ(read[0], xlsx);
 }

@@ -18,7 +18,7 @@ void MainWindow::exportToSpreadsheet() {
     const QString bookPath = state().data1.path();
     QString name;
     for (;;) {
-        const QString chosen = dialogs().saveFileName(this, QStringLiteral("*.xls"));
+        const QString chosen = dialogs().saveFileName(this, QStringLiteral("Excel 97-2003 工作表(*.xls)|*.xls|Excel 工作簿(*.xlsx)|*.xlsx"));
         if (chosen.isEmpty()) return;
         name = exportFileName(chosen);
         if (!state().data1.isBound()) return;

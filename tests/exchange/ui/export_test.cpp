@@ -35,7 +35,7 @@ TEST_F(MainWindowTest, ExportHandsTheSortedBookToTheCompanion) {
     trigger(u"Excel");
     ASSERT_EQ(dialogs.prompts.size(), 3);
     EXPECT_EQ(dialogs.prompts[0].kind, QStringLiteral("save"));
-    EXPECT_EQ(dialogs.prompts[0].text, QStringLiteral("*.xls"));
+    EXPECT_EQ(dialogs.prompts[0].text, QStringLiteral("Excel 97-2003 工作表(*.xls)|*.xls|Excel 工作簿(*.xlsx)|*.xlsx"));
     EXPECT_EQ(dialogs.prompts[1].text, QStringLiteral("文件重名，请另命名！"));
     EXPECT_EQ(dialogs.prompts[1].title, QStringLiteral("Velmora"));
     EXPECT_EQ(dialogs.prompts[2].kind, QStringLiteral("save"));
