@@ -4,12 +4,14 @@
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <cstdio>
 
@@ -27,6 +29,18 @@ QString qtFileFilter(const QString& filter) {
                     : description + QStringLiteral(" (") + patterns + QLatin1Char(')'));
     }
     return out.join(QStringLiteral(";;"));
+}
+
+QString filterSuffix(const QString& nameFilter) {
+    static const QRegularExpression pattern(QStringLiteral("\\*\\.([A-Za-z0-9]+)"));
+    const QRegularExpressionMatch match = pattern.match(nameFilter);
+    return match.hasMatch() ? match.captured(1) : QString();
+}
+
+QString withFilterSuffix(const QString& name, const QString& nameFilter) {
+    const QString suffix = filterSuffix(nameFilter);
+    if (suffix.isEmpty() || !QFileInfo(name).suffix().isEmpty()) return name;
+    return name + QLatin1Char('.') + suffix;
 }
 
 Answer QtDialogs::message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
@@ -85,7 +99,16 @@ QStringList QtDialogs::openFileNames(QWidget* parent, const QString& filter) {
 
 QString QtDialogs::saveFileName(QWidget* parent, const QString& filter, int filterIndex,
                                 bool confirmOverwrite, const QString& initialName) {
-    QFileDialog dialog(parent, QStringLiteral("另存为"), initialName);
+    // The chosen type decides the file's kind: a name typed without an extension
+    // gets the type's own, before the dialog asks about replacing a file.
+    class SaveDialog : public QFileDialog {
+    public:
+        using QFileDialog::QFileDialog;
+        void accept() override {
+            setDefaultSuffix(filterSuffix(selectedNameFilter()));
+            QFileDialog::accept();
+        }
+    } dialog(parent, QStringLiteral("另存为"), initialName);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(qtFileFilter(filter));
     const QStringList filters = dialog.nameFilters();
@@ -93,7 +116,8 @@ QString QtDialogs::saveFileName(QWidget* parent, const QString& filter, int filt
     if (!initialName.isEmpty()) dialog.selectFile(initialName);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !confirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return QString();
-    return dialog.selectedFiles().constFirst();
+    // A platform dialog does not pass through accept().
+    return withFilterSuffix(dialog.selectedFiles().constFirst(), dialog.selectedNameFilter());
 }
 
 namespace {

@@ -18,6 +18,12 @@ public:
     std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& current) override;
 };
 
+// The extension of a file dialog's name filter ("xlsx" for "Excel 工作簿 (*.xlsx)"),
+// empty for one that takes any name.
+QString filterSuffix(const QString& nameFilter);
+// The name with that extension added when it has none.
+QString withFilterSuffix(const QString& name, const QString& nameFilter);
+
 // For runs where nobody can answer (the screenshot mode): every message goes to
 // standard error, questions get their negative answer, file dialogs are cancelled.
 class ConsoleDialogs : public UserDialogs {
