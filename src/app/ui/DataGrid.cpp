@@ -1,6 +1,8 @@
 #include "app/ui/DataGrid.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <algorithm>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
@@ -55,7 +57,16 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     view_->setObjectName(QStringLiteral("DBGrid1View"));
     view_->setVerticalHeader(new RecordSelectors(view_));
     view_->setModel(&records_);
-    view_->setItemDelegate(new LoggedDelegate(records_, this));
+    auto* delegate = new LoggedDelegate(records_, this);
+    view_->setItemDelegate(delegate);
+    // Enter leaves a cell for the one below it, as in a spreadsheet; the move waits
+    // until the view has closed the editor.
+    connect(delegate, &QAbstractItemDelegate::closeEditor, this,
+            [this](QWidget*, QAbstractItemDelegate::EndEditHint hint) {
+                if (hint == QAbstractItemDelegate::SubmitModelCache)
+                    QMetaObject::invokeMethod(this, &DataGrid::moveDown, Qt::QueuedConnection);
+            });
+    view_->installEventFilter(this);
     view_->setSelectionMode(QAbstractItemView::ContiguousSelection);
     view_->horizontalHeader()->setSectionsClickable(true);
     view_->horizontalHeader()->setHighlightSections(true);
@@ -106,6 +117,43 @@ void DataGrid::followRecordSet(int row) {
     // A move made by the program selects the one cell, as a click would; it never
     // stretches a block selection over the rows it passes.
     view_->selectionModel()->setCurrentIndex(view_->model()->index(row, column), QItemSelectionModel::ClearAndSelect);
+}
+
+bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    // While a cell is edited its keys go to the editor, not to the view.
+    if (watched == view_ && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+            moveDown();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void DataGrid::moveDown() {
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid()) return;
+    const QModelIndex below = view_->model()->index(current.row() + 1, current.column());
+    if (below.isValid()) view_->setCurrentIndex(below);
+}
+
+void DataGrid::fitCutColumns() {
+    // Only the first screenful of rows is measured: a year group opens as fast as a class.
+    constexpr int kMeasuredRows = 60;
+    QAbstractItemModel* model = view_->model();
+    QStyleOptionViewItem option;
+    option.initFrom(view_);
+    option.widget = view_;
+    option.font = view_->font();
+    const int rows = std::min(model->rowCount(), kMeasuredRows);
+    for (int c = 0; c < model->columnCount(); ++c) {
+        int needed = 0;
+        for (int r = 0; r < rows; ++r)
+            needed = std::max(needed, view_->itemDelegate()->sizeHint(option, model->index(r, c)).width());
+        needed += 1;  // the grid line
+        if (needed > view_->columnWidth(c)) view_->setColumnWidth(c, needed);
+    }
 }
 
 void DataGrid::setAllColumnWidths(int twipsWidth) {

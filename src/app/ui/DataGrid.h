@@ -21,6 +21,8 @@ public:
     void setCaption(const QString& text) { caption_->setText(text); }
     // Every column the same width, in twips.
     void setAllColumnWidths(int twipsWidth);
+    // Widens the columns whose shown cells are cut, so that they show whole.
+    void fitCutColumns();
     int columnWidthTwips(int column) const;
     // Cells can be changed only while this is on.
     void setAllowUpdate(bool allow);
@@ -29,6 +31,9 @@ public:
     // (nullptr: the record set itself), keeping the current cell and the widths.
     void showModel(QAbstractItemModel* model);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     void headerClicked(int column);
     // A typed cell went to the record set, inside the operation that logs it.
@@ -36,6 +41,7 @@ signals:
 
 private:
     void followRecordSet(int row);
+    void moveDown();
     void followSelection();
     RecordSet& records_;
     QLabel* caption_;

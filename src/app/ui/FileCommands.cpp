@@ -57,6 +57,8 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog, BookReadAhea
     grid_->setCaption(state_.bookName + QStringLiteral("  [共") + QString::number(state_.studentCount) +
                       QStringLiteral("人]"));
     grid_->setAllColumnWidths(700);
+    // A 学号 of ten digits or a long 班级 shows whole; a book whose cells fit keeps the even widths.
+    grid_->fitCutColumns();
     EditCommands::of(*this).bookOpened();
     switchEditingOff();
     picture_->hide();
