@@ -26,6 +26,12 @@ grep -q "<svg" "$dir/总分.svg" || fail "SVG written"
 [ "$(pages "$dir/成绩条.pdf")" = 60 ] || fail "one page per student"
 "$report" --slips "$dir/成绩条.xlsx" --slip-with average,rank "$dir/一班.vmb" || fail "slips as xlsx"
 file "$dir/成绩条.xlsx" | grep -qi "zip\|excel\|openxml" || fail "an xlsx file"
+# A rank asked for in a book that hides ranks is left off with a word, not silently.
+cp "$dir/一班.vmb" "$dir/不排名.vmb"
+sqlite3 "$dir/不排名.vmb" "CREATE TABLE velmora_exam (key TEXT PRIMARY KEY, value TEXT NOT NULL) STRICT;
+  INSERT INTO velmora_exam VALUES ('hide_ranks', '1');" || fail "hiding ranks"
+"$report" --slips "$dir/不排名.pdf" --slip-with rank "$dir/不排名.vmb" 2>"$dir/err" || fail "slips without ranks"
+grep -q "不公布排名" "$dir/err" || fail "the rank left off is named on standard error"
 
 "$report" --slips "$dir/成绩条.doc" "$dir/一班.vmb" 2>/dev/null; [ $? -eq 2 ] || fail "a slips name of another kind is a usage error"
 "$report" --slip-with rank "$dir/一班.vmb" 2>/dev/null; [ $? -eq 2 ] || fail "--slip-with without --slips"

@@ -2,6 +2,8 @@
 
 #include <QFileInfo>
 
+#include <cstdio>
+
 #include "outputs/Charts.h"
 #include "outputs/Slips.h"
 #include "outputs/ui/ChartPictures.h"
@@ -23,6 +25,8 @@ bool writeSlips(const HeadlessOptions& o, QString* error) {
     for (const QString& book : o.books) {
         SlipSet one;
         if (!slipsForBook(book, options, &one, error)) return false;
+        // What was asked for and left off (不公布排名) must not vanish without a word.
+        if (!one.note.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(book + QStringLiteral("：") + one.note));
         if (all.slips.isEmpty()) {
             all = one;
             continue;
