@@ -390,10 +390,17 @@ bool applyMerge(const Packet& packet, Db& db, const QString& bookPath, const Mer
     qint64 op = 0;
     {
         ChangeLog::Operation logged(&db, mergeOperationName(plan));
+        // A merge undo could not take back is not written.
+        if (!logged.started() && !ChangeLog(db).active()) {
+            ok = false;
+            *error = QStringLiteral("成绩册不能记下修改记录");
+        }
         Stmt current(db, QStringLiteral("SELECT op FROM temp.velmora_current"));
         if (current.next()) op = current.integer(0);
-        for (const CellWrite& w : plan.writes) {
-            if (!(ok = cells.write(w.key, w.field, w.text, error))) break;
+        for (int k = 0; ok && k < plan.writes.size(); ++k) {
+            const CellWrite& w = plan.writes[k];
+            ok = cells.write(w.key, w.field, w.text, error);
+            if (!ok) *error = QStringLiteral("%1 的“%2”：%3").arg(w.student, w.column, *error);
         }
         for (int n = 0; ok && n < plan.decisions.size(); ++n) {
             const Decision& d = plan.decisions[n];

@@ -109,6 +109,7 @@ void editVmb(const QString& packet) {
     execSql(packet, u"UPDATE 地址薄 SET 数学 = 55 WHERE 学号 = '4'"_s);  // both, differently
     execSql(packet, u"DELETE FROM 地址薄 WHERE 学号 = '5'"_s);             // left out
     execSql(packet, u"INSERT INTO 地址薄 (学号, 班级, 姓名, 数学) VALUES ('6', '一班', '己', 77)"_s);  // new
+    execSql(packet, u"UPDATE 地址薄 SET 班级 = '三班' WHERE 学号 = '2'"_s);  // moved, as the teacher knows it
 }
 
 void editBook(const QString& book) {
@@ -132,8 +133,11 @@ TEST_F(Collect, EachKindOfChangeMergesThreeWaysAndConflictsWaitForTheTeacher) {
     EXPECT_TRUE(first.out.contains(u"冲突：4 丁（一班） 数学（两边都改了）：发出时 50 → 成绩册 58 / 收集表 55"_s))
         << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(u"冲突：6 己（一班） 成绩册中没有的学生"_s)) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(u"冲突：2 乙（一班） 班级（换了班级）：发出时 一班 → 成绩册 一班 / 收集表 三班"_s))
+        << first.out.toStdString();
     EXPECT_TRUE(first.out.contains(u"收集表中删去了 1 名学生"_s));
-    EXPECT_EQ(first.out.count(u"冲突："_s), 2);
+    EXPECT_EQ(first.out.count(u"冲突："_s), 3);
+    EXPECT_EQ(columnText(book, u"班级"_s), bars(u"二班|一班|一班|一班|一班"));
 
     // Merged again with the packet's side taken: the rest, once.
     const Merged second = merge(packet, book, Choice::Theirs);
@@ -141,6 +145,7 @@ TEST_F(Collect, EachKindOfChangeMergesThreeWaysAndConflictsWaitForTheTeacher) {
     EXPECT_TRUE(second.out.contains(u"已于"_s)) << second.out.toStdString();
     EXPECT_EQ(maths(), bars(u"85|72|65|55|40|77"));
     EXPECT_EQ(columnText(book, u"姓名"_s).last(), u"己"_s);
+    EXPECT_EQ(columnText(book, u"班级"_s), bars(u"二班|三班|一班|一班|一班|一班"));
 }
 
 TEST_F(Collect, OursKeepsTheBookAndUndoTakesTheMergeBackWhole) {
