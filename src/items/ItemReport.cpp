@@ -160,10 +160,10 @@ ItemReport itemReportOf(const ItemGroup& group) {
         }
     }
     items.notes = reasons;
-    items.notes << QStringLiteral("难度 = 平均分 / 满分；区分度 = (高分组平均分 − 低分组平均分) / 满分，高、低分组各为总分前、后 27%"
+    items.notes << QStringLiteral("难度 = 平均分 / 满分；区分度 = (高分组平均分 - 低分组平均分) / 满分，高、低分组各为总分前、后 27%"
                                   "（四舍五入，与边缘同分者一并计入）；相关系数为本题与其余各题总分的相关；删除后信度为去掉本题后的 α。")
                        ;
-    items.notes << QStringLiteral("提示：区分度低于 0.20、难度高于 0.90 或低于 0.30、与其余题负相关、高分组选某干扰项多于选答案。");
+    items.notes << QStringLiteral("提示列标出：区分度低于 0.20、难度高于 0.90 或低于 0.30、与其余题负相关、高分组选某干扰项多于选答案。");
     report.tables << items;
 
     if (!a.options.isEmpty()) {

@@ -6,6 +6,7 @@
 
 #include "core/Files.h"
 #include "gradebook/Sqlite.h"
+#include "items/ItemReport.h"
 #include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
@@ -93,6 +94,10 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
            QStringLiteral("EARLIER"));
     option(QStringLiteral("watch"), QStringLiteral("重点学生: 临界生, 学困生 and 优秀生 per class."));
     option(QStringLiteral("summary"), QStringLiteral("质量分析: the drafted text with the tables it speaks of."));
+    option(QStringLiteral("items"),
+           QStringLiteral("试卷分析 of SUBJECT from its per-question marks (小题分) over the books: difficulty, discrimination, "
+                          "correlations, reliability, options, knowledge points."),
+           QStringLiteral("SUBJECT"));
     option(QStringLiteral("csv"), QStringLiteral("Write the analysis table as UTF-8 CSV to FILE (one analysis only)."),
            QStringLiteral("FILE"));
     option(QStringLiteral("xlsx"),
@@ -241,8 +246,12 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
     for (const QString& name : AnalysisSettings::names())
         if (parser.isSet(name)) o->givenSettings << name;
     o->books = parser.positionalArguments();
-    const bool analysis = !o->analysis.kinds.isEmpty();
-    if (!o->csv.isEmpty() && o->analysis.kinds.size() != 1) return fail(QStringLiteral("--csv goes with exactly one analysis"));
+    o->items = value("items").trimmed();
+    if (has("items") && o->items.isEmpty()) return fail(QStringLiteral("--items needs a subject"));
+    if (!o->items.isEmpty() && (!o->analysis.kinds.isEmpty() || o->overview || o->classReport || !o->column.isEmpty()))
+        return fail(QStringLiteral("--items goes without the other reports and analyses"));
+    const bool analysis = !o->analysis.kinds.isEmpty() || !o->items.isEmpty();
+    if (!o->csv.isEmpty() && o->analysis.kinds.size() + !o->items.isEmpty() != 1) return fail(QStringLiteral("--csv goes with exactly one analysis"));
     if (!o->xlsx.isEmpty() && !analysis) return fail(QStringLiteral("--xlsx goes with an analysis"));
     if (analysis && (o->overview || o->classReport || !o->column.isEmpty()))
         return fail(QStringLiteral("an analysis goes without --overview, --column and --class"));
@@ -287,7 +296,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
         result.ok = true;
         return result;
     }
-    if (!o.analysis.kinds.isEmpty()) {
+    if (!o.analysis.kinds.isEmpty() || !o.items.isEmpty()) {
         AnalysisRequest request = o.analysis;
         request.books = o.books;
         // The first book's 分析设置, each overridden by its option when given; a book
@@ -295,7 +304,16 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
         loadAnalysisSettings(o.books.first(), &request.settings, nullptr);
         request.settings.overrideFrom(o.analysis.settings, o.givenSettings);
         AnalysisOutput output;
-        if (!runAnalyses(request, &output, &result.error)) return result;
+        QString itemText;
+        if (!o.items.isEmpty()) {
+            items::ItemReport report;
+            if (!items::makeItemReport(o.items, o.books, &report, &result.error)) return result;
+            output.tables = report.tables;
+            output.mainTables = {0};
+            itemText = report.text;
+        } else if (!runAnalyses(request, &output, &result.error)) {
+            return result;
+        }
         QString why;
         if (!o.csv.isEmpty() && !writeWholeFile(o.csv, tableCsv(output.tables[output.mainTables.first()]), &why)) {
             result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.csv, why);
@@ -307,7 +325,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
             return result;
         }
         result.ok = true;
-        result.text = output.text();
+        result.text = itemText.isEmpty() ? output.text() : itemText;
         result.analysis = output;
         return result;
     }

@@ -30,6 +30,7 @@ struct HeadlessOptions {
     bool totals = false;
     bool overview = false;  // --overview: 成绩概况 of each book instead
     AnalysisRequest analysis;  // --compare, --standard, --progress EARLIER, --watch, --summary
+    QString items;             // --items SUBJECT: 试卷分析 of the subject's questions over the books
     QString csv;               // --csv FILE: the analysis's table as UTF-8 CSV
     QString xlsx;              // --xlsx FILE: every table of the analyses as a workbook
     QStringList givenSettings; // the analysis settings given as options (AnalysisSettings::names)
@@ -40,7 +41,7 @@ struct HeadlessOptions {
     QString chart;       // --chart FILE.png|.svg: the report's charts
     QString pdf;         // --pdf FILE: the report printed to PDF (with the charts when --chart is given)
     // Whether a report is asked for at all (--slips alone asks for none).
-    bool reportAsked() const { return !analysis.kinds.isEmpty() || overview || classReport || !column.isEmpty(); }
+    bool reportAsked() const { return !analysis.kinds.isEmpty() || !items.isEmpty() || overview || classReport || !column.isEmpty(); }
     QStringList books;
 };
 

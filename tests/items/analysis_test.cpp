@@ -5,6 +5,7 @@
 #include "TestBooks.h"
 #include "gradebook/Sqlite.h"
 #include "items/ItemReport.h"
+#include "reports/HeadlessReport.h"
 
 using namespace velmora;
 using namespace velmora::items;
@@ -253,6 +254,19 @@ TEST(ItemAnalysis, QuestionsKeptInTheBookAndReported) {
     EXPECT_EQ(csv[0], u"题号,满分,平均分,难度,区分度,相关系数,删除后信度"_s);
     EXPECT_EQ(csv[1], u"1,1.00,0.58,0.58,1.00,0.90,0.810"_s);
     EXPECT_EQ(csv[2], u"2,1.00,0.58,0.58,0.75,0.48,0.855"_s);
+
+    // velmora-report --items 数学 --csv FILE BOOK...: the same text and the CSV file.
+    HeadlessOptions options;
+    const QString csvPath = dir.path(u"items.csv"_s);
+    ASSERT_TRUE(parseHeadlessArguments({u"--items"_s, u"数学"_s, u"--csv"_s, csvPath, one, two}, &options, &error))
+        << error.toStdString();
+    const HeadlessResult result = runHeadlessReport(options);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.text, report.text);
+    QFile csvFile(csvPath);
+    ASSERT_TRUE(csvFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(csvFile.readAll()).split(u"\r\n"_s).mid(0, 3), csv.mid(0, 3));
+    EXPECT_FALSE(parseHeadlessArguments({u"--items"_s, u"数学"_s, u"--compare"_s, one}, &options, &error));
 
     // Another paper in one of the books is refused, naming that book.
     {

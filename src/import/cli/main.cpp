@@ -7,6 +7,7 @@
 #include "collect/MergeCommand.h"
 #include "core/CommandLine.h"
 #include "import/ImportPlan.h"
+#include "items/ItemCommand.h"
 
 using velmora::CommandLine;
 using namespace velmora::import;
@@ -49,6 +50,12 @@ int main(int argc, char** argv)
     const QCommandLineOption theirs(QStringLiteral("theirs"), QStringLiteral("与 --merge 同用：冲突都取收集表中的。"));
     const QCommandLineOption ours(QStringLiteral("ours"), QStringLiteral("与 --merge 同用：冲突都保留成绩册中的。"));
     parser.addOptions({merge, theirs, ours});
+    // A sheet of per-question marks (小题分) goes into the book's question tables.
+    const QCommandLineOption items(QStringLiteral("items"), QStringLiteral("FILE 是科目 SUBJECT 的小题分表：导入每题得分（表头含学号或考号、题号，满分行、答案行）。"),
+                                   QStringLiteral("SUBJECT"));
+    const QCommandLineOption replaceMarks(QStringLiteral("replace-marks"),
+                                          QStringLiteral("与 --items 同用：科目成绩与小题合计不同时，改为小题合计。"));
+    parser.addOptions({items, replaceMarks});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("表格文件"));
     parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("成绩册（.vmb）"));
 
@@ -57,6 +64,18 @@ int main(int argc, char** argv)
     if (args.size() != 2) return commandLine.usageError(QStringLiteral("需要表格文件和成绩册两个参数"));
     if ((parser.isSet(theirs) || parser.isSet(ours)) && !parser.isSet(merge))
         return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只与 --merge 同用"));
+    if (parser.isSet(replaceMarks) && !parser.isSet(items))
+        return commandLine.usageError(QStringLiteral("--replace-marks 只与 --items 同用"));
+    if (parser.isSet(items)) {
+        if (parser.isSet(merge)) return commandLine.usageError(QStringLiteral("--items 和 --merge 不能同用"));
+        const QStringList sheets = parser.values(sheet);
+        if (sheets.size() > 1) return commandLine.usageError(QStringLiteral("--items 只导入一个工作表"));
+        velmora::items::ItemImportCommand command{args[0], args[1], parser.value(items).trimmed(), sheets.value(0),
+                                                  parser.value(encoding).toLatin1(), parser.isSet(replaceMarks),
+                                                  parser.isSet(dryRun)};
+        if (command.subject.isEmpty()) return commandLine.usageError(QStringLiteral("--items 需要科目名"));
+        return velmora::items::runItemImport(command, stdout, stderr);
+    }
     if (parser.isSet(merge)) {
         if (parser.isSet(theirs) && parser.isSet(ours))
             return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只能给一个"));
