@@ -10,7 +10,7 @@ PACKAGES := cmake ninja-build g++ pkg-config ccache qt6-base-dev libsqlite3-dev 
             libfreexl-dev libxlsxwriter-dev libuchardet-dev xlsx2csv \
             qt6-charts-dev libqt6opengl6-dev qt6-svg-dev poppler-utils \
             libicu-dev qt6-translations-l10n \
-            libqt6sql6-sqlite
+            libqt6sql6-sqlite libqpdf-dev
 
 # Only `make fuzz` needs these: clang and its libFuzzer runtime.
 FUZZ_PACKAGES := clang libclang-rt-14-dev

@@ -24,6 +24,10 @@ grep -q "<svg" "$dir/总分.svg" || fail "SVG written"
 "$report" --slips "$dir/成绩条.pdf" --one-per-page "$dir/一班.vmb" "$dir/二班.vmb" >"$dir/out" || fail "slips"
 [ ! -s "$dir/out" ] || fail "slips alone print no report"
 [ "$(pages "$dir/成绩条.pdf")" = 60 ] || fail "one page per student"
+# Copied or searched, the PDF's text is the characters drawn, not look-alike radicals (⽂ for 文).
+pdftotext "$dir/成绩条.pdf" - | grep -q "语文" || fail "the slips' text is searchable"
+! pdftotext "$dir/成绩条.pdf" - | grep -q "[⼀-⿕]" || fail "a Kangxi radical in the slips' text"
+pdftotext "$dir/报表.pdf" - | grep -q "语文" || fail "the report's text is searchable"
 "$report" --slips "$dir/成绩条.xlsx" --slip-with average,rank "$dir/一班.vmb" || fail "slips as xlsx"
 file "$dir/成绩条.xlsx" | grep -qi "zip\|excel\|openxml" || fail "an xlsx file"
 # A rank asked for in a book that hides ranks is left off with a word, not silently.

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "outputs/ui/PdfFile.h"
+
 #include "outputs/PagedText.h"
 #include "outputs/WriteTarget.h"
 #include "outputs/ui/ChartPictures.h"
@@ -131,6 +133,7 @@ bool writeReportPdf(const QString& path, const PrintSource& source, QString* err
             return false;
         }
     }
+    if (!putRealCharactersInPdf(target.temporaryPath(), error)) return false;
     return target.commit(error);
 }
 

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include "outputs/ui/PdfFile.h"
+
 #include "outputs/Slips.h"
 #include "outputs/WriteTarget.h"
 #include "outputs/ui/PrintDocument.h"
@@ -129,6 +131,7 @@ bool writeSlipsPdf(const QString& path, const SlipSet& set, QString* error) {
             return false;
         }
     }
+    if (!putRealCharactersInPdf(target.temporaryPath(), error)) return false;
     return target.commit(error);
 }
 
