@@ -32,17 +32,6 @@ struct RowTotal {
     int fails;
 };
 
-StatsMessage precheck(const RecordSet& rs, const StatsSettings& settings) {
-    if (joinedSubjectNames(rs) != settings.subjectNames)
-        return {QStringLiteral("请先进行统计设置后再统计"), kHintTitle};
-    if (!rs.layout().isSubjectsBook()) return {kNotSubjectsBookMessage, kAppTitle};
-    if (settings.totalSubjects.isEmpty())
-        return {QStringLiteral("没有选择合计总分的科目，请先在 设置\\统计设置 中选择后再统计"),
-                kHintTitle};
-    if (rs.readOnly())
-        return {QStringLiteral("此成绩册是只读文件，不能写入总分和名次！"), kHintTitle};
-    return {};
-}
 
 // Reads every record's marks in order and adds up its total and failed subjects.
 // A mark out of range anywhere, or marks that fit but add up beyond what 总分
@@ -122,6 +111,18 @@ bool writeRanks(RecordSet& rs, std::vector<RowTotal>& rows, QString* error, bool
 
 }  // namespace
 
+StatsMessage rankingPrecheck(const RecordSet& rs, const StatsSettings& settings) {
+    if (joinedSubjectNames(rs) != settings.subjectNames)
+        return {QStringLiteral("请先进行统计设置后再统计"), kHintTitle};
+    if (!rs.layout().isSubjectsBook()) return {kNotSubjectsBookMessage, kAppTitle};
+    if (settings.totalSubjects.isEmpty())
+        return {QStringLiteral("没有选择合计总分的科目，请先在 设置\\统计设置 中选择后再统计"),
+                kHintTitle};
+    if (rs.readOnly())
+        return {QStringLiteral("此成绩册是只读文件，不能写入总分和名次！"), kHintTitle};
+    return {};
+}
+
 bool needsPassMarkQuestion(const StatsSettings& settings) {
     return settings.passScore != 60;
 }
@@ -136,7 +137,7 @@ QString passMarkQuestionText(int16_t passScore) {
 
 RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
     RankResult result;
-    result.message = precheck(rs, settings);
+    result.message = rankingPrecheck(rs, settings);
     if (result.message.shown()) return result;
 
     std::vector<RowTotal> rows;
@@ -162,7 +163,7 @@ RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
 }
 
 bool refreshTotalsAndRanks(RecordSet& rs, const StatsSettings& settings, QString* error) {
-    const StatsMessage refused = precheck(rs, settings);
+    const StatsMessage refused = rankingPrecheck(rs, settings);
     if (refused.shown()) {
         if (error) *error = refused.text;
         return false;

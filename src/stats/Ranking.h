@@ -32,6 +32,9 @@ struct RankResult {
 // record set by 总分 descending and writes the dense rank into 名次. The record
 // set is left on its first record.
 RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings);
+// The refusals a ranking gives before it reads a mark (settings made for another
+// book, no subjects ticked, a read-only book); empty when it may run.
+StatsMessage rankingPrecheck(const RecordSet& rs, const StatsSettings& settings);
 
 // Keeps 总分, 不及科目 and 名次 current after marks changed, with the settings the
 // last ranking ran with: the same sums and ranks, but in place, without sorting or

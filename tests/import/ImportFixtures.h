@@ -22,7 +22,6 @@ void writeXlsx(const QString& path, const QList<FixtureSheet>& sheets);
 // Writes a one-sheet .xls with the companion's own workbook writer.
 void writeXls(const QString& path, const FixtureSheet& sheet);
 void writeBytes(const QString& path, const QByteArray& bytes);
-QByteArray fileBytes(const QString& path);
 
 // "a|b|c" rows as a sheet's rows.
 QList<QStringList> rowsOf(std::initializer_list<const char16_t*> lines);

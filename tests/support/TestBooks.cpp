@@ -1,5 +1,6 @@
 #include "TestBooks.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
@@ -44,6 +45,12 @@ void appendRows(const QString& path, const QList<QVariantMap>& rows) {
         EXPECT_TRUE(insert.run()) << insert.error().toStdString();
     }
     db->exec(QStringLiteral("COMMIT"));
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
+    return file.readAll();
 }
 
 QStringList columnText(const QString& path, const QString& column) {

@@ -33,6 +33,8 @@ void appendRows(const QString& path, const QList<QVariantMap>& rows);
 
 // A whole column of a book's grade table, in table order, as text (empty for empty).
 QStringList columnText(const QString& path, const QString& column);
+// The file's bytes (a test failure when it cannot be read): a refusal must leave a book byte-identical.
+QByteArray fileBytes(const QString& path);
 
 // "张三|李四|" as a list of texts, for writing expected columns compactly.
 inline QStringList bars(const char16_t* text) { return QString::fromUtf16(text).split(QLatin1Char('|')); }

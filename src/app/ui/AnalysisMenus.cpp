@@ -56,6 +56,11 @@ void MainWindow::rankByTotals() {
         dialogs_.message(this, passMarkQuestionText(settings.passScore), kPassMarkQuestionTitle,
                          Buttons::OkCancel) != Answer::Ok)
         return;
+    // A ranking refused at once must leave the book untouched, its change log included.
+    if (const StatsMessage refused = rankingPrecheck(state_.data1, settings); refused.shown()) {
+        showMessage(*this, refused);
+        return;
+    }
     const RankResult result = [&] {
         ChangeLog::Operation op(state_.data1.db(), QStringLiteral("总分排名"));
         return totalAndRank(state_.data1, settings);

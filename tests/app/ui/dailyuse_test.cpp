@@ -14,8 +14,6 @@
 #include "gradebook/ChangeLog.h"
 #include "exam/ExamBook.h"
 
-#include <QFile>
-
 using namespace velmora;
 using namespace velmora::test;
 using namespace Qt::StringLiterals;
@@ -154,11 +152,7 @@ TEST_F(DailyUseTest, APasteBreakingAnExamRuleIsRefusedWholeWithTheReason) {
     ASSERT_TRUE(saveExamSettings(*records().db(), ExamSettings(), &error)) << error.toStdString();
     open(path);
     trigger(u"bianjichenji");
-    auto bytes = [&] {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
-    const QByteArray before = bytes();
+    const QByteArray before = fileBytes(path);
     const struct {
         const char16_t* block;
         const char16_t* message;
@@ -172,7 +166,7 @@ TEST_F(DailyUseTest, APasteBreakingAnExamRuleIsRefusedWholeWithTheReason) {
         trigger(u"zhantie");
         EXPECT_EQ(dialogs.last().text, QString::fromUtf16(c.message));
     }
-    EXPECT_EQ(bytes(), before);
+    EXPECT_EQ(fileBytes(path), before);
     EXPECT_FALSE(ChangeLog(*records().db()).lastDone().valid());
 
     const qsizetype shown = dialogs.prompts.size();

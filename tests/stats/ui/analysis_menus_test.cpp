@@ -210,7 +210,9 @@ TEST_F(StatsWindowTest, RankingRefusesSettingsMadeForAnotherBook) {
     const QString other =
         subjectsBook(u"理科.vmb"_s, {pupil(u"甲"_s, {{u"物理"_s, 90}})}, {u"物理"_s, u"化学"_s});
     open(other);
+    const QByteArray before = fileBytes(other);
     trigger(u"zf");
+    EXPECT_EQ(fileBytes(other), before);  // not even an empty change log
     ASSERT_EQ(dialogs.prompts.size(), 1);
     EXPECT_EQ(dialogs.last().text, u"请先进行统计设置后再统计"_s);
     EXPECT_EQ(dialogs.last().title, u"提示"_s);
