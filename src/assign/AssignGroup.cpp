@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include "analysis/Analyses.h"
+#include "assign/ChoiceSheet.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -106,20 +107,10 @@ bool loadBook(const QString& path, int index, ChoiceGroup* group, QString* error
         while (read.next()) kept.insert(read.integer(0), read.text(1));
         if (read.failed()) return fail(read.error());
     }
-    if (hasTable(*db, kSchemeTable)) {
-        QList<QStringList> rows;
-        Stmt read(*db, QStringLiteral("SELECT scheme, kind, level, share, high, low FROM velmora_scheme ORDER BY pos"));
-        while (read.next()) {
-            QStringList row;
-            for (int i = 0; i < 6; ++i) row << read.text(i);
-            rows << row;
-        }
-        if (read.failed()) return fail(read.error());
-        QList<Scheme> own;
-        if (!rows.isEmpty() && !readSchemeTable(rows, &own, &why)) return fail(why);
-        for (const Scheme& s : own)
-            if (!findScheme(group->ownSchemes, s.name)) group->ownSchemes << s;
-    }
+    QList<Scheme> own;
+    if (!loadOwnSchemes(*db, &own, &why)) return fail(why);
+    for (const Scheme& s : own)
+        if (!findScheme(group->ownSchemes, s.name)) group->ownSchemes << s;
 
     QStringList quoted;
     for (const QString& c : columns) quoted << quoteIdentifier(c);

@@ -5,6 +5,7 @@
 
 #include "gradebook/ChangeLog.h"
 #include "gradebook/ExamTables.h"
+#include "gradebook/Protection.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
@@ -201,10 +202,15 @@ ChoicePlan planChoices(const ChoiceGroup& group, const QList<ChoiceEntry>& entri
     return plan;
 }
 
-bool saveChoices(Db& db, const QHash<qint64, QString>& choices, QString* error) {
+bool saveChoices(Db& db, const QHash<qint64, QString>& choices, QString* error, bool unlocked) {
     if (choices.isEmpty()) return true;
     if (db.readOnly()) {
         *error = QStringLiteral("成绩册文件是只读的，选科不能保存。");
+        return false;
+    }
+    ProtectionRecord protection;
+    if (!unlocked && readProtectionRecord(db, &protection) && protection.etext.trimmed() == QStringLiteral("y")) {
+        *error = QStringLiteral("成绩册设有修改保护，选科不能写入；请在 Velmora 中打开这本成绩册、登录后再写。");
         return false;
     }
     Transaction transaction(db);
@@ -231,6 +237,33 @@ bool saveChoices(const QString& path, const QHash<qint64, QString>& choices, QSt
         return false;
     }
     return true;
+}
+
+bool loadOwnSchemes(const Db& db, QList<Scheme>* schemes, QString* error) {
+    schemes->clear();
+    if (!hasTable(db, kSchemeTable)) return true;
+    QList<QStringList> rows;
+    Stmt read(db, QStringLiteral("SELECT scheme, kind, level, share, high, low FROM velmora_scheme ORDER BY pos"));
+    while (read.next()) {
+        QStringList row;
+        for (int i = 0; i < 6; ++i) row << read.text(i);
+        rows << row;
+    }
+    if (read.failed()) {
+        *error = read.error();
+        return false;
+    }
+    return rows.isEmpty() || readSchemeTable(rows, schemes, error);
+}
+
+QStringList schemeNames(const Db& db) {
+    QList<Scheme> own;
+    QString ignored;
+    loadOwnSchemes(db, &own, &ignored);
+    QStringList names;
+    for (const Scheme& s : shippedSchemes() + own)
+        if (!names.contains(s.name)) names << s.name;
+    return names;
 }
 
 bool saveOwnSchemes(Db& db, const QList<Scheme>& schemes, QString* error) {

@@ -41,10 +41,17 @@ struct ChoicePlan {
 ChoicePlan planChoices(const ChoiceGroup& group, const QList<ChoiceEntry>& entries);
 
 // Keeps the combinations in the book (velmora_choice), all in one transaction
-// logged as one change; an empty text forgets the student's. False with the reason.
-bool saveChoices(Db& db, const QHash<qint64, QString>& choices, QString* error);
+// logged as one change; an empty text forgets the student's. A book whose
+// editing is locked (修改保护) is refused unless the teacher has unlocked it in
+// the window (unlocked). False with the reason.
+bool saveChoices(Db& db, const QHash<qint64, QString>& choices, QString* error, bool unlocked = false);
 // The same on a book named by its path, opened for the write.
 bool saveChoices(const QString& path, const QHash<qint64, QString>& choices, QString* error);
+
+// The schemes a book keeps of its own (none when it keeps none).
+bool loadOwnSchemes(const Db& db, QList<Scheme>* schemes, QString* error);
+// The names 考试设置 offers: the shipped schemes, then the book's own.
+QStringList schemeNames(const Db& db);
 
 // Keeps a school's own schemes in the book (velmora_scheme), replacing any of the
 // same name, in one transaction.

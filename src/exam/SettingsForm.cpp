@@ -64,6 +64,7 @@ SettingsForm settingsForm(const ExamSettings& s, const QStringList& markColumns)
     f.voidedCountsAsSat = s.voidedCountsAsSat;
     f.halfMarks = s.halfMarks;
     f.hideRanks = s.hideRanks;
+    f.assignScheme = s.assignScheme;
     f.gradeMode = s.gradeMode;
     f.letterShares = list(s.letterShares);
     f.rankShares = list(s.rankShares);
@@ -113,6 +114,7 @@ bool readSettingsForm(const SettingsForm& f, ExamSettings* settings, QString* er
     s.voidedCountsAsSat = f.voidedCountsAsSat;
     s.halfMarks = f.halfMarks;
     s.hideRanks = f.hideRanks;
+    s.assignScheme = f.assignScheme;
     s.gradeMode = f.gradeMode;
     if (!numbers(f.letterShares, QStringLiteral("等级 A-D 的得分率"), kLetterCount - 1, &s.letterShares, &why) ||
         !numbers(f.rankShares, QStringLiteral("等级 A-E 的人数比例"), kLetterCount, &s.rankShares, &why) ||

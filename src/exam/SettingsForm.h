@@ -21,6 +21,7 @@ struct SettingsForm {
     bool voidedCountsAsSat = true;
     bool halfMarks = false;
     bool hideRanks = false;
+    QString assignScheme;  // 新高考 等级赋分 scheme; empty for none
     GradeMode gradeMode = GradeMode::ByShare;
     QString letterShares;  // "90,80,70,60"
     QString rankShares;    // "15,35,35,13,2"

@@ -28,7 +28,9 @@ namespace {
 // Numbers sort as numbers ("+12" above "9"), "-" (no figure) below them all.
 constexpr int kSortRole = Qt::UserRole + 1;
 
-QWidget* tablePage(const AnalysisTable& table, QWidget* parent) {
+}  // namespace
+
+QWidget* analysisTablePage(const AnalysisTable& table, QWidget* parent) {
     auto* page = new QWidget(parent);
     auto* model = new QStandardItemModel(int(table.rows.size()), int(table.header.size()), page);
     model->setHorizontalHeaderLabels(table.header);
@@ -66,8 +68,6 @@ QWidget* tablePage(const AnalysisTable& table, QWidget* parent) {
     return page;
 }
 
-}  // namespace
-
 AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& output, UserDialogs& dialogs, QWidget* owner)
     : QWidget(owner), output_(output), dialogs_(dialogs) {
     setObjectName(QStringLiteral("analysisForm"));
@@ -76,7 +76,7 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
     setAttribute(Qt::WA_DeleteOnClose);
     tabs_ = new QTabWidget(this);
     tabs_->setObjectName(QStringLiteral("analysisTabs"));
-    for (const AnalysisTable& t : output_.tables) tabs_->addTab(tablePage(t, tabs_), t.title);
+    for (const AnalysisTable& t : output_.tables) tabs_->addTab(analysisTablePage(t, tabs_), t.title);
     if (!output_.draft.isEmpty()) {
         draft_ = new QPlainTextEdit(tabs_);
         draft_->setObjectName(QStringLiteral("analysisDraft"));

@@ -11,6 +11,10 @@ namespace velmora {
 
 class UserDialogs;
 
+// A table in a view sortable by any column (numbers as numbers, "-" below them),
+// its notes beneath: a tab of the year-group windows.
+QWidget* analysisTablePage(const AnalysisTable& table, QWidget* parent);
+
 // The tables of a year-group analysis, one tab each, sortable by any column;
 // the 质量分析 draft in an editable box. 保存 writes every table and the draft
 // as edited (text, GBK, as the reports are saved), or the shown table as CSV.

@@ -102,6 +102,7 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     installRecentBooks(*this);
     installAddStudents(*this);
     installShortcutSchemes(*this);
+    installAssignCommands(*this);
 
     // Start-up: the defaults of the statistics, and the menus that need a book off.
     state_.settings.passScore = 60;

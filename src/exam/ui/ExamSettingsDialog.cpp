@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "assign/ChoiceSheet.h"
 #include "exam/SettingsForm.h"
 #include "exam/ui/ExamOverlay.h"
 #include "gradebook/RecordSet.h"
@@ -109,6 +110,11 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
     gradesLayout->addRow(QStringLiteral("A、B、C、D 得分率下限（%）："), letterShares_);
     rankShares_ = lineEdit(QStringLiteral("rankShares"), grades);
     gradesLayout->addRow(QStringLiteral("A、B、C、D、E 人数比例（%）："), rankShares_);
+    assignScheme_ = new QComboBox(grades);
+    assignScheme_->setObjectName(QStringLiteral("assignScheme"));
+    assignScheme_->addItem(QStringLiteral("不用（不是新高考选科考试）"), QString());
+    for (const QString& name : records_.db() ? schemeNames(*records_.db()) : QStringList()) assignScheme_->addItem(name, name);
+    gradesLayout->addRow(QStringLiteral("新高考等级赋分方案："), assignScheme_);
 
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("errorLabel"));
@@ -162,6 +168,8 @@ void ExamSettingsDialog::fill() {
     gradeMode_->setCurrentIndex(int(form.gradeMode));
     letterShares_->setText(form.letterShares);
     rankShares_->setText(form.rankShares);
+    if (assignScheme_->findData(form.assignScheme) < 0) assignScheme_->addItem(form.assignScheme, form.assignScheme);
+    assignScheme_->setCurrentIndex(assignScheme_->findData(form.assignScheme));
 }
 
 bool ExamSettingsDialog::confirm() {
@@ -180,6 +188,7 @@ bool ExamSettingsDialog::confirm() {
     form.gradeMode = GradeMode(gradeMode_->currentIndex());
     form.letterShares = letterShares_->text();
     form.rankShares = rankShares_->text();
+    form.assignScheme = assignScheme_->currentData().toString();
 
     ExamSettings settings;
     QString why;

@@ -41,6 +41,7 @@ private:
     QComboBox* gradeMode_;
     QLineEdit* letterShares_;
     QLineEdit* rankShares_;
+    QComboBox* assignScheme_;
     QLabel* error_;
 };
 

@@ -1,0 +1,31 @@
+// 统计 → 等级赋分…: the teacher picks the books of the year group; the window
+// assigns, ranks and keeps 选科 through the open book's connection where it is one of them.
+#include "app/ui/DailyCommands.h"
+#include "app/ui/MainWindow.h"
+#include "assign/ui/AssignWindow.h"
+#include "gradebook/RecordSet.h"
+#include "shell/AppState.h"
+#include "shell/ui/UserDialogs.h"
+
+namespace velmora {
+
+void installAssignCommands(MainWindow& window) {
+    QAction* item = window.addMenuItem(QStringLiteral("tj"), QStringLiteral("dengjifufen"), QStringLiteral("等级赋分…"));
+    QObject::connect(item, &QAction::triggered, &window, [&window] {
+        const QString tip = QStringLiteral("等级赋分-提示");
+        window.dialogs().message(&window, QStringLiteral("请选择本次考试全年级的成绩册（可一次选择多个）。"), tip);
+        const QStringList books = window.dialogs().openFileNames(&window, QStringLiteral("成绩册文件(*.vmb)|*.vmb"));
+        if (books.isEmpty()) return;
+        AppState& state = window.state();
+        auto* assign = new AssignWindow(books, state.data1.db(), state.bookPath, state.editAllowed(), window.dialogs(), &window);
+        QString error;
+        if (!assign->refresh(&error)) {
+            delete assign;
+            window.dialogs().message(&window, error, tip, Buttons::Ok, Icon::Exclamation);
+            return;
+        }
+        assign->show();
+    });
+}
+
+}  // namespace velmora

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPushButton>
+#include <QSortFilterProxyModel>
+#include <QTabWidget>
+#include <QTableView>
+
+#include "MainWindowFixture.h"
+#include "assign/ui/AssignWindow.h"
+#include "gradebook/Sqlite.h"
+
+using namespace velmora;
+using namespace velmora::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kSubjects{u"语文"_s, u"数学"_s, u"英语"_s, u"物理"_s, u"历史"_s,
+                            u"化学"_s, u"生物"_s, u"政治"_s, u"地理"_s};
+
+QVariantMap student(const QString& number, const QString& name, QList<QVariant> marks) {
+    QVariantMap row{{u"学号"_s, number}, {u"姓名"_s, name}};
+    for (int i = 0; i < kSubjects.size() && i < marks.size(); ++i)
+        if (!marks[i].isNull()) row.insert(kSubjects[i], marks[i]);
+    return row;
+}
+
+class AssignWindowTest : public MainWindowTest {
+protected:
+    QStringList books;
+    const QVariant none;
+
+    void SetUp() override {
+        MainWindowTest::SetUp();
+        books << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSubjects,
+                                  {student(u"1"_s, u"P1"_s, {120, 130, 110, 80, none, 90, 70, none, none}),
+                                   student(u"2"_s, u"P2"_s, {110, 120, 100, 70, none, 80, none, 60, none}),
+                                   student(u"3"_s, u"H1"_s, {100, 90, 100, none, 85, none, none, 75, 88})})
+              << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSubjects,
+                                  {student(u"11"_s, u"P3"_s, {110, 100, 100, 90, none, 70, 80, none, none}),
+                                   student(u"13"_s, u"H2"_s, {95, 95, 95, none, 70, none, 90, none, 60})});
+        open(books[0]);
+    }
+
+    AssignWindow* openAssign() {
+        dialogs.choose(books.join(u'\n'));
+        trigger(u"dengjifufen");
+        return find<AssignWindow>(u"assignForm");
+    }
+    QTableView* studentView(AssignWindow* w) {
+        return w->findChild<QTabWidget*>(u"assignTabs"_s)->widget(0)->findChild<QTableView*>();
+    }
+    static QString cell(QTableView* view, int row, const QString& head) {
+        const QAbstractItemModel* m = view->model();
+        for (int c = 0; c < m->columnCount(); ++c)
+            if (m->headerData(c, Qt::Horizontal).toString() == head) return m->index(row, c).data().toString();
+        return u"?"_s;
+    }
+    static int columnOf(QTableView* view, const QString& head) {
+        for (int c = 0; c < view->model()->columnCount(); ++c)
+            if (view->model()->headerData(c, Qt::Horizontal).toString() == head) return c;
+        return -1;
+    }
+};
+
+}  // namespace
+
+TEST_F(AssignWindowTest, MenuShowsTheYearGroupSortsAndSaves) {
+    AssignWindow* w = openAssign();
+    ASSERT_NE(w, nullptr) << dialogs.messageTexts().join(u'\n').toStdString();
+    QTableView* view = studentView(w);
+    ASSERT_EQ(view->model()->rowCount(), 5);
+    // 物理类 P1 360+80+100+70 = 610, P2 330+70+85+70 = 555, P3 310+90+70+85 = 555.
+    view->sortByColumn(columnOf(view, u"赋分总分"_s), Qt::DescendingOrder);
+    EXPECT_EQ(cell(view, 0, u"姓名"_s), u"P1"_s);
+    EXPECT_EQ(cell(view, 0, u"类内名次"_s), u"1"_s);
+    EXPECT_EQ(cell(view, 4, u"姓名"_s), u"H2"_s);
+
+    if (const QByteArray shot = qgetenv("VELMORA_ASSIGN_SHOT"); !shot.isEmpty()) w->grab().save(QString::fromLocal8Bit(shot));
+
+    const QString csv = dir.path(u"赋分.csv"_s);
+    dialogs.choose(csv);
+    w->findChild<QPushButton*>(u"assignSave"_s)->click();
+    QFile file(csv);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(QString::fromUtf8(file.readLine()).startsWith(u"学号,姓名,班级,选科组合,首选科目,化学原始分,化学等级,化学赋分"_s));
+    // Never over a book of the year group.
+    dialogs.choose(books[1]);
+    w->findChild<QPushButton*>(u"assignSave"_s)->click();
+    EXPECT_TRUE(dialogs.messageTexts().last().contains(u"是成绩册，不会用报表覆盖它"_s));
+}
+
+TEST_F(AssignWindowTest, TypedChoiceIsKeptThroughTheOpenBook) {
+    AssignWindow* w = openAssign();
+    ASSERT_NE(w, nullptr);
+    QTableView* view = studentView(w);
+    view->setCurrentIndex(view->model()->index(1, 0));  // P2, 物化政 from the marks
+    dialogs.type(u"物理 化学 生物"_s);
+    w->findChild<QPushButton*>(u"assignEditChoice"_s)->click();
+    view = studentView(w);
+    EXPECT_EQ(cell(view, 1, u"选科组合"_s), u"物化生"_s);
+    EXPECT_EQ(cell(view, 1, u"赋分总分"_s), QString());  // no 生物 mark
+    Stmt kept(*state->data1.db(), u"SELECT au_id, choice FROM velmora_choice"_s);
+    ASSERT_TRUE(kept.next());
+    EXPECT_EQ(kept.integer(0), 2);
+    EXPECT_EQ(kept.text(1), u"物化生"_s);
+
+    // A combination that does not fit is refused by name, and nothing is kept.
+    view->setCurrentIndex(view->model()->index(0, 0));
+    dialogs.type(u"物史地"_s);
+    w->findChild<QPushButton*>(u"assignEditChoice"_s)->click();
+    EXPECT_EQ(dialogs.messageTexts().last(), u"选科“物史地”不合 3+1+2 方案：物理和历史都是首选科目，只能选一门。"_s);
+    EXPECT_EQ(cell(studentView(w), 0, u"选科组合"_s), u"物化生"_s);
+}
+
+TEST_F(AssignWindowTest, LockedBookIsNotWritten) {
+    state->editProtect = u"y"_s;
+    state->loggedIn = false;
+    AssignWindow* w = openAssign();
+    ASSERT_NE(w, nullptr);
+    studentView(w)->setCurrentIndex(studentView(w)->model()->index(1, 0));
+    dialogs.type(u"物化生"_s);
+    w->findChild<QPushButton*>(u"assignEditChoice"_s)->click();
+    EXPECT_TRUE(dialogs.messageTexts().last().contains(u"修改保护"_s)) << dialogs.messageTexts().last().toStdString();
+    EXPECT_EQ(cell(studentView(w), 1, u"选科组合"_s), u"物化政"_s);
+}
