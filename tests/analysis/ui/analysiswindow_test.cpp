@@ -41,7 +41,9 @@ TEST_F(AnalysisWindowTest, MenuItemsFollowTheDescribedOnes) {
     const QList<QAction*> items = window->menu(u"tj"_s)->actions();
     QStringList captions;
     for (QAction* a : items.mid(items.indexOf(action(u"gaikuang")) + 1)) captions << a->text();
-    EXPECT_EQ(captions, (QStringList{QString(), u"班级对比…"_s, u"标准分…"_s, u"进步分析…"_s, u"重点学生…"_s, u"质量分析…"_s}));
+    // 等级赋分… (新高考) comes after the described year-group analyses.
+    EXPECT_EQ(captions, (QStringList{QString(), u"班级对比…"_s, u"标准分…"_s, u"进步分析…"_s, u"重点学生…"_s, u"质量分析…"_s,
+                                     u"等级赋分…"_s}));
 }
 
 TEST_F(AnalysisWindowTest, ComparisonOpensASortableTableAndSavesCsv) {
