@@ -554,11 +554,13 @@ bool readPacket(const QString& path, Packet* out, QString* error) {
                                          .arg(name).arg(*it).arg(p.line).arg(p.name));
             rowLine.insert(p.row, p.line);
         }
+        // Within a class: a year group's books may each number their students from 1.
+        const QString numberKey = p.className + QChar(0x1f) + p.number;
         if (!p.number.isEmpty()) {
-            if (auto it = numberLine.constFind(p.number); it != numberLine.constEnd())
+            if (auto it = numberLine.constFind(numberKey); it != numberLine.constEnd())
                 return refuse(error, QStringLiteral("%1：学号 %2 出现了两次（第 %3 行和第 %4 行），请改正后再收回")
                                          .arg(name, p.number).arg(*it).arg(p.line));
-            numberLine.insert(p.number, p.line);
+            numberLine.insert(numberKey, p.line);
         }
     }
     return true;

@@ -263,3 +263,20 @@ TEST_F(Collect, PacketsAreNeverWrittenOverABook) {
     EXPECT_FALSE(makePacket({book}, dir.path(u"x.vmb"_s), {{u"物理"_s}, {}}, &error));
     EXPECT_TRUE(error.contains(u"没有“物理”"_s)) << error.toStdString();
 }
+
+TEST(CollectYearGroup, OnePacketForTwoClassBooksGoesBackToEachBooksOwnStudents) {
+    TempFolder dir;
+    // Each class numbers its students from 1.
+    const QString first = makeSubjectsBook(dir.path(u"一班.vmb"_s), {u"语文"_s, u"数学"_s},
+                                           {student(u"1"_s, u"一班"_s, u"甲"_s, 90, 80)});
+    const QString second = makeSubjectsBook(dir.path(u"二班.vmb"_s), {u"语文"_s, u"数学"_s},
+                                            {student(u"1"_s, u"二班"_s, u"乙"_s, 91, 70)});
+    const QString packet = dir.path(u"数学.vmb"_s);
+    QString error;
+    ASSERT_TRUE(makePacket({first, second}, packet, {{u"数学"_s}, {}}, &error)) << error.toStdString();
+    execSql(packet, u"UPDATE 地址薄 SET 数学 = 数学 + 1"_s);
+    EXPECT_EQ(merge(packet, first).status, 0);
+    EXPECT_EQ(merge(packet, second).status, 0);
+    EXPECT_EQ(columnText(first, u"数学"_s), bars(u"81"));
+    EXPECT_EQ(columnText(second, u"数学"_s), bars(u"71"));
+}
