@@ -361,6 +361,14 @@ void describeClassicPaste(const QStringList& lines, bool lastEnded, RosterBlockP
 
 }  // namespace
 
+QString rosterPasteTooLong(const QString& text) {
+    const qsizetype lines = normalizeLineEnds(text).count(kCrLf);
+    if (lines <= kMaxRosterPasteLines) return {};
+    return QStringLiteral("剪贴板中有 %1 行，一次最多粘贴 %2 名学生。请分几次粘贴，或用“文件”菜单的“从表格导入”。")
+        .arg(lines)
+        .arg(kMaxRosterPasteLines);
+}
+
 RosterBlockPaste pasteRosterBlock(RecordSet& records, const QString& text) {
     RosterBlockPaste result;
     const QString normal = normalizeLineEnds(text);

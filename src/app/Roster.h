@@ -73,6 +73,12 @@ struct RosterBlockPaste {
 };
 RosterBlockPaste pasteRosterBlock(RecordSet& records, const QString& text);
 
+// A roster block is a class or a year group; a paste of more lines than
+// kMaxRosterPasteLines (a whole district copied by mistake, which would hold the
+// window for minutes) is refused at once. The refusal, or empty when it fits.
+inline constexpr int kMaxRosterPasteLines = 10000;
+QString rosterPasteTooLong(const QString& text);
+
 // Appends the number, class, name and formal flag of every student of another
 // book, in its table order; then the first record becomes current.
 struct RosterImport {

@@ -439,6 +439,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             write.values.insert(kFormal, QStringLiteral("正式"));
         } else {
             ++summary.newNotAdded;
+            summary.notAdded.append(QStringLiteral("%1（%2）").arg(who, record.places.first()));
             continue;
         }
         // Marks that change: unchanged ones and a new student's identity are not counted.
@@ -449,7 +450,10 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     for (int i = 0; i < book.rows.size(); ++i) {
         const BookRow& row = book.rows[i];
         const bool inScope = options.classFilter.isEmpty() || row.cls.isEmpty() || row.cls == options.classFilter;
-        if (inScope && !matchedRows.contains(i)) ++summary.missing;
+        if (inScope && !matchedRows.contains(i)) {
+            ++summary.missing;
+            summary.missingStudents.append(describe(row));
+        }
     }
     if (summary.fileStudents == 0) {
         *error = QStringLiteral("%1：表中没有学生%2").arg(
@@ -538,7 +542,15 @@ QString summaryText(const Plan& plan)
     lines << QStringLiteral("对上的学生：%1").arg(s.matched);
     lines << QStringLiteral("新学生：%1%2").arg(s.added + s.newNotAdded).arg(
                  s.newNotAdded ? QStringLiteral("（未勾选添加新学生，不导入）") : QString());
+    // The students that did not match are named, a screenful at most.
+    auto names = [&](const QStringList& list) {
+        constexpr int kNamed = 20;
+        for (const QString& n : list.mid(0, kNamed)) lines << QStringLiteral("  ") + n;
+        if (list.size() > kNamed) lines << QStringLiteral("  ……还有 %1 名").arg(list.size() - kNamed);
+    };
+    names(s.notAdded);
     lines << QStringLiteral("成绩册中有、文件中没有的学生：%1").arg(s.missing);
+    names(s.missingStudents);
     lines << QStringLiteral("写入的成绩：%1，其中小数四舍五入：%2").arg(s.marks).arg(s.rounded);
     if (s.storedStatuses)
         lines << QStringLiteral("记为缺考、免考、缓考或作弊的单元格：%1").arg(s.storedStatuses);

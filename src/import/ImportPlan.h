@@ -47,6 +47,8 @@ struct Summary {
     int added = 0;
     int newNotAdded = 0;
     int missing = 0;                    // in the book but not in the file
+    QStringList notAdded;               // the new students left out, as described
+    QStringList missingStudents;        // the book's students the file does not have
     int marks = 0;                      // mark cells to be written
     int rounded = 0;
     int storedStatuses = 0;             // 缺考, 免考 ... cells recorded as the book's statuses

@@ -86,3 +86,11 @@ TEST_F(RosterBlock, AHeaderAloneAddsNobody) {
     EXPECT_EQ(column(u"姓名"_s), bars(u"老生"));
     EXPECT_TRUE(paste.summary.contains(u"添加了 0 名学生"_s));
 }
+
+TEST_F(RosterBlock, ABlockBeyondAYearGroupIsRefusedAtOnce) {
+    QString fits;
+    for (int i = 0; i < kMaxRosterPasteLines; ++i) fits += u"1\t三一\t甲\r\n"_s;
+    EXPECT_EQ(rosterPasteTooLong(fits), QString());
+    EXPECT_EQ(rosterPasteTooLong(fits + u"1\t三一\t甲\n"_s),
+              u"剪贴板中有 10001 行，一次最多粘贴 10000 名学生。请分几次粘贴，或用“文件”菜单的“从表格导入”。"_s);
+}

@@ -189,6 +189,9 @@ TEST(ImportUpdate, MatchesByNumberCountsAndListsOverwrites)
     EXPECT_EQ(s.overwrites[0].before, QStringLiteral("95"));
     EXPECT_EQ(s.overwrites[0].after, QStringLiteral("98"));
     EXPECT_TRUE(summaryText(plan).contains(u(u"1001 一班 张三 语文：95 → 98")));
+    // The student the file does not have is named, not only counted.
+    EXPECT_TRUE(summaryText(plan).contains(u(u"成绩册中有、文件中没有的学生：1\n  1003 一班 钱七\n")))
+        << summaryText(plan).toStdString();
     apply(plan);
     EXPECT_EQ(columnText(book, u(u"语文")), bars(u"98|90|50"));
     EXPECT_EQ(columnText(book, u(u"外语")), bars(u"80||")) << "英语 goes into the book's 外语";
@@ -196,6 +199,8 @@ TEST(ImportUpdate, MatchesByNumberCountsAndListsOverwrites)
     options.classFilter.clear();
     plan = planFor(file, book, options);
     EXPECT_EQ(plan.summary.newNotAdded, 2);
+    EXPECT_EQ(plan.summary.notAdded.size(), 2);
+    EXPECT_TRUE(plan.summary.notAdded.value(0).startsWith(u(u"2001 二班 王五（"))) << plan.summary.notAdded.value(0).toStdString();
     apply(plan);
     EXPECT_EQ(columnText(book, u(u"学号")), bars(u"1001|1002|1003"));
     options.newStudents = true;

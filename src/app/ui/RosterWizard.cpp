@@ -318,6 +318,10 @@ void RosterWizard::pasteCopiedRoster() {
         window_.dialogs().message(this, kCopyThreeColumns, kHint);
         return;
     }
+    if (const QString tooLong = rosterPasteTooLong(text); !tooLong.isEmpty()) {
+        window_.dialogs().message(this, tooLong, kHint);
+        return;
+    }
     ChangeLog::Operation op(window_.state().data1.db(), QStringLiteral("学生名单"));
     const RosterBlockPaste block = pasteRosterBlock(window_.state().data1, text);
     if (block.byHeader) {
