@@ -1,4 +1,5 @@
 #include "app/ui/MainWindow.h"
+#include "app/ui/ItemCommands.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -159,6 +160,8 @@ void MainWindow::buildMenus() {
     connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
     connect(addItem(file, QStringLiteral("fromSheet"), QStringLiteral("从表格导入…")), &QAction::triggered, this,
             &MainWindow::importSpreadsheet);
+    connect(addItem(file, QStringLiteral("xiaoti"), QStringLiteral("导入小题分…")), &QAction::triggered, this,
+            [this] { importItemSheet(*this); });
     connect(addItem(file, QStringLiteral("packetOut"), QStringLiteral("发出成绩收集表…")), &QAction::triggered, this,
             &MainWindow::sendPackets);
     connect(addItem(file, QStringLiteral("packetIn"), QStringLiteral("收回成绩收集表…")), &QAction::triggered, this,
@@ -229,6 +232,8 @@ void MainWindow::buildMenus() {
         connect(addItem(stats, QLatin1String(yearGroup[kind].first), caption), &QAction::triggered, this,
                 [this, kind, caption] { showYearGroupAnalysis(kind, caption.chopped(1)); });
     }
+    connect(addItem(stats, QStringLiteral("shijuan"), QStringLiteral("试卷分析…")), &QAction::triggered, this,
+            [this] { showItemAnalysis(*this); });
 
     QMenu* settings = addMenu(nullptr, QStringLiteral("shezhi"), QStringLiteral("设置(&Z)"));
     connect(addItem(settings, QStringLiteral("jgfenshu"), QStringLiteral("统计设置(&T)")), &QAction::triggered, this,
