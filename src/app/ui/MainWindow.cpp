@@ -221,6 +221,8 @@ void MainWindow::buildMenus() {
     connect(addItem(all, QStringLiteral("tjdk1"), QStringLiteral("单科统计分析(&D)"), QStringLiteral("Ctrl+F")),
             &QAction::triggered, this, &MainWindow::singleSubjectAnalysis);
     stats->addSeparator();
+    connect(addItem(stats, QStringLiteral("shijuan"), QStringLiteral("试卷分析…")), &QAction::triggered, this,
+            [this] { showItemAnalysis(*this); });
     connect(addItem(stats, QStringLiteral("gaikuang"), QStringLiteral("成绩概况(&K)")), &QAction::triggered, this,
             &MainWindow::showOverview);
     stats->addSeparator();
@@ -232,8 +234,6 @@ void MainWindow::buildMenus() {
         connect(addItem(stats, QLatin1String(yearGroup[kind].first), caption), &QAction::triggered, this,
                 [this, kind, caption] { showYearGroupAnalysis(kind, caption.chopped(1)); });
     }
-    connect(addItem(stats, QStringLiteral("shijuan"), QStringLiteral("试卷分析…")), &QAction::triggered, this,
-            [this] { showItemAnalysis(*this); });
 
     QMenu* settings = addMenu(nullptr, QStringLiteral("shezhi"), QStringLiteral("设置(&Z)"));
     connect(addItem(settings, QStringLiteral("jgfenshu"), QStringLiteral("统计设置(&T)")), &QAction::triggered, this,
