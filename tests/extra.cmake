@@ -58,3 +58,8 @@ add_executable(import_read_limited import/read_limited.cpp)
 target_link_libraries(import_read_limited PRIVATE velmora_core)
 add_dependencies(test_import import_read_limited)
 target_compile_definitions(test_import PRIVATE VELMORA_READ_LIMITED="$<TARGET_FILE:import_read_limited>")
+
+# Every writer against a book locked by its password, the command-line ones too.
+add_dependencies(test_app velmora-import velmora-report)
+target_compile_definitions(test_app PRIVATE VELMORA_IMPORT="$<TARGET_FILE:velmora-import>"
+                           VELMORA_REPORT="$<TARGET_FILE:velmora-report>")

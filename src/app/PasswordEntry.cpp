@@ -1,5 +1,6 @@
 #include "app/PasswordEntry.h"
 
+#include "gradebook/EditingLock.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
@@ -13,6 +14,7 @@ PasswordCheck checkBookPassword(AppState& state, const QString& entered, QString
     if (!readProtection(state, state.bookPath, ProtectionMode::Read, &stored, error))
         return PasswordCheck::Unreadable;
     if (!passwordMatches(entered, stored)) return PasswordCheck::Wrong;
+    unlockBook(state.bookPath);
     // A failed upgrade leaves the old form in the book; the next match tries again.
     if (isPlainPassword(stored)) upgradePlainPassword(state.bookPath, entered);
     return PasswordCheck::Matches;

@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 
+#include "gradebook/EditingLock.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -108,6 +109,7 @@ PasswordUpgrade upgradePlainPassword(const QString& path, const QString& entered
     const QString stored = record.mtext.trimmed();
     if (!isPlainPassword(stored) || !passwordMatches(entered, stored))
         return PasswordUpgrade::NotNeeded;
+    unlockBook(path);  // the password was given
     return writeProtection(path, stored, record.etext, record.otext, error)
                ? PasswordUpgrade::Upgraded
                : PasswordUpgrade::Failed;

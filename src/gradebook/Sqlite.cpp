@@ -3,7 +3,68 @@
 #include <QFileInfo>
 #include <sqlite3.h>
 
+#include "gradebook/EditingLock.h"
+#include "gradebook/Schema.h"
+
 namespace velmora {
+
+namespace {
+
+// What changes the file: every statement that writes a table, its schema, or the
+// header's own numbers. Temporary tables live outside the book.
+bool writesTheFile(int action, const char* first, const char* second, const char* database)
+{
+    const bool temp = database && qstrcmp(database, "temp") == 0;
+    switch (action) {
+        case SQLITE_INSERT:
+        case SQLITE_UPDATE:
+        case SQLITE_DELETE:
+            // SQLite names its own schema table when it reads a pragma's table; a
+            // statement of ours writes it only through writable_schema, refused below.
+            return !temp && first && qstrcmp(first, "sqlite_master") != 0 && qstrcmp(first, "sqlite_temp_master") != 0;
+        case SQLITE_CREATE_TABLE:
+        case SQLITE_CREATE_INDEX:
+        case SQLITE_CREATE_TRIGGER:
+        case SQLITE_CREATE_VIEW:
+        case SQLITE_DROP_TABLE:
+        case SQLITE_DROP_INDEX:
+        case SQLITE_DROP_TRIGGER:
+        case SQLITE_DROP_VIEW:
+        case SQLITE_ALTER_TABLE:
+        case SQLITE_REINDEX:
+        case SQLITE_ANALYZE:
+        case SQLITE_CREATE_VTABLE:
+        case SQLITE_DROP_VTABLE:
+            return !temp;
+        case SQLITE_ATTACH:
+            return true;
+        case SQLITE_PRAGMA:
+            // A pragma given a value that the file keeps.
+            return second && first &&
+                   (qstricmp(first, "user_version") == 0 || qstricmp(first, "application_id") == 0 ||
+                    qstricmp(first, "schema_version") == 0 || qstricmp(first, "writable_schema") == 0 ||
+                    qstricmp(first, "journal_mode") == 0);
+        default:
+            return false;
+    }
+}
+
+int editingLock(void* self, int action, const char* first, const char* second, const char* database, const char*)
+{
+    const Db* db = static_cast<const Db*>(self);
+    if (!writesTheFile(action, first, second, database)) return SQLITE_OK;
+    return bookUnlocked(db->guardedPath()) ? SQLITE_OK : SQLITE_DENY;
+}
+
+}  // namespace
+
+void Db::guardEditing(const QString& path)
+{
+    Stmt flag(*this, QStringLiteral("SELECT etext FROM %1 ORDER BY rowid LIMIT 1").arg(quoteIdentifier(kProtectionTable)));
+    if (!flag.next() || !guardsEditing(flag.text(0))) return;
+    guardedPath_ = path;
+    sqlite3_set_authorizer(db_, editingLock, this);
+}
 
 std::unique_ptr<Db> Db::open(const QString& path, Mode mode, QString* error) {
     auto fail = [&](const QString& why) {
@@ -35,7 +96,9 @@ std::unique_ptr<Db> Db::open(const QString& path, Mode mode, QString* error) {
     sqlite3_extended_result_codes(db, 1);
     // A second Velmora holding the same book waits a moment for a write instead of failing.
     sqlite3_busy_timeout(db, 3000);
-    return std::unique_ptr<Db>(new Db(db, mode == Mode::ReadOnly));
+    std::unique_ptr<Db> book(new Db(db, mode == Mode::ReadOnly));
+    if (mode == Mode::ReadWrite) book->guardEditing(path);
+    return book;
 }
 
 std::unique_ptr<Db> Db::openMemory(QString* error) {
@@ -69,7 +132,7 @@ bool Db::exec(const QString& sql, QString* error) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        if (error) *error = QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
+        if (error) *error = rc == SQLITE_AUTH ? lockedBookText() : QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
         sqlite3_free(message);
         return false;
     }
@@ -78,15 +141,18 @@ bool Db::exec(const QString& sql, QString* error) {
 
 long long Db::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
 
-QString Db::lastError() const { return QString::fromUtf8(sqlite3_errmsg(db_)); }
+QString Db::lastError() const
+{
+    return sqlite3_errcode(db_) == SQLITE_AUTH ? lockedBookText() : QString::fromUtf8(sqlite3_errmsg(db_));
+}
 
 int Db::lastErrorCode() const { return sqlite3_extended_errcode(db_); }
 
 Stmt::Stmt(const Db& db, const QString& sql) : db_(db.handle()) {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
-        error_ = QString::fromUtf8(sqlite3_errmsg(db_));
         code_ = sqlite3_extended_errcode(db_);
+        error_ = code_ == SQLITE_AUTH ? lockedBookText() : QString::fromUtf8(sqlite3_errmsg(db_));
         failed_ = true;
         sqlite3_finalize(stmt_);
         stmt_ = nullptr;
@@ -210,6 +276,8 @@ QString bookFailureText(int code, const QString& message, const QString& operati
                               "请用有写入权限的帐户打开它一次。")
             .arg(operation);
     switch (code & 0xff) {
+        case SQLITE_AUTH:
+            return lockedBookText();
         case SQLITE_BUSY:
         case SQLITE_LOCKED:
             return QStringLiteral("成绩册正被另一个程序使用，现在不能%1。请等那个程序完成或关闭它后再试。").arg(operation);

@@ -41,10 +41,17 @@ public:
     int lastErrorCode() const;
     long long lastInsertRowId() const;
 
+    // Whether the book's protection record guards editing, as read when it was opened;
+    // its writes then pass the editing lock (gradebook/EditingLock.h).
+    bool guarded() const { return !guardedPath_.isEmpty(); }
+    const QString& guardedPath() const { return guardedPath_; }
+
 private:
     Db(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
+    void guardEditing(const QString& path);
     sqlite3* db_;
     bool readOnly_;
+    QString guardedPath_;
 };
 
 class Stmt {

@@ -2,9 +2,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QRegularExpression>
 
 #include "core/Files.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
@@ -51,6 +53,9 @@ bool digestPlainPassword(const QString& path, QString* error) {
     if (!readProtectionRecord(path, &record)) return true;  // no mtable record: nothing to protect
     const QString stored = record.mtext.trimmed();
     if (!isPlainPassword(stored)) return true;
+    // The password is there to read: the new book is opened with it, and locked again after.
+    unlockBook(path);
+    const auto relock = qScopeGuard([&] { lockBook(path); });
     if (!writeProtection(path, stored, record.etext, record.otext, error)) return false;
     auto db = Db::open(path, Db::Mode::ReadWrite, error);
     return db && db->exec(QStringLiteral("VACUUM"), error);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Files.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/Sqlite.h"
 #include "items/ItemReport.h"
 #include "reports/OverviewReport.h"
@@ -112,6 +113,9 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
     option(QStringLiteral("places"), QStringLiteral("进步/退步: a move of at least N places (default 5 % of the year group)."),
            QStringLiteral("N"));
     option(QStringLiteral("rank"), QStringLiteral("With --class: compute totals and ranks first (总分排名)."));
+    option(QStringLiteral("password-file"),
+           QStringLiteral("With --rank, for a book whose editing is guarded by a password: the password, as the first line of FILE."),
+           QStringLiteral("FILE"));
     option(QStringLiteral("group"),
            QStringLiteral("A 小计 group of report columns, as their digits 1 to 9 (e.g. 123); may be repeated."),
            QStringLiteral("DIGITS"));
@@ -170,6 +174,7 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
     }
     o->classReport = has("class");
     o->rank = has("rank");
+    o->passwordFile = value("password-file");
     o->overview = has("overview");
     for (const QString& v : parser.values(QStringLiteral("group"))) {
         if (v.isEmpty()) return fail(QStringLiteral("--group needs column digits"));
@@ -386,6 +391,10 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
                 return result;
             }
             if (o.rank) {
+                if (!unlockForCommand(path, o.passwordFile, &why)) {
+                    result.error = withPath(path, why);
+                    return result;
+                }
                 const RankResult ranked = totalAndRank(rs, state.settings);
                 if (!ranked.done()) {
                     result.error = withPath(path, ranked.message.text);

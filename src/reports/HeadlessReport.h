@@ -26,6 +26,7 @@ struct HeadlessOptions {
     QString column;      // --column NAME
     bool classReport = false;
     bool rank = false;
+    QString passwordFile;  // --password-file FILE: unlocks a guarded book for --rank
     QStringList groups;  // --group DIGITS, as 小计 group texts
     bool totals = false;
     bool overview = false;  // --overview: 成绩概况 of each book instead

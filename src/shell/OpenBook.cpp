@@ -5,6 +5,7 @@
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 #include "shell/AppState.h"
+#include "gradebook/EditingLock.h"
 
 namespace velmora {
 
@@ -74,6 +75,7 @@ bool openBook(AppState& state, std::unique_ptr<Db> db, const QString& path, QStr
     state.bookKind = state.data1.fieldName(4) == QStringLiteral("平时1") ? 1 : 6;
     state.hasPassword = false;
     state.loggedIn = false;
+    lockBook(path);
     ProtectionRecord record;
     const bool read = readProtectionRecord(*state.data1.db(), &record);
     if (read) takeProtection(state, record, ProtectionMode::Open, nullptr);

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 
 #include "TestBooks.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
@@ -138,8 +140,12 @@ TEST_F(WriteProtection, StoresTheDigestOrNomimaWithTheFlags) {
     EXPECT_EQ(r.etext, QStringLiteral("y"));
     EXPECT_EQ(r.otext, QStringLiteral("n"));
 
+    // Clearing it is refused until the password is given, as the window asks for the old one.
+    EXPECT_FALSE(writeProtection(book, std::nullopt, QStringLiteral("n"), QStringLiteral("y"), &error));
+    ASSERT_TRUE(unlockWithPassword(book, QStringLiteral("秘密"), &error)) << error.toStdString();
     ASSERT_TRUE(
         writeProtection(book, std::nullopt, QStringLiteral("n"), QStringLiteral("y"), &error));
+    lockBook(book);
     r = record(book);
     EXPECT_EQ(r.mtext, kNoPassword);
     EXPECT_EQ(r.etext, QStringLiteral("n"));
@@ -150,6 +156,8 @@ TEST_F(WriteProtection, WidensAnOldTextTenColumnKeepingEveryValue) {
     const QString book = makeOldBook(dir.path(QStringLiteral("old.vmb")), QStringLiteral("abc"));
     EXPECT_EQ(record(book).mtextSize, 10);
     QString error;
+    ASSERT_TRUE(unlockWithPassword(book, QStringLiteral("abc"), &error)) << error.toStdString();
+    const auto relock = qScopeGuard([&] { lockBook(book); });
     ASSERT_TRUE(writeProtection(book, QStringLiteral("新密码"), QStringLiteral("y"),
                                 QStringLiteral("n"), &error))
         << error.toStdString();

@@ -2,8 +2,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <gtest/gtest.h>
 
+#include "gradebook/EditingLock.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -67,6 +69,12 @@ QStringList columnText(const QString& path, const QString& column) {
 }
 
 void execSql(const QString& path, const QString& sql) {
+    // As another program would, past the editing lock of this one.
+    const bool wasUnlocked = bookUnlocked(path);
+    unlockBook(path);
+    const auto relock = qScopeGuard([&] {
+        if (!wasUnlocked) lockBook(path);
+    });
     QString error;
     auto db = Db::open(path, QFileInfo::exists(path) ? Db::Mode::ReadWrite : Db::Mode::Create, &error);
     ASSERT_TRUE(db) << error.toStdString();

@@ -14,6 +14,7 @@
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/EditingLock.h"
 
 namespace velmora {
 
@@ -97,6 +98,7 @@ void LoginDialog::tryLogin() {
 
 void LoginDialog::reject() {
     window_->state().loggedIn = false;
+    lockBook(window_->state().bookPath);
     hide();
 }
 

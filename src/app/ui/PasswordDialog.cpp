@@ -15,6 +15,7 @@
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/UserDialogs.h"
+#include "gradebook/EditingLock.h"
 
 namespace velmora {
 
@@ -236,8 +237,11 @@ void PasswordDialog::clearPassword() {
 bool PasswordDialog::writeOrSay(const std::optional<QString>& password, const QString& editFlag,
                                 const QString& openFlag, const QString& failure) {
     QString error;
-    if (writeProtection(window_->state().bookPath, password, editFlag, openFlag, &error))
+    if (writeProtection(window_->state().bookPath, password, editFlag, openFlag, &error)) {
+        // Who set the password knows it: editing stays open until the book is opened again.
+        if (password) unlockBook(window_->state().bookPath);
         return true;
+    }
     window_->dialogs().message(this, failure.arg(error), kAppTitle);
     return false;
 }

@@ -6,6 +6,7 @@
 
 #include "collect/MergeCommand.h"
 #include "core/CommandLine.h"
+#include "gradebook/EditingLock.h"
 #include "import/ImportPlan.h"
 #include "items/ItemCommand.h"
 
@@ -44,7 +45,9 @@ int main(int argc, char** argv)
     const QCommandLineOption single(QStringLiteral("single"), QStringLiteral("新建的成绩册为单科成绩册。"));
     const QCommandLineOption encoding(QStringLiteral("encoding"), QStringLiteral("CSV 文件的编码（如 GB18030、UTF-8），默认自动识别。"),
                                       QStringLiteral("NAME"));
-    parser.addOptions({sheet, cls, key, map, newStudents, dryRun, single, encoding});
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("成绩册有编辑密码时，从这个文件的第一行读密码。"), QStringLiteral("FILE"));
+    parser.addOptions({sheet, cls, key, map, newStudents, dryRun, single, encoding, passwordFile});
     // A returned subject packet is merged three ways, never imported over the book.
     const QCommandLineOption merge(QStringLiteral("merge"), QStringLiteral("FILE 是填好的成绩收集表：三方合并回成绩册（见 velmora-packet）。"));
     const QCommandLineOption theirs(QStringLiteral("theirs"), QStringLiteral("与 --merge 同用：冲突都取收集表中的。"));
@@ -112,7 +115,7 @@ int main(int argc, char** argv)
     }
     print(stdout, summaryText(plan));
     if (parser.isSet(dryRun)) return 0;
-    if (!applyPlan(plan, &error)) {
+    if (!velmora::unlockForCommand(args[1], parser.value(passwordFile), &error) || !applyPlan(plan, &error)) {
         print(stderr, error + QLatin1Char('\n'));
         return 1;
     }
