@@ -9,6 +9,7 @@ namespace velmora {
 namespace {
 
 const QString kRecentKey = QStringLiteral("recentBooks");
+const QString kFittedKey = QStringLiteral("fittedBooks");
 
 QString sameFileKey(const QString& path) {
     const QFileInfo info(path);
@@ -43,6 +44,16 @@ QStringList loadRecentBooks() {
     QStringList books = settings.value(kRecentKey).toStringList();
     books.removeAll(QString());
     return books.mid(0, kRecentBookCount);
+}
+
+bool columnsFitted(const QString& path) {
+    const QStringList books = QSettings(kSettingsOrganization, kSettingsApplication).value(kFittedKey).toStringList();
+    return withoutRecentBook(books, path).size() != books.size();
+}
+
+void rememberColumnsFitted(const QString& path) {
+    QSettings settings(kSettingsOrganization, kSettingsApplication);
+    settings.setValue(kFittedKey, withRecentBook(settings.value(kFittedKey).toStringList(), path));
 }
 
 void saveRecentBooks(const QStringList& books) {

@@ -21,4 +21,10 @@ QStringList withoutRecentBook(const QStringList& books, const QString& path);
 QStringList loadRecentBooks();
 void saveRecentBooks(const QStringList& books);
 
+// The books whose columns the teacher fitted (适应列宽): they open fitted again.
+// Kept beside the recent books, not in the book, so that a view leaves the file
+// alone; as many are remembered as recent books.
+bool columnsFitted(const QString& path);
+void rememberColumnsFitted(const QString& path);
+
 }  // namespace velmora

@@ -15,6 +15,7 @@
 
 #include "shell/AppState.h"
 #include "app/BlockPaste.h"
+#include "app/RecentBooks.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
 #include "shell/ui/UserDialogs.h"
@@ -101,6 +102,7 @@ void EditCommands::bookOpened() {
         action->setChecked(db && bookOption(*db, option, byDefault).toInt() == 1);
     }
     applyRecordNumberSwitch();
+    if (db && columnsFitted(window_.state().data1.path())) window_.grid()->view()->resizeColumnsToContents();
 }
 
 void EditCommands::setOption(QAction* action, const QString& name) {
@@ -258,7 +260,10 @@ bool EditCommands::removeSelected() {
     return true;
 }
 
-void EditCommands::fitColumns() { window_.grid()->view()->resizeColumnsToContents(); }
+void EditCommands::fitColumns() {
+    window_.grid()->view()->resizeColumnsToContents();
+    if (window_.state().data1.isBound()) rememberColumnsFitted(window_.state().data1.path());
+}
 
 void EditCommands::applyRecordNumberSwitch() {
     const RecordSet& records = window_.state().data1;

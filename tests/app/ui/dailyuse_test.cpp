@@ -302,6 +302,10 @@ TEST_F(DailyUseTest, TheWindowStartsAtTheDescribedSizeAndTheGridFollowsWhenItGro
     open(path);
     trigger(u"shiyingliekuan");
     EXPECT_GE(view()->columnWidth(kName), view()->fontMetrics().horizontalAdvance(u"欧阳司马诸葛"_s));
+    const int fitted = view()->columnWidth(kFinal);
+    EXPECT_NE(fitted, twips(700));
+    open(path);  // the book opens fitted again
+    EXPECT_EQ(view()->columnWidth(kFinal), fitted);
     trigger(u"xianshijiluhao");
     EXPECT_TRUE(view()->isColumnHidden(0));
     trigger(u"pa2");  // a sort reads the book again; the column stays hidden
