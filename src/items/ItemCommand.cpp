@@ -23,6 +23,16 @@ int runItemImport(const ItemImportCommand& c, FILE* out, FILE* err) {
     options.replaceMarks = c.replaceMarks;
     ItemImportPlan plan;
     QString error;
+    if (c.blueprint) {
+        QString summary;
+        if (!import::readWorkbook(c.file, &workbook, &error, read) ||
+            !importBlueprint(workbook, c.book, c.subject, &summary, &error)) {
+            print(err, error + QLatin1Char('\n'));
+            return 1;
+        }
+        print(out, summary);
+        return 0;
+    }
     if (!import::readWorkbook(c.file, &workbook, &error, read) ||
         !makeItemImportPlan(workbook, c.book, options, &plan, &error)) {
         print(err, error + QLatin1Char('\n'));

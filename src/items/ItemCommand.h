@@ -13,6 +13,7 @@ struct ItemImportCommand {
     QByteArray encoding;
     bool replaceMarks = false;
     bool dryRun = false;
+    bool blueprint = false;  // FILE is the 双向细目表 (题号, 知识点, 能力层次)
 };
 
 // velmora-import --items: reads the sheet, prints what it would write, and

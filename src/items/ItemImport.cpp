@@ -437,6 +437,79 @@ bool applyItemImportPlan(const ItemImportPlan& plan, QString* error) {
     return ok;
 }
 
+bool importBlueprint(const import::Workbook& workbook, const QString& bookPath, const QString& subject,
+                     QString* summary, QString* error) {
+    const QString fileName = QFileInfo(workbook.path).fileName(), bookName = QFileInfo(bookPath).fileName();
+    QString why;
+    if (!checkGradeBook(bookPath, &why)) {
+        *error = why;
+        return false;
+    }
+    auto db = Db::open(bookPath, Db::Mode::ReadWrite, error);
+    if (!db) return false;
+    if (db->readOnly() || !mayWrite(bookPath)) {
+        *error = QStringLiteral("%1：成绩册是只读的，没有导入双向细目表").arg(bookName);
+        return false;
+    }
+    QList<Question> questions;
+    if (!loadQuestions(*db, subject, &questions, error)) return false;
+    if (questions.isEmpty()) {
+        *error = QStringLiteral("%1：没有“%2”的小题，请先导入小题分").arg(bookName, subject);
+        return false;
+    }
+    static const QRegularExpression separators(QStringLiteral("[、，,;；/]"));
+    QStringList problems;
+    int set = 0;
+    bool found = false;
+    for (const import::Sheet& sheet : workbook.sheets) {
+        for (int h = 0; h < std::min<int>(int(sheet.rows.size()), 15) && !found; ++h) {
+            const QStringList& header = sheet.rows[h];
+            const qsizetype label = header.indexOf(QStringLiteral("题号"));
+            const qsizetype point = header.indexOf(QStringLiteral("知识点"));
+            const qsizetype level = header.indexOf(QStringLiteral("能力层次"));
+            if (label < 0 || (point < 0 && level < 0)) continue;
+            found = true;
+            for (int r = h + 1; r < sheet.rows.size(); ++r) {
+                const QStringList& cells = sheet.rows[r];
+                const QString raw = cells.value(label).trimmed();
+                if (raw.isEmpty()) continue;
+                const QString where = QStringLiteral("工作表“%1”第 %2 行").arg(sheet.name).arg(r + 1);
+                const QString name = questionLabel(raw, subject).isEmpty() ? raw : questionLabel(raw, subject);
+                const auto q = std::find_if(questions.begin(), questions.end(), [&](const Question& x) { return x.label == name; });
+                if (q == questions.end()) {
+                    problems << QStringLiteral("%1：试卷没有第 %2 题").arg(where, raw);
+                    continue;
+                }
+                if (point >= 0) {
+                    q->points.clear();
+                    for (const QString& p : cells.value(point).split(separators, Qt::SkipEmptyParts))
+                        if (!p.trimmed().isEmpty()) q->points << p.trimmed();
+                }
+                if (level >= 0) {
+                    const QString l = cells.value(level).trimmed();
+                    if (!l.isEmpty() && !abilityLevels().contains(l))
+                        problems << QStringLiteral("%1：能力层次“%2”不是%3之一").arg(where, l, abilityLevels().join(QStringLiteral("、")));
+                    q->level = l;
+                }
+                ++set;
+            }
+        }
+    }
+    if (!found) problems << QStringLiteral("找不到含“题号”和“知识点”或“能力层次”的表头");
+    if (!problems.isEmpty()) {
+        *error = QStringLiteral("%1：双向细目表有误，没有导入：\n%2").arg(fileName, problems.mid(0, kListedProblems).join(QLatin1Char('\n')));
+        return false;
+    }
+    ChangeLog::Operation logged(db.get(), QStringLiteral("导入双向细目表"));
+    Transaction write(*db);
+    if (!saveQuestions(*db, subject, questions, &why) || !write.commit(&why)) {
+        *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, why);
+        return false;
+    }
+    *summary = QStringLiteral("“%1”的 %2 道题设了知识点或能力层次。\n").arg(subject).arg(set);
+    return true;
+}
+
 QString itemImportSummary(const ItemImportPlan& p) {
     QStringList lines;
     QStringList labels;

@@ -53,6 +53,13 @@ bool applyItemImportPlan(const ItemImportPlan& plan, QString* error);
 // The plan as the teacher reads it before confirming.
 QString itemImportSummary(const ItemImportPlan& plan);
 
+// A 双向细目表 sheet (题号, 知识点, 能力层次) onto the subject's questions in the
+// book, in one logged transaction. Several points in a cell are separated by 、
+// or commas. A label the paper lacks or an unknown level refuses the sheet,
+// naming its row; then nothing is written. *summary says what was set.
+bool importBlueprint(const import::Workbook& workbook, const QString& bookPath, const QString& subject,
+                     QString* summary, QString* error);
+
 // Writes a subject mark into the classic cell (rounded half to even, the exact
 // mark beside it when it has a tenth) and forgets a status the cell had; inside
 // the caller's transaction.

@@ -147,6 +147,28 @@ TEST_F(ItemImportFixture, BadSheetsRefusedNamingThePlace) {
     EXPECT_EQ(after.readAll(), before);
 }
 
+TEST_F(ItemImportFixture, BlueprintSetsPointsAndLevels) {
+    ItemImportPlan plan;
+    QString error, summary;
+    ASSERT_TRUE(makeItemImportPlan(sheet(kPlatformSheet), book, subject(u"数学"_s), &plan, &error));
+    ASSERT_TRUE(applyItemImportPlan(plan, &error)) << error.toStdString();
+    const QString blueprint = u"题号,知识点,能力层次\n1,集合,识记\n2,\"函数、集合\",理解\n12(1),函数,应用\n"_s;
+    for (const auto& [bad, why] : {std::pair{u"99,数列,应用\n"_s, u"工作表“小题分”第 5 行：试卷没有第 99 题"_s},
+                                   std::pair{u"13,数列,背诵\n"_s, u"第 5 行：能力层次“背诵”不是识记、理解、应用、综合之一"_s}}) {
+        EXPECT_FALSE(importBlueprint(sheet(blueprint + bad), book, u"数学"_s, &summary, &error));
+        EXPECT_TRUE(error.contains(why)) << error.toStdString();
+    }
+    ASSERT_TRUE(importBlueprint(sheet(blueprint), book, u"数学"_s, &summary, &error)) << error.toStdString();
+    auto db = Db::open(book, Db::Mode::ReadOnly, &error);
+    QList<Question> questions;
+    ASSERT_TRUE(loadQuestions(*db, u"数学"_s, &questions, &error));
+    EXPECT_EQ(questions[1].points, (QStringList{u"函数"_s, u"集合"_s}));
+    EXPECT_EQ(questions[1].level, u"理解"_s);
+    EXPECT_EQ(questions[2].points, QStringList{u"函数"_s});
+    EXPECT_TRUE(questions[3].points.isEmpty());
+    EXPECT_EQ(questions[0].key, u"B"_s);  // the rest of the paper is untouched
+}
+
 TEST_F(ItemImportFixture, BookWithoutTheSubjectOrStudents) {
     ItemImportPlan plan;
     QString error;

@@ -58,7 +58,9 @@ int main(int argc, char** argv)
                                    QStringLiteral("SUBJECT"));
     const QCommandLineOption replaceMarks(QStringLiteral("replace-marks"),
                                           QStringLiteral("与 --items 同用：科目成绩与小题合计不同时，改为小题合计。"));
-    parser.addOptions({items, replaceMarks});
+    const QCommandLineOption blueprint(QStringLiteral("blueprint"),
+                                       QStringLiteral("与 --items 同用：FILE 是双向细目表（题号、知识点、能力层次）。"));
+    parser.addOptions({items, replaceMarks, blueprint});
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("表格文件"));
     parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("成绩册（.vmb）"));
 
@@ -67,15 +69,15 @@ int main(int argc, char** argv)
     if (args.size() != 2) return commandLine.usageError(QStringLiteral("需要表格文件和成绩册两个参数"));
     if ((parser.isSet(theirs) || parser.isSet(ours)) && !parser.isSet(merge))
         return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只与 --merge 同用"));
-    if (parser.isSet(replaceMarks) && !parser.isSet(items))
-        return commandLine.usageError(QStringLiteral("--replace-marks 只与 --items 同用"));
+    if ((parser.isSet(replaceMarks) || parser.isSet(blueprint)) && !parser.isSet(items))
+        return commandLine.usageError(QStringLiteral("--replace-marks 和 --blueprint 只与 --items 同用"));
     if (parser.isSet(items)) {
         if (parser.isSet(merge)) return commandLine.usageError(QStringLiteral("--items 和 --merge 不能同用"));
         const QStringList sheets = parser.values(sheet);
         if (sheets.size() > 1) return commandLine.usageError(QStringLiteral("--items 只导入一个工作表"));
         velmora::items::ItemImportCommand command{args[0], args[1], parser.value(items).trimmed(), sheets.value(0),
                                                   parser.value(encoding).toLatin1(), parser.isSet(replaceMarks),
-                                                  parser.isSet(dryRun)};
+                                                  parser.isSet(dryRun), parser.isSet(blueprint)};
         if (command.subject.isEmpty()) return commandLine.usageError(QStringLiteral("--items 需要科目名"));
         return velmora::items::runItemImport(command, stdout, stderr);
     }
