@@ -3,6 +3,7 @@
 #include <QFile>
 
 #include "TestBooks.h"
+#include "SeniorBooks.h"
 #include "analysis/Analyses.h"
 #include "assign/Assign.h"
 #include "assign/AssignCommand.h"
@@ -220,16 +221,6 @@ TEST(ChoiceList, FirstAndSecondColumnsAndARowThatDoesNotFit) {
 
 namespace {
 
-const QStringList kSubjects{u"语文"_s, u"数学"_s, u"英语"_s, u"物理"_s, u"历史"_s,
-                            u"化学"_s, u"生物"_s, u"政治"_s, u"地理"_s};
-
-QVariantMap student(const QString& number, const QString& name, QList<QVariant> marks) {
-    QVariantMap row{{u"学号"_s, number}, {u"姓名"_s, name}};
-    for (int i = 0; i < kSubjects.size() && i < marks.size(); ++i)
-        if (!marks[i].isNull()) row.insert(kSubjects[i], marks[i]);
-    return row;
-}
-
 // Two classes of one year group, 物理类 and 历史类 mixed. Every figure below is
 // worked by hand from the rule (see the comments in the tests).
 struct YearGroupFixture : ::testing::Test {
@@ -239,15 +230,15 @@ struct YearGroupFixture : ::testing::Test {
 
     void SetUp() override {
         //                                语   数   英   物  史   化  生  政  地
-        books << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSubjects,
-                                  {student(u"1"_s, u"P1"_s, {120, 130, 110, 80, none, 90, 70, none, none}),
-                                   student(u"2"_s, u"P2"_s, {110, 120, 100, 70, none, 80, none, 60, none}),
-                                   student(u"3"_s, u"H1"_s, {100, 90, 100, none, 85, none, none, 75, 88})})
-              << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSubjects,
-                                  {student(u"11"_s, u"P3"_s, {110, 100, 100, 90, none, 70, 80, none, none}),
-                                   student(u"12"_s, u"P4"_s, {100, 100, 100, 60, none, 60, none, none, 50}),
-                                   student(u"13"_s, u"H2"_s, {95, 95, 95, none, 70, none, 90, none, 60}),
-                                   student(u"14"_s, u"H3"_s, {90, 90, 90, none, none, none, none, none, none})});
+        books << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSeniorSubjects,
+                                  {seniorStudent(u"1"_s, u"P1"_s, {120, 130, 110, 80, none, 90, 70, none, none}),
+                                   seniorStudent(u"2"_s, u"P2"_s, {110, 120, 100, 70, none, 80, none, 60, none}),
+                                   seniorStudent(u"3"_s, u"H1"_s, {100, 90, 100, none, 85, none, none, 75, 88})})
+              << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSeniorSubjects,
+                                  {seniorStudent(u"11"_s, u"P3"_s, {110, 100, 100, 90, none, 70, 80, none, none}),
+                                   seniorStudent(u"12"_s, u"P4"_s, {100, 100, 100, 60, none, 60, none, none, 50}),
+                                   seniorStudent(u"13"_s, u"H2"_s, {95, 95, 95, none, 70, none, 90, none, 60}),
+                                   seniorStudent(u"14"_s, u"H3"_s, {90, 90, 90, none, none, none, none, none, none})});
         // H3 keeps 史生政 in the book and was absent from 历史.
         QString error;
         ASSERT_TRUE(saveChoices(books[1], {{4, u"历史+生物+政治"_s}}, &error)) << error.toStdString();
@@ -300,7 +291,7 @@ TEST_F(YearGroupFixture, TotalsAndRanksWithinEachTrack) {
 }
 
 TEST_F(YearGroupFixture, RefusedWhenAChoiceCannotBeFound) {
-    appendRows(books[0], {student(u"4"_s, u"X1"_s, {100, 100, 100, 70, 70, 60, none, none, none})});
+    appendRows(books[0], {seniorStudent(u"4"_s, u"X1"_s, {100, 100, 100, 70, 70, 60, none, none, none})});
     ChoiceGroup group;
     AssignOutcome outcome;
     QString error;

@@ -7,6 +7,7 @@
 #include <QTableView>
 
 #include "MainWindowFixture.h"
+#include "../SeniorBooks.h"
 #include "assign/ui/AssignWindow.h"
 #include "gradebook/Sqlite.h"
 
@@ -16,16 +17,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kSubjects{u"语文"_s, u"数学"_s, u"英语"_s, u"物理"_s, u"历史"_s,
-                            u"化学"_s, u"生物"_s, u"政治"_s, u"地理"_s};
-
-QVariantMap student(const QString& number, const QString& name, QList<QVariant> marks) {
-    QVariantMap row{{u"学号"_s, number}, {u"姓名"_s, name}};
-    for (int i = 0; i < kSubjects.size() && i < marks.size(); ++i)
-        if (!marks[i].isNull()) row.insert(kSubjects[i], marks[i]);
-    return row;
-}
-
 class AssignWindowTest : public MainWindowTest {
 protected:
     QStringList books;
@@ -33,13 +24,13 @@ protected:
 
     void SetUp() override {
         MainWindowTest::SetUp();
-        books << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSubjects,
-                                  {student(u"1"_s, u"P1"_s, {120, 130, 110, 80, none, 90, 70, none, none}),
-                                   student(u"2"_s, u"P2"_s, {110, 120, 100, 70, none, 80, none, 60, none}),
-                                   student(u"3"_s, u"H1"_s, {100, 90, 100, none, 85, none, none, 75, 88})})
-              << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSubjects,
-                                  {student(u"11"_s, u"P3"_s, {110, 100, 100, 90, none, 70, 80, none, none}),
-                                   student(u"13"_s, u"H2"_s, {95, 95, 95, none, 70, none, 90, none, 60})});
+        books << makeSubjectsBook(dir.path(u"一班.vmb"_s), kSeniorSubjects,
+                                  {seniorStudent(u"1"_s, u"P1"_s, {120, 130, 110, 80, none, 90, 70, none, none}),
+                                   seniorStudent(u"2"_s, u"P2"_s, {110, 120, 100, 70, none, 80, none, 60, none}),
+                                   seniorStudent(u"3"_s, u"H1"_s, {100, 90, 100, none, 85, none, none, 75, 88})})
+              << makeSubjectsBook(dir.path(u"二班.vmb"_s), kSeniorSubjects,
+                                  {seniorStudent(u"11"_s, u"P3"_s, {110, 100, 100, 90, none, 70, 80, none, none}),
+                                   seniorStudent(u"13"_s, u"H2"_s, {95, 95, 95, none, 70, none, 90, none, 60})});
         open(books[0]);
     }
 
