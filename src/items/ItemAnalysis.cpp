@@ -168,8 +168,9 @@ ItemAnalysis analyseItems(const ItemData& data) {
         for (int s : top) tally(counts.top, s);
         for (int s : bottom) tally(counts.bottom, s);
         if (question.kind == QuestionKind::Single) {
+            // A key of no letter (none given) compares with nothing.
             const int key = std::countr_zero(choiceBits(question.key));
-            for (int letter = 0; letter < 4; ++letter)
+            for (int letter = 0; letter < 4 && key < 4; ++letter)
                 if (letter != key && counts.top[letter] > counts.top[key])
                     out.items[q].flags << QStringLiteral("高分组选%1多于答案").arg(QChar(u'A' + letter));
         }
