@@ -140,7 +140,23 @@ bool NewFile::place(bool replace, QString* error, bool* exists, std::optional<QF
     return false;
 }
 
+bool holdsGradeBook(const QString& path) {
+    QFile file(path);  // opening follows a link to what it names
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = file.read(32);
+    return head.startsWith(QByteArray("SQLite format 3\0", 16)) ||
+           head.mid(4).startsWith(QByteArray("Standard Jet DB")) || head.mid(4).startsWith(QByteArray("Standard ACE DB"));
+}
+
+QString gradeBookTargetText(const QString& path) {
+    return QStringLiteral("%1 是一份成绩册，不能把输出保存在它上面。请另选文件名。").arg(QDir::toNativeSeparators(path));
+}
+
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error) {
+    if (holdsGradeBook(path)) {
+        if (error) *error = gradeBookTargetText(path);
+        return false;
+    }
     // A link is followed: the file it names gets the new content, the link stays.
     const QFileInfo info(path);
     NewFile file(info.isSymLink() ? info.symLinkTarget() : path);

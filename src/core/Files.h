@@ -57,10 +57,17 @@ private:
     QTemporaryFile temp_;
 };
 
+// Whether the file at path, followed through links, is a grade book by its content
+// (an SQLite database, or a Jet-era book), whatever its name.
+bool holdsGradeBook(const QString& path);
+// The sentence an output gives when its target is a grade book.
+QString gradeBookTargetText(const QString& path);
+
 // Writes bytes to path whole or not at all: into a temporary file in the same
 // folder, renamed over the target only after every write, the flush to the disk
 // and the close succeeded. On a failure the temporary file is removed, a file
-// already at path stays as it was, and *error says why.
+// already at path stays as it was, and *error says why. A grade book, or a link
+// to one, is never the target.
 bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error);
 
 // Gives a file a second name in the same folder (a hard link) without touching

@@ -24,6 +24,10 @@ bool WriteTarget::reserve(QString* error) {
                      .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName());
         return false;
     }
+    if (holdsGradeBook(path_)) {
+        *error = gradeBookTargetText(path_);
+        return false;
+    }
     if (info.exists() && !mayWrite(path_)) {
         *error = QStringLiteral("文件 %1 是只读的，不能覆盖它。请另选文件名。").arg(QDir::toNativeSeparators(path_));
         return false;
