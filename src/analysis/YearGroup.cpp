@@ -19,11 +19,10 @@ bool loadBook(const QString& path, int index, YearGroup* group, QList<QHash<QStr
         *error = path + QStringLiteral(": ") + why;
         return false;
     };
-    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("文件不存在"));
-    QString why;
-    std::unique_ptr<Db> db = Db::open(path, Db::Mode::ReadOnly, &why);
     QList<FieldDef> fields;
-    if (!db || !readFields(*db, kTable, &fields, &why)) return fail(why.isEmpty() ? QStringLiteral("不是成绩册") : why);
+    std::unique_ptr<Db> db = openBookToRead(path, &fields, error);
+    if (!db) return false;
+    QString why;
     GroupBook book{path, {}, {}};
     ExamBook exam;
     if (!ExamBook::load(*db, &exam, &why)) return fail(why);

@@ -204,6 +204,14 @@ std::unique_ptr<Db> openGradeBook(const QString& path, QString* error, const QSt
     return db;
 }
 
+std::unique_ptr<Db> openBookToRead(const QString& path, QList<FieldDef>* fields, QString* error) {
+    QString why;
+    std::unique_ptr<Db> db = openGradeBook(path, &why, QStringLiteral("统计"), mayWrite(path));
+    if (db && !readFields(*db, kGradeTable, fields, &why)) db.reset();
+    if (!db && error) *error = path + QStringLiteral(": ") + why;
+    return db;
+}
+
 bool checkGradeTable(const Db& db, QString* error, const QString& operation) {
     auto fail = [&](const QString& why) {
         if (error) *error = why;

@@ -65,6 +65,11 @@ bool checkGradeBook(const QString& path, QString* error, const QString& operatio
 // book: opened for writing when writable is true and the file allows it. Null
 // with *error when the file is not a grade book.
 std::unique_ptr<Db> openGradeBook(const QString& path, QString* error, const QString& operation, bool writable);
+// A book read by a command or an analysis, opened as the window opens it (for writing
+// where the file allows, so that a journal a killed writer left is rolled back
+// first), checked as a grade book, with its grade table's columns. Null with
+// "path: why" in *error.
+std::unique_ptr<Db> openBookToRead(const QString& path, QList<FieldDef>* fields, QString* error);
 // The part of that check that looks inside an open book.
 bool checkGradeTable(const Db& db, QString* error, const QString& operation = QStringLiteral("打开"));
 

@@ -45,11 +45,10 @@ bool loadBook(const QString& path, int index, ItemGroup* group, QString* error) 
         *error = path + QStringLiteral(": ") + why;
         return false;
     };
-    if (!QFileInfo(path).isFile()) return fail(QStringLiteral("文件不存在"));
-    QString why;
-    std::unique_ptr<Db> db = Db::open(path, Db::Mode::ReadOnly, &why);
     QList<FieldDef> fields;
-    if (!db || !readFields(*db, kGradeTable, &fields, &why)) return fail(why.isEmpty() ? QStringLiteral("不是成绩册") : why);
+    std::unique_ptr<Db> db = openBookToRead(path, &fields, error);
+    if (!db) return false;
+    QString why;
     db->mapForWalking();
     QList<Question> questions;
     if (!loadQuestions(*db, group->subject, &questions, &why)) return fail(why);

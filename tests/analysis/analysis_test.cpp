@@ -80,6 +80,33 @@ TEST_F(YearGroupFixture, ClassComparisonFiguresAndCsv) {
               "三班,数学,0,-,-,-,-,-,-,-,-\r\n"_s);
 }
 
+// A writer killed in the middle of a write leaves the book half written and its
+// journal beside it; an analysis opens the book as the window does, so the journal is
+// rolled back and the book is read as it was before the write.
+TEST_F(YearGroupFixture, ABookAKilledWriterLeftIsRolledBackAndRead) {
+    const QString crashed = dir.path(u"一班断电.vmb"_s);
+    {
+        QString error;
+        auto db = Db::open(now[0], Db::Mode::ReadWrite, &error);
+        ASSERT_TRUE(db) << error.toStdString();
+        // A small cache spills the changed pages into the file before the commit.
+        ASSERT_TRUE(db->exec(u"PRAGMA cache_size = 2; BEGIN; UPDATE 地址薄 SET 语文 = 0; "
+                             "CREATE TABLE filler (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                             "FROM n WHERE i < 300) INSERT INTO filler SELECT randomblob(2000) FROM n;"_s,
+                             &error))
+            << error.toStdString();
+        ASSERT_TRUE(QFile::exists(now[0] + u"-journal"_s));
+        ASSERT_TRUE(QFile::copy(now[0], crashed));
+        ASSERT_TRUE(QFile::copy(now[0] + u"-journal"_s, crashed + u"-journal"_s));
+        db->exec(u"ROLLBACK"_s);
+    }
+    const AnalysisOutput out = run({AnalysisKind::Compare}, {crashed, now[1], now[2]});
+    ASSERT_FALSE(out.tables.isEmpty());
+    EXPECT_EQ(out.tables[0].rows[0].mid(0, 4), (QStringList{u"一班"_s, u"语文"_s, u"3"_s, u"60.00"_s}))
+        << out.tables[0].rows[0].join(u',').toStdString();
+    EXPECT_FALSE(QFile::exists(crashed + u"-journal"_s));
+}
+
 TEST_F(YearGroupFixture, ThresholdsComeFromEachBooksSettings) {
     // 一班 marks out of 150 with its own lines: 90 of 150 is exactly 及格 (60 %), not 优秀;
     // 60 sits on the 低分 line (40 %), 30 under it.
