@@ -148,7 +148,8 @@ bool slipsForBook(const QString& path, const SlipOptions& options, SlipSet* set,
     RecordSet records;
     QString why;
     ExamBook book;
-    if (!records.bind(path, &why, true) || !ExamBook::load(*records.db(), &book, &why)) {
+    // Bound as the window binds, so that a journal a killed writer left is rolled back.
+    if (!records.bind(path, &why) || !ExamBook::load(*records.db(), &book, &why)) {
         *error = QStringLiteral("%1：%2").arg(path, why);
         return false;
     }

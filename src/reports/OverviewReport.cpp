@@ -137,7 +137,9 @@ QString overviewReportText(const RecordSet& records, const ExamBook& book) {
 
 bool overviewReportForBook(const QString& path, QString* text, QString* error) {
     RecordSet records;
-    if (!records.bind(path, error, true)) return false;
+    // Bound as the window binds (for writing where the file allows), so that a journal a
+    // killed writer left is rolled back rather than refusing the book.
+    if (!records.bind(path, error)) return false;
     ExamBook book;
     if (!ExamBook::load(*records.db(), &book, error)) return false;
     *text = overviewReportText(records, book);

@@ -11,7 +11,9 @@
 #include "gradebook/RecordSet.h"
 #include "gradebook/Sqlite.h"
 #include "import/SheetReader.h"
+#include "outputs/Slips.h"
 #include "reports/HeadlessReport.h"
+#include "reports/OverviewReport.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -84,27 +86,36 @@ TEST_F(YearGroupFixture, ClassComparisonFiguresAndCsv) {
 // journal beside it; an analysis opens the book as the window does, so the journal is
 // rolled back and the book is read as it was before the write.
 TEST_F(YearGroupFixture, ABookAKilledWriterLeftIsRolledBackAndRead) {
-    const QString crashed = dir.path(u"一班断电.vmb"_s);
-    {
+    // A copy of 一班 taken while a write was half done: the file and its journal.
+    auto crashedCopy = [&](const QString& name) {
+        const QString crashed = dir.path(name);
         QString error;
         auto db = Db::open(now[0], Db::Mode::ReadWrite, &error);
-        ASSERT_TRUE(db) << error.toStdString();
+        EXPECT_TRUE(db) << error.toStdString();
         // A small cache spills the changed pages into the file before the commit.
-        ASSERT_TRUE(db->exec(u"PRAGMA cache_size = 2; BEGIN; UPDATE 地址薄 SET 语文 = 0; "
+        EXPECT_TRUE(db->exec(u"PRAGMA cache_size = 2; BEGIN; UPDATE 地址薄 SET 语文 = 0; "
                              "CREATE TABLE filler (b BLOB); WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
                              "FROM n WHERE i < 300) INSERT INTO filler SELECT randomblob(2000) FROM n;"_s,
                              &error))
             << error.toStdString();
-        ASSERT_TRUE(QFile::exists(now[0] + u"-journal"_s));
-        ASSERT_TRUE(QFile::copy(now[0], crashed));
-        ASSERT_TRUE(QFile::copy(now[0] + u"-journal"_s, crashed + u"-journal"_s));
+        EXPECT_TRUE(QFile::exists(now[0] + u"-journal"_s));
+        EXPECT_TRUE(QFile::copy(now[0], crashed));
+        EXPECT_TRUE(QFile::copy(now[0] + u"-journal"_s, crashed + u"-journal"_s));
         db->exec(u"ROLLBACK"_s);
-    }
-    const AnalysisOutput out = run({AnalysisKind::Compare}, {crashed, now[1], now[2]});
+        return crashed;
+    };
+    const QString analysed = crashedCopy(u"一班断电.vmb"_s);
+    const AnalysisOutput out = run({AnalysisKind::Compare}, {analysed, now[1], now[2]});
     ASSERT_FALSE(out.tables.isEmpty());
     EXPECT_EQ(out.tables[0].rows[0].mid(0, 4), (QStringList{u"一班"_s, u"语文"_s, u"3"_s, u"60.00"_s}))
         << out.tables[0].rows[0].join(u',').toStdString();
-    EXPECT_FALSE(QFile::exists(crashed + u"-journal"_s));
+    EXPECT_FALSE(QFile::exists(analysed + u"-journal"_s));
+
+    QString text, error;
+    EXPECT_TRUE(overviewReportForBook(crashedCopy(u"概况.vmb"_s), &text, &error)) << error.toStdString();
+    SlipSet slips;
+    EXPECT_TRUE(slipsForBook(crashedCopy(u"成绩条.vmb"_s), {}, &slips, &error)) << error.toStdString();
+    EXPECT_EQ(slips.slips.size(), 3);
 }
 
 TEST_F(YearGroupFixture, ThresholdsComeFromEachBooksSettings) {
