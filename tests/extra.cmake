@@ -60,6 +60,6 @@ add_dependencies(test_import import_read_limited)
 target_compile_definitions(test_import PRIVATE VELMORA_READ_LIMITED="$<TARGET_FILE:import_read_limited>")
 
 # Every writer against a book locked by its password, the command-line ones too.
-add_dependencies(test_app velmora-import velmora-report)
+add_dependencies(test_app velmora-import velmora-report velmora-packet)
 target_compile_definitions(test_app PRIVATE VELMORA_IMPORT="$<TARGET_FILE:velmora-import>"
-                           VELMORA_REPORT="$<TARGET_FILE:velmora-report>")
+                           VELMORA_REPORT="$<TARGET_FILE:velmora-report>" VELMORA_PACKET="$<TARGET_FILE:velmora-packet>")

@@ -159,4 +159,16 @@ TEST(LockedBook, EveryWriterIsRefusedUntilThePasswordIsGiven)
     EXPECT_EQ(run(QStringLiteral(VELMORA_IMPORT), {QStringLiteral("--password-file"), passwordFile, csv, imported}, &err), 0)
         << err.toStdString();
     EXPECT_NE(digestOf(imported), unchanged);
+
+    // A subject packet records itself in the book it is made from.
+    const QString sent = locked(makeSubjectsBook(dir.path(QStringLiteral("发出.vmb")), subjects, subjectRows));
+    const QByteArray unsent = digestOf(sent);
+    const QStringList make{QStringLiteral("make"), QStringLiteral("--subject"), subjects.first(), sent};
+    EXPECT_NE(run(QStringLiteral(VELMORA_PACKET), make + QStringList{dir.path(QStringLiteral("包1.vmb"))}, &err), 0);
+    EXPECT_TRUE(err.contains(QStringLiteral("--password-file"))) << err.toStdString();
+    EXPECT_EQ(digestOf(sent), unsent);
+    EXPECT_EQ(run(QStringLiteral(VELMORA_PACKET),
+                  make + QStringList{QStringLiteral("--password-file"), passwordFile, dir.path(QStringLiteral("包2.vmb"))}, &err),
+              0)
+        << err.toStdString();
 }

@@ -7,6 +7,7 @@
 #include "collect/MergeCommand.h"
 #include "collect/Packet.h"
 #include "core/CommandLine.h"
+#include "gradebook/EditingLock.h"
 
 using velmora::CommandLine;
 using namespace velmora::collect;
@@ -39,7 +40,10 @@ int main(int argc, char** argv) {
     const QCommandLineOption theirs(QStringLiteral("theirs"), QStringLiteral("冲突都取收集表中的。"));
     const QCommandLineOption ours(QStringLiteral("ours"), QStringLiteral("冲突都保留成绩册中的。"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("只显示合并的结果，不写入。"));
-    parser.addOptions({subject, cls, theirs, ours, dryRun});
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("成绩册的编辑受密码保护时，存有密码的文件（第一行）。"),
+                                          QStringLiteral("FILE"));
+    parser.addOptions({subject, cls, theirs, ours, dryRun, passwordFile});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("make 或 merge"));
     parser.addPositionalArgument(QStringLiteral("FILES"), QStringLiteral("make：成绩册... 收集表；merge：收集表 成绩册"),
                                  QStringLiteral("FILES..."));
@@ -58,7 +62,10 @@ int main(int argc, char** argv) {
         const QString out = args.takeLast();
         QString error;
         int students = 0;
-        if (!makePacket(args, out, options, &error, &students)) {
+        // Making a packet records it in each book: a guarded book needs its password.
+        bool unlocked = true;
+        for (const QString& book : args) unlocked = unlocked && velmora::unlockForCommand(book, parser.value(passwordFile), &error);
+        if (!unlocked || !makePacket(args, out, options, &error, &students)) {
             print(stderr, error + QLatin1Char('\n'));
             return 1;
         }
@@ -75,6 +82,10 @@ int main(int argc, char** argv) {
         if (parser.isSet(theirs) && parser.isSet(ours))
             return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只能给一个"));
         const Choice choice = parser.isSet(theirs) ? Choice::Theirs : parser.isSet(ours) ? Choice::Ours : Choice::Undecided;
+        if (QString error; !parser.isSet(dryRun) && !velmora::unlockForCommand(args[1], parser.value(passwordFile), &error)) {
+            print(stderr, error + QLatin1Char('\n'));
+            return 1;
+        }
         return runMerge(args[0], args[1], choice, parser.isSet(dryRun), stdout, stderr);
     }
     return commandLine.usageError(command.isEmpty() ? QStringLiteral("需要命令 make 或 merge")

@@ -86,6 +86,10 @@ int main(int argc, char** argv)
             return commandLine.usageError(QStringLiteral("--theirs 和 --ours 只能给一个"));
         using velmora::collect::Choice;
         const Choice choice = parser.isSet(theirs) ? Choice::Theirs : parser.isSet(ours) ? Choice::Ours : Choice::Undecided;
+        if (QString error; !parser.isSet(dryRun) && !velmora::unlockForCommand(args[1], parser.value(passwordFile), &error)) {
+            std::fprintf(stderr, "%s\n", qUtf8Printable(error));
+            return 1;
+        }
         return velmora::collect::runMerge(args[0], args[1], choice, parser.isSet(dryRun), stdout, stderr);
     }
 
