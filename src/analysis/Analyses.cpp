@@ -338,7 +338,7 @@ QList<AnalysisTable> standardTables(const YearGroup& g) {
         t.rows << row;
     }
     t.notes << QStringLiteral("T = 50 + 10 × (成绩 - 全年级平均分) ÷ 标准差（标准差以实考人数为分母）；标准分总分为各科 T 之和，"
-                              "缺考某科者不计；优势/劣势学科为 T 高于/低于本人各科平均 T 至少 5 的科目。");
+                              "缺考某科者不计；标准分名次按标准分总分，名次 = 1 + 更高者人数，同分同名次，其后的名次空出（“总分排名”写入成绩册的名次不空出）；优势/劣势学科为 T 高于/低于本人各科平均 T 至少 5 的科目。");
     for (int s = 0; s < g.subjects.size(); ++s) {
         const SubjectSpread& sp = scores.spread[s];
         if (sp.sd <= kEps)
@@ -377,7 +377,7 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
                                 optText(r.tNow), optText(r.tBefore), change(r.tNow, r.tBefore),
                                 m >= p.places ? QStringLiteral("进步") : m <= -p.places ? QStringLiteral("退步") : QString()};
     }
-    all.notes << QStringLiteral("总分为各科之和（缺考任一科者不计）；名次为全年级名次；名次变化 = 上次名次 - 本次名次，"
+    all.notes << QStringLiteral("总分为各科之和（缺考任一科者不计）；名次为全年级名次（名次 = 1 + 更高者人数，同分同名次，其后的名次空出（“总分排名”写入成绩册的名次不空出））；名次变化 = 上次名次 - 本次名次，"
                                 "上升至少 %1 名为进步，下降至少 %1 名为退步。")
                      .arg(p.places);
     QStringList missing;
