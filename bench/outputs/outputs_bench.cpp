@@ -73,7 +73,7 @@ void BM_Chart21Columns(benchmark::State& state) {
     const HeadlessResult report = runHeadlessReport(options);
     if (!report.ok) state.SkipWithError(report.error.toUtf8().constData());
     for (auto _ : state) {
-        const QList<ChartSpec> charts = reportCharts(report.report, report.text);
+        const QList<ChartPlan> charts = reportCharts(report.report, report.text);
         QImage image(chartsPictureSize(1), QImage::Format_RGB32);
         image.fill(Qt::white);
         QPainter painter(&image);

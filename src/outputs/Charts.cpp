@@ -43,13 +43,13 @@ ChartSeries rowSeries(const ReportTable& table, const QString& name, int row, co
     return s;
 }
 
-QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool classReport) {
+QList<ChartPlan> bandCharts(const ReportTable& table, const QString& title, bool classReport) {
     const QList<int> columns = usedColumns(table);
     if (columns.isEmpty()) return {};
     const int first = classReport ? kClassFirstBand : kSingleFirstBand;
     const int bands = classReport ? kClassBands : kSingleBands;
     const QStringList& labels = classReport ? classRowLabels() : singleRowLabels();
-    ChartSpec plan;
+    ChartPlan plan;
     plan.title = title + (classReport ? QStringLiteral("：各班总分分数段人数") : QStringLiteral("：各分数段人数"));
     plan.xTitle = classReport ? QStringLiteral("总分分数段") : QStringLiteral("分数段");
     plan.yTitle = QStringLiteral("人数");
@@ -63,9 +63,9 @@ QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool
         }
         plan.series << s;
     }
-    QList<ChartSpec> charts{plan};
+    QList<ChartPlan> charts{plan};
     if (!classReport) {
-        ChartSpec rates;
+        ChartPlan rates;
         rates.title = title + QStringLiteral("：平均分与及格率");
         rates.xTitle = QStringLiteral("统计列");
         rates.yTitle = QStringLiteral("分 / %");
@@ -77,8 +77,8 @@ QList<ChartSpec> bandCharts(const ReportTable& table, const QString& title, bool
     return charts;
 }
 
-ChartSpec perClassChart(const AnalysisTable& t, int valueColumn, const QString& what) {
-    ChartSpec plan;
+ChartPlan perClassChart(const AnalysisTable& t, int valueColumn, const QString& what) {
+    ChartPlan plan;
     plan.title = t.title + QStringLiteral("：各班") + what;
     plan.xTitle = QStringLiteral("班级");
     plan.yTitle = what;
@@ -120,11 +120,11 @@ QString reportTitle(const QString& text) {
     return {};
 }
 
-QList<ChartSpec> reportCharts(const ReportTable& table, const QString& text) {
+QList<ChartPlan> reportCharts(const ReportTable& table, const QString& text) {
     return bandCharts(table, reportTitle(text), isClassReport(text));
 }
 
-QList<ChartSpec> analysisCharts(const AnalysisTable& t) {
+QList<ChartPlan> analysisCharts(const AnalysisTable& t) {
     if (t.title == QStringLiteral("班级对比")) {
         const int average = int(t.header.indexOf(QStringLiteral("平均分")));
         const int pass = int(t.header.indexOf(QStringLiteral("及格率")));
@@ -135,8 +135,8 @@ QList<ChartSpec> analysisCharts(const AnalysisTable& t) {
         const int now = int(t.header.indexOf(QStringLiteral("标准分总分")));
         const int before = int(t.header.indexOf(QStringLiteral("上次标准分总分")));
         if (now < 0 || before < 0) return {};
-        ChartSpec plan;
-        plan.kind = ChartSpec::Kind::Scatter;
+        ChartPlan plan;
+        plan.kind = ChartPlan::Kind::Scatter;
         plan.title = t.title + QStringLiteral("：本次与上次标准分总分");
         plan.xTitle = QStringLiteral("上次标准分总分");
         plan.yTitle = QStringLiteral("本次标准分总分");

@@ -17,7 +17,7 @@ struct ChartSeries {
     QList<double> values;  // one per category
 };
 
-struct ChartSpec {
+struct ChartPlan {
     enum class Kind { Bars, Lines, Scatter };
     Kind kind = Kind::Bars;
     QString title;
@@ -34,12 +34,12 @@ QString reportTitle(const QString& text);
 // single-subject report the band counts of every column and the average and pass
 // rate per column, for a class report the total-score bands per class. None for
 // an empty table.
-QList<ChartSpec> reportCharts(const ReportTable& table, const QString& text);
+QList<ChartPlan> reportCharts(const ReportTable& table, const QString& text);
 
 // The charts of a year-group table: 班级对比 gives the average and the pass rate
 // of each class per subject, 进步分析 a scatter of this exam's 标准分总分 against
 // the last one's. Other tables have none.
-QList<ChartSpec> analysisCharts(const AnalysisTable& table);
+QList<ChartPlan> analysisCharts(const AnalysisTable& table);
 
 // The leading number of a report cell (" 12 (40.00%)" gives 12, " 88.89%" gives
 // 88.89, "+3" gives 3); none for a cell without one.

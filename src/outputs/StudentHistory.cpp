@@ -56,9 +56,9 @@ bool studentHistory(const StudentKey& student, const QList<QStringList>& exams, 
     return true;
 }
 
-ChartSpec historyChart(const QString& studentName, const QList<HistoryPoint>& points) {
-    ChartSpec plan;
-    plan.kind = ChartSpec::Kind::Lines;
+ChartPlan historyChart(const QString& studentName, const QList<HistoryPoint>& points) {
+    ChartPlan plan;
+    plan.kind = ChartPlan::Kind::Lines;
     plan.title = studentName + QStringLiteral(" 历次考试总分与标准分总分");
     plan.xTitle = QStringLiteral("考试");
     plan.yTitle = QStringLiteral("分");

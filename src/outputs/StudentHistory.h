@@ -29,6 +29,6 @@ bool studentHistory(const StudentKey& student, const QList<QStringList>& exams, 
                     QString* error);
 
 // The line chart of those points: 总分 and 标准分总分 across the exams.
-ChartSpec historyChart(const QString& studentName, const QList<HistoryPoint>& points);
+ChartPlan historyChart(const QString& studentName, const QList<HistoryPoint>& points);
 
 }  // namespace velmora

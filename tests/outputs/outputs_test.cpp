@@ -69,9 +69,9 @@ TEST(ReportCharts, SingleSubjectBandsAverageAndPassRateFollowTheTable) {
     const QStringList books =
         classBooks(dir, {{u"一班"_s, {95, 85, 55}}, {u"二班"_s, {72, 64}}, {u"三班"_s, {100}}});
     const HeadlessResult r = report(QStringList{u"--column"_s, u"语文"_s} + books);
-    const QList<ChartSpec> charts = reportCharts(r.report, r.text);
+    const QList<ChartPlan> charts = reportCharts(r.report, r.text);
     ASSERT_EQ(charts.size(), 2);
-    const ChartSpec& bands = charts[0];
+    const ChartPlan& bands = charts[0];
     EXPECT_TRUE(bands.title.startsWith(u"学生成绩统计分析表(按 60分及格 80优秀统计)"_s)) << bands.title.toStdString();
     EXPECT_EQ(bands.categories.first(), u"130--150"_s);
     EXPECT_EQ(bands.categories.last(), u"0---29"_s);
@@ -80,7 +80,7 @@ TEST(ReportCharts, SingleSubjectBandsAverageAndPassRateFollowTheTable) {
     EXPECT_EQ(bands.series[0].values, (QList<double>{0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 0}));
     EXPECT_EQ(bands.series[1].values, (QList<double>{0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(bands.series[2].values, bandsWithOne(2));
-    const ChartSpec& rates = charts[1];
+    const ChartPlan& rates = charts[1];
     EXPECT_EQ(rates.categories, (QStringList{u"一班 语文"_s, u"二班 语文"_s, u"三班 语文"_s}));
     ASSERT_EQ(rates.series.size(), 2);
     EXPECT_EQ(rates.series[0].name, u"平均分"_s);
@@ -95,7 +95,7 @@ TEST(ReportCharts, TwentyOneColumnsAndClassTotalsAndEmptyTable) {
     QList<QPair<QString, QList<int>>> classes;
     for (int k = 0; k < 21; ++k) classes.append({u"%1班"_s.arg(k + 1), {40 + 3 * k}});
     const HeadlessResult wide = report(QStringList{u"--column"_s, u"语文"_s} + classBooks(dir, classes));
-    const QList<ChartSpec> charts = reportCharts(wide.report, wide.text);
+    const QList<ChartPlan> charts = reportCharts(wide.report, wide.text);
     ASSERT_EQ(charts.size(), 2);
     ASSERT_EQ(charts[0].series.size(), 21);
     for (int k = 0; k < 21; ++k) {
@@ -110,7 +110,7 @@ TEST(ReportCharts, TwentyOneColumnsAndClassTotalsAndEmptyTable) {
     // Totals of two subjects: 190 and 130 in 甲班, 176 in 乙班.
     const QStringList books = classBooks(other, {{u"甲班"_s, {95, 65}}, {u"乙班"_s, {88}}});
     const HeadlessResult cls = report(QStringList{u"--class"_s, u"--rank"_s} + books);
-    const QList<ChartSpec> classCharts = reportCharts(cls.report, cls.text);
+    const QList<ChartPlan> classCharts = reportCharts(cls.report, cls.text);
     ASSERT_EQ(classCharts.size(), 1);
     EXPECT_EQ(classCharts[0].categories.size(), 15);
     EXPECT_EQ(classCharts[0].categories[13], u"150----199"_s);
@@ -132,7 +132,7 @@ TEST(ReportCharts, ComparisonBarsPerClassAndProgressScatter) {
     QString error;
     ASSERT_TRUE(runAnalyses({{AnalysisKind::Compare, AnalysisKind::Progress}, now, before, {}}, &out, &error))
         << error.toStdString();
-    QList<ChartSpec> charts;
+    QList<ChartPlan> charts;
     for (const AnalysisTable& t : out.tables) charts << analysisCharts(t);
     ASSERT_EQ(charts.size(), 3);
     EXPECT_EQ(charts[0].categories, (QStringList{u"一班"_s, u"二班"_s}));
@@ -140,8 +140,8 @@ TEST(ReportCharts, ComparisonBarsPerClassAndProgressScatter) {
     EXPECT_EQ(charts[0].series[0].name, u"语文"_s);
     EXPECT_EQ(charts[0].series[0].values, (QList<double>{80, 60}));
     EXPECT_EQ(charts[1].series[1].values, (QList<double>{100, 100}));  // 及格率 of 数学
-    const ChartSpec& scatter = charts[2];
-    EXPECT_EQ(scatter.kind, ChartSpec::Kind::Scatter);
+    const ChartPlan& scatter = charts[2];
+    EXPECT_EQ(scatter.kind, ChartPlan::Kind::Scatter);
     const AnalysisTable& progress = out.tables[1];
     ASSERT_EQ(scatter.points.size(), progress.rows.size());
     for (int i = 0; i < progress.rows.size(); ++i) {
@@ -335,7 +335,7 @@ TEST(StudentHistory, FindsTheStudentInEachExamAndLeavesGapsForMissedOnes) {
     EXPECT_EQ(points[2].total, 180);            // found by class and name
     ASSERT_TRUE(points[2].t.has_value());
     EXPECT_DOUBLE_EQ(*points[2].t, 120);         // T 60 in each subject of two students
-    const ChartSpec chart = historyChart(u"甲"_s, points);
+    const ChartPlan chart = historyChart(u"甲"_s, points);
     EXPECT_EQ(chart.categories, (QStringList{u"第一次"_s, u"第二次"_s, u"第三次"_s}));
     EXPECT_TRUE(std::isnan(chart.series[0].values[1]));
     EXPECT_FALSE(studentHistory({u"1"_s, u"一班"_s, u"甲"_s}, {{dir.path(u"无.vmb"_s)}}, &points, &error));

@@ -88,7 +88,7 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
     auto* outputs = new ReportOutputs(
         this, dialogs_,
         [this] {
-            QList<ChartSpec> charts;
+            QList<ChartPlan> charts;
             for (const AnalysisTable& t : output_.tables) charts << analysisCharts(t);
             return charts;
         },

@@ -84,7 +84,7 @@ AssignWindow::AssignWindow(const QStringList& books, Db* openBook, const QString
 
     QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("assign"), &AssignWindow::save);
     auto* outputs = new ReportOutputs(
-        this, dialogs_, [] { return QList<ChartSpec>(); },
+        this, dialogs_, [] { return QList<ChartPlan>(); },
         [this] { return PrintSource{kTitle, {}, tables_, QString(), {}, QDate::currentDate()}; });
     outputs->addToRow(buttons, 1);
     auto* layout = new QVBoxLayout(this);

@@ -32,10 +32,10 @@ QString summaryOf(const ItemReport& report) {
 
 }  // namespace
 
-QList<ChartSpec> itemCharts(const ItemReport& report) {
+QList<ChartPlan> itemCharts(const ItemReport& report) {
     const ItemData& data = report.group.data;
     const ItemAnalysis& a = report.analysis;
-    ChartSpec items;
+    ChartPlan items;
     items.title = QStringLiteral("%1：各题难度与区分度").arg(report.group.subject);
     items.xTitle = QStringLiteral("题号");
     ChartSeries difficulty{QStringLiteral("难度"), {}}, discrimination{QStringLiteral("区分度"), {}};
@@ -45,9 +45,9 @@ QList<ChartSpec> itemCharts(const ItemReport& report) {
         discrimination.values << a.items[q].discrimination.value.value_or(0);
     }
     items.series = {difficulty, discrimination};
-    QList<ChartSpec> charts{items};
+    QList<ChartPlan> charts{items};
     if (!a.points.isEmpty()) {
-        ChartSpec points;
+        ChartPlan points;
         points.title = QStringLiteral("%1：知识点得分率").arg(report.group.subject);
         points.xTitle = QStringLiteral("知识点");
         for (const PointRate& p : a.points) points.categories << p.point;
@@ -81,8 +81,8 @@ ItemAnalysisWindow::ItemAnalysisWindow(const ItemReport& report, UserDialogs& di
     for (const AnalysisTable& t : report_.tables) tabs_->addTab(analysisTablePage(t, tabs_), t.title);
     auto* chartPage = new QWidget;
     auto* chartLayout = new QVBoxLayout(chartPage);
-    for (const ChartSpec& spec : itemCharts(report_)) {
-        auto* view = new QChartView(makeChart(spec), chartPage);
+    for (const ChartPlan& plan : itemCharts(report_)) {
+        auto* view = new QChartView(makeChart(plan), chartPage);
         view->setRenderHint(QPainter::Antialiasing);
         view->setMinimumHeight(320);
         chartLayout->addWidget(view);

@@ -15,7 +15,7 @@ namespace items {
 
 // The charts of a 试卷分析: difficulty and discrimination per question, and the
 // knowledge points' 得分率 per class beside the year group's.
-QList<ChartSpec> itemCharts(const ItemReport& report);
+QList<ChartPlan> itemCharts(const ItemReport& report);
 
 // 统计 → 试卷分析: the summary, every table of the report on a tab of its own, and
 // the charts. 保存 writes the text (as the reports are saved), the shown table as

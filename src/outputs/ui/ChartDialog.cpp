@@ -12,14 +12,14 @@
 
 namespace velmora {
 
-ChartDialog::ChartDialog(const QList<ChartSpec>& charts, UserDialogs& dialogs, QWidget* parent)
+ChartDialog::ChartDialog(const QList<ChartPlan>& charts, UserDialogs& dialogs, QWidget* parent)
     : QDialog(parent), charts_(charts), dialogs_(dialogs) {
     setObjectName(QStringLiteral("chartForm"));
     setWindowTitle(QStringLiteral("图表"));
     setAttribute(Qt::WA_DeleteOnClose);
     auto* content = new QWidget;
     auto* column = new QVBoxLayout(content);
-    for (const ChartSpec& plan : charts_) {
+    for (const ChartPlan& plan : charts_) {
         auto* view = new QChartView(makeChart(plan), content);
         view->setObjectName(QStringLiteral("chartView"));
         view->setRenderHint(QPainter::Antialiasing);

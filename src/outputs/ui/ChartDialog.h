@@ -13,12 +13,12 @@ class UserDialogs;
 class ChartDialog : public QDialog {
     Q_OBJECT
 public:
-    ChartDialog(const QList<ChartSpec>& charts, UserDialogs& dialogs, QWidget* parent = nullptr);
-    const QList<ChartSpec>& charts() const { return charts_; }
+    ChartDialog(const QList<ChartPlan>& charts, UserDialogs& dialogs, QWidget* parent = nullptr);
+    const QList<ChartPlan>& charts() const { return charts_; }
     void save();
 
 private:
-    QList<ChartSpec> charts_;
+    QList<ChartPlan> charts_;
     UserDialogs& dialogs_;
     QString lastSaveName_;
 };

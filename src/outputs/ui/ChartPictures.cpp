@@ -47,7 +47,7 @@ std::pair<double, double> range(const QList<double>& values) {
 
 }  // namespace
 
-QChart* makeChart(const ChartSpec& plan) {
+QChart* makeChart(const ChartPlan& plan) {
     auto* chart = new QChart;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTitle(plan.title);
@@ -56,7 +56,7 @@ QChart* makeChart(const ChartSpec& plan) {
     chart->legend()->setAlignment(Qt::AlignRight);
     chart->setBackgroundRoundness(0);
     QList<double> all;
-    if (plan.kind == ChartSpec::Kind::Scatter) {
+    if (plan.kind == ChartPlan::Kind::Scatter) {
         auto* series = new QScatterSeries;
         series->setName(plan.yTitle);
         series->setMarkerSize(7);
@@ -87,7 +87,7 @@ QChart* makeChart(const ChartSpec& plan) {
     categories->setLabelsFont(songFont(9));
     chart->addAxis(categories, Qt::AlignBottom);
     QList<QAbstractSeries*> added;
-    if (plan.kind == ChartSpec::Kind::Bars) {
+    if (plan.kind == ChartPlan::Kind::Bars) {
         auto* bars = new QBarSeries;
         for (const ChartSeries& s : plan.series) {
             auto* set = new QBarSet(s.name);
@@ -126,7 +126,7 @@ QChart* makeChart(const ChartSpec& plan) {
     return chart;
 }
 
-void paintCharts(QPainter& painter, const QRectF& target, const QList<ChartSpec>& charts) {
+void paintCharts(QPainter& painter, const QRectF& target, const QList<ChartPlan>& charts) {
     if (charts.isEmpty()) return;
     const double height = target.height() / charts.size();
     for (int i = 0; i < charts.size(); ++i) {
@@ -145,7 +145,7 @@ void paintCharts(QPainter& painter, const QRectF& target, const QList<ChartSpec>
 
 QSize chartsPictureSize(int chartCount) { return QSize(kPictureWidth, kChartHeight * std::max(1, chartCount)); }
 
-bool saveChartsPicture(const QString& path, const QList<ChartSpec>& charts, QString* error) {
+bool saveChartsPicture(const QString& path, const QList<ChartPlan>& charts, QString* error) {
     WriteTarget target(path);
     if (!target.reserve(error)) return false;
     const QSize size = chartsPictureSize(int(charts.size()));

@@ -42,8 +42,8 @@ bool writeSlips(const HeadlessOptions& o, QString* error) {
     return xlsx ? writeSlipsXlsx(o.slips, all, error) : writeSlipsPdf(o.slips, all, error);
 }
 
-QList<ChartSpec> chartsOf(const HeadlessResult& r) {
-    QList<ChartSpec> charts;
+QList<ChartPlan> chartsOf(const HeadlessResult& r) {
+    QList<ChartPlan> charts;
     for (const AnalysisTable& t : r.analysis.tables) charts << analysisCharts(t);
     if (r.analysis.tables.isEmpty()) charts << reportCharts(r.report, r.text);
     return charts;
@@ -53,7 +53,7 @@ QList<ChartSpec> chartsOf(const HeadlessResult& r) {
 
 bool writeHeadlessOutputs(const HeadlessOptions& o, const HeadlessResult& r, QString* error) {
     if (!o.slips.isEmpty() && !writeSlips(o, error)) return false;
-    QList<ChartSpec> charts;
+    QList<ChartPlan> charts;
     if (!o.chart.isEmpty()) {
         charts = chartsOf(r);
         if (charts.isEmpty()) {

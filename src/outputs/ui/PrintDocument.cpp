@@ -22,7 +22,7 @@ constexpr int kPdfResolution = 300;
 // One printed page: lines of text, or the charts.
 struct Page {
     QStringList lines;
-    QList<ChartSpec> charts;
+    QList<ChartPlan> charts;
     QString part;  // "第 2/3 部分" for a report cut between columns
 };
 
@@ -86,7 +86,7 @@ int paintDocument(QPagedPaintDevice& device, const PrintSource& source) {
         for (const QString& l : splitLines(source.draft)) wrapped << cutLine(l, 0, pageColumns);
         addPages(&pages, {wrapped}, pageLines);
     }
-    for (const ChartSpec& chart : source.charts) pages.append(Page{{}, {chart}, {}});
+    for (const ChartPlan& chart : source.charts) pages.append(Page{{}, {chart}, {}});
     if (pages.isEmpty()) pages.append(Page{});
 
     const QString date = source.date.toString(QStringLiteral("yyyy-MM-dd"));

@@ -20,7 +20,7 @@ struct PrintSource {
     QString text;
     QList<AnalysisTable> tables;
     QString draft;
-    QList<ChartSpec> charts;
+    QList<ChartPlan> charts;
     QDate date;
 };
 

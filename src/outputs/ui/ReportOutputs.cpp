@@ -91,7 +91,7 @@ void ReportOutputs::addToRow(QHBoxLayout* row, int index) {
 }
 
 void ReportOutputs::showCharts() {
-    const QList<ChartSpec> charts = charts_();
+    const QList<ChartPlan> charts = charts_();
     if (charts.isEmpty()) {
         dialogs_.message(window_, QStringLiteral("这份报表没有可以画成图表的统计结果。"), kAppTitle);
         return;

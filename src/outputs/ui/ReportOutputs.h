@@ -22,7 +22,7 @@ class UserDialogs;
 class ReportOutputs : public QObject {
     Q_OBJECT
 public:
-    using Charts = std::function<QList<ChartSpec>()>;
+    using Charts = std::function<QList<ChartPlan>()>;
     using Source = std::function<PrintSource()>;
     ReportOutputs(QWidget* window, UserDialogs& dialogs, Charts charts, Source source);
 

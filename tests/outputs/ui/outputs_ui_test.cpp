@@ -182,7 +182,7 @@ TEST(SlipPdf, FiftySlipsEachWithOnlyItsOwnStudentAndRankOnlyWhenTicked) {
 TEST(ChartPicture, PngAndSvgAreWrittenAndAReadOnlyFolderIsNamed) {
     TempFolder dir;
     const HeadlessResult r = report(QStringList{u"--column"_s, u"语文"_s} + classBooks(dir, 3));
-    const QList<ChartSpec> charts = reportCharts(r.report, r.text);
+    const QList<ChartPlan> charts = reportCharts(r.report, r.text);
     QString error;
     const QString png = dir.path(u"图表.png"_s);
     ASSERT_TRUE(saveChartsPicture(png, charts, &error)) << error.toStdString();
