@@ -1,5 +1,6 @@
 #include "core/Numbers.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
@@ -85,6 +86,33 @@ bool toInt16(double value, int16_t* out) {
     if (!std::isfinite(r) || r < -32768.0 || r > 32767.0) return false;
     *out = static_cast<int16_t>(r);
     return true;
+}
+
+QString halfWidthNumber(const QString& text) {
+    const auto fullWidth = [](QChar c) { return c.unicode() >= 0xFF0B && c.unicode() <= 0xFF19; };
+    if (std::none_of(text.begin(), text.end(), fullWidth)) return text;
+    const QString trimmed = text.trimmed();  // the ideographic blank too
+    QString ascii;
+    ascii.reserve(trimmed.size());
+    for (QChar c : trimmed) {
+        const char16_t u = c.unicode();
+        if (u >= 0xFF10 && u <= 0xFF19) ascii.append(QChar(u'0' + (u - 0xFF10)));
+        else if (u == 0xFF0E) ascii.append(QLatin1Char('.'));
+        else if (u == 0xFF0D) ascii.append(QLatin1Char('-'));
+        else if (u == 0xFF0B) ascii.append(QLatin1Char('+'));
+        else if (u < 128) ascii.append(c);
+        else return text;
+    }
+    // A sign, digits, and at most one point among or after them: nothing else.
+    qsizetype i = ascii.startsWith(QLatin1Char('-')) || ascii.startsWith(QLatin1Char('+')) ? 1 : 0;
+    bool digits = false, point = false;
+    for (; i < ascii.size(); ++i) {
+        const QChar c = ascii.at(i);
+        if (c.isDigit()) digits = true;
+        else if (c == QLatin1Char('.') && !point) point = true;
+        else return text;
+    }
+    return digits ? ascii : text;
 }
 
 QString decimalText(long long value) { return QString::number(value); }

@@ -25,6 +25,11 @@ double roundHalfEven(double value);
 bool toInt32(double value, int32_t* out);
 bool toInt16(double value, int16_t* out);
 
+// A cell of a foreign file that holds only a number typed in full-width characters
+// (a Chinese input method in full-width mode: ９５, ８７．５, －３, ＋１２), as the
+// same number in plain ASCII; any other text, and a number mixed with words, as it is.
+QString halfWidthNumber(const QString& text);
+
 // A whole number written in plain decimal (no grouping, never the machine's locale).
 QString decimalText(long long value);
 

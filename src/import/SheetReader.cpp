@@ -22,6 +22,7 @@
 #include <uchardet/uchardet.h>
 
 #include "core/LazyLibrary.h"
+#include "core/Numbers.h"
 
 #include <cerrno>
 #include <cmath>
@@ -122,7 +123,8 @@ public:
             if (!budget_->addCells(column + 1 - cells.size())) return failWith(budget_->failure, error);
             cells.resize(column + 1);
         }
-        cells[column] = text;
+        // Every cell of every format passes here: a mark typed in full width reads as the number.
+        cells[column] = halfWidthNumber(text);
         return true;
     }
 

@@ -98,6 +98,36 @@ TEST(ReadXls, CellsOfTheCompanionsWorkbook)
     EXPECT_EQ(book.sheets[0].rows, rowsOf({u"学号|姓名|数学", u"3010|张三|88", u"3011|李四|72.5"}));
 }
 
+// A mark typed with a Chinese input method in full-width mode reads as the number
+// in every format; a number among words, and words alone, stay as they are.
+TEST(ReadCells, FullWidthNumbersReadAsNumbersInEveryFormat)
+{
+    const FixtureSheet sheet{u(u"成绩"),
+                             rowsOf({u"学号|姓名|班级|数学|物理",
+                                     u"３０１０|张三|（２）班|９５|８７．５",
+                                     u"3011|李四|２班|\u3000９０\u3000|－３",
+                                     u"3012|王五|初三|９５分|＋１２．",
+                                     u"3013|赵六|初三|９５，５|－"}),
+                             {}};
+    const QList<QStringList> expected = rowsOf({u"学号|姓名|班级|数学|物理", u"3010|张三|（２）班|95|87.5",
+                                                u"3011|李四|２班|90|-3", u"3012|王五|初三|９５分|+12.",
+                                                u"3013|赵六|初三|９５，５|－"});
+    TempFolder dir;
+    const QString csv = dir.path(QStringLiteral("a.csv")), xlsx = dir.path(QStringLiteral("a.xlsx")),
+                  xls = dir.path(QStringLiteral("a.xls"));
+    QStringList lines;
+    for (const QStringList& row : sheet.rows) lines << row.join(QLatin1Char(','));
+    writeBytes(csv, gbk(lines.join(QLatin1Char('\n')) + QLatin1Char('\n')));
+    writeXlsx(xlsx, {sheet});
+    writeXls(xls, sheet);
+    for (const QString& path : {csv, xlsx, xls}) {
+        SCOPED_TRACE(path.toStdString());
+        const Workbook book = read(path);
+        ASSERT_EQ(book.sheets.size(), 1);
+        EXPECT_EQ(book.sheets[0].rows, expected);
+    }
+}
+
 TEST(ReadXlsx, DateFormattedNumbersReadAsDates)
 {
     TempFolder dir;
