@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 #include "core/AppTexts.h"
@@ -36,6 +37,9 @@ struct AppState {
     StatsSettings settings;
     ReportTable report;
     Clock clock;
+
+    // The books of the year group last analysed, offered again while the program runs.
+    QStringList yearGroupBooks;
 
     // The edit gate: editing, keyboard entry and column import may run.
     bool editAllowed() const { return editProtect != QStringLiteral("y") || loggedIn; }

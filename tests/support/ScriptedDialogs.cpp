@@ -42,8 +42,8 @@ QString ScriptedDialogs::openFileName(QWidget*, const QString& filter) {
     return takeNext(files_, QString());
 }
 
-QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& filter) {
-    prompts.append(Prompt{QStringLiteral("open"), filter, {}, Buttons::Ok, Icon::None, {}, 0, false});
+QStringList ScriptedDialogs::openFileNames(QWidget*, const QString& filter, const QString& caption) {
+    prompts.append(Prompt{QStringLiteral("open"), filter, caption, Buttons::Ok, Icon::None, {}, 0, false});
     return takeNext(files_, QString()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
 }
 

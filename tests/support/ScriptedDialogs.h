@@ -42,7 +42,7 @@ public:
     QString inputBox(QWidget*, const QString& prompt, const QString& title, const QString& defaultText) override;
     QString openFileName(QWidget*, const QString& filter) override;
     // The next chosen entry, its names separated by newlines.
-    QStringList openFileNames(QWidget*, const QString& filter) override;
+    QStringList openFileNames(QWidget*, const QString& filter, const QString& caption = {}) override;
     QString saveFileName(QWidget*, const QString& filter, int filterIndex, bool confirmOverwrite,
                          const QString& initialName) override;
     std::optional<FontChoice> chooseFont(QWidget*, const FontChoice& current) override;

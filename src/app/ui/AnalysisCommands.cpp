@@ -3,6 +3,7 @@
 #include "analysis/ui/AnalysisSettingsDialog.h"
 #include "analysis/ui/AnalysisWindow.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/YearGroupBooks.h"
 #include "gradebook/RecordSet.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
@@ -30,8 +31,7 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
     request.kinds = {AnalysisKind(kind)};
 
     const QString tip = title + QStringLiteral("-提示");
-    dialogs().message(this, QStringLiteral("请选择本次考试全年级的成绩册（可一次选择多个）。"), tip);
-    request.books = dialogs().openFileNames(this, kBooks);
+    request.books = chooseYearGroupBooks(*this, tip);
     if (request.books.isEmpty()) return;
     // The open book's 分析设置; with none open, those of the first book chosen.
     if (const Db* open = state().data1.db())
@@ -40,11 +40,11 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
         loadAnalysisSettings(request.books.first(), &request.settings, nullptr);
     const bool needsEarlier = request.kinds.first() == AnalysisKind::Progress;
     if (needsEarlier || request.kinds.first() == AnalysisKind::Summary) {
-        dialogs().message(this,
-                          needsEarlier ? QStringLiteral("请选择上次考试的成绩册（可一次选择多个）。")
-                                       : QStringLiteral("如要与上次考试比较，请选择上次考试的成绩册；不比较则取消。"),
-                          tip);
-        request.earlier = dialogs().openFileNames(this, kBooks);
+        // The question is the file dialog's title, so Esc there leaves it.
+        request.earlier = dialogs().openFileNames(
+            this, kBooks,
+            needsEarlier ? QStringLiteral("请选择上次考试的成绩册（可一次选择多个）")
+                         : QStringLiteral("如要与上次考试比较，请选择上次考试的成绩册；不比较则取消"));
         if (needsEarlier && request.earlier.isEmpty()) return;
     }
     AnalysisOutput output;
@@ -53,6 +53,7 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
         dialogs().message(this, error, tip, Buttons::Ok, Icon::Exclamation);
         return;
     }
+    rememberYearGroupBooks(*this, request.books);
     if (!request.earlier.isEmpty()) linkExams(request.books, request.earlier);
     auto* window = new AnalysisWindow(title, output, dialogs(), this);
     window->show();

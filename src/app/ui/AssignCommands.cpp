@@ -2,6 +2,7 @@
 // assigns, ranks and keeps 选科 through the open book's connection where it is one of them.
 #include "app/ui/DailyCommands.h"
 #include "app/ui/MainWindow.h"
+#include "app/ui/YearGroupBooks.h"
 #include "assign/ui/AssignWindow.h"
 #include "gradebook/RecordSet.h"
 #include "shell/AppState.h"
@@ -13,8 +14,7 @@ void installAssignCommands(MainWindow& window) {
     QAction* item = window.addMenuItem(QStringLiteral("tj"), QStringLiteral("dengjifufen"), QStringLiteral("等级赋分…"));
     QObject::connect(item, &QAction::triggered, &window, [&window] {
         const QString tip = QStringLiteral("等级赋分-提示");
-        window.dialogs().message(&window, QStringLiteral("请选择本次考试全年级的成绩册（可一次选择多个）。"), tip);
-        const QStringList books = window.dialogs().openFileNames(&window, QStringLiteral("成绩册文件(*.vmb)|*.vmb"));
+        const QStringList books = chooseYearGroupBooks(window, tip);
         if (books.isEmpty()) return;
         AppState& state = window.state();
         auto* assign = new AssignWindow(books, state.data1.db(), state.bookPath, state.editAllowed(), window.dialogs(), &window);
@@ -24,6 +24,7 @@ void installAssignCommands(MainWindow& window) {
             window.dialogs().message(&window, error, tip, Buttons::Ok, Icon::Exclamation);
             return;
         }
+        rememberYearGroupBooks(window, books);
         assign->show();
     });
 }

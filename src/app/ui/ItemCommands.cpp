@@ -1,6 +1,7 @@
 #include "app/ui/ItemCommands.h"
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/YearGroupBooks.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Sqlite.h"
 #include "items/ItemImport.h"
@@ -11,8 +12,6 @@
 namespace velmora {
 
 namespace {
-
-const QString kBooks = QStringLiteral("成绩册文件(*.vmb)|*.vmb");
 
 // The subject the teacher means: the selected column when it has questions, the
 // only subject with questions, or the one typed.
@@ -41,16 +40,8 @@ QString shortened(const QString& text, int maxLines = 30) {
 void showItemAnalysis(MainWindow& window) {
     const QString title = QStringLiteral("试卷分析");
     UserDialogs& dialogs = window.dialogs();
-    QStringList books;
-    const QString open = window.state().data1.isBound() ? window.state().data1.path() : QString();
-    if (!open.isEmpty() &&
-        dialogs.message(&window, QStringLiteral("只分析当前成绩册吗？\n选“否”则选择全年级的成绩册（可一次选择多个）。"), title,
-                        Buttons::YesNo, Icon::Information) == Answer::Yes) {
-        books << open;
-    } else {
-        books = dialogs.openFileNames(&window, kBooks);
-        if (books.isEmpty()) return;
-    }
+    const QStringList books = chooseYearGroupBooks(window, title);
+    if (books.isEmpty()) return;
     const QString subject = chooseSubject(window, title, true);
     if (subject.isEmpty()) return;
     items::ItemReport report;
@@ -59,6 +50,7 @@ void showItemAnalysis(MainWindow& window) {
         dialogs.message(&window, error, title, Buttons::Ok, Icon::Exclamation);
         return;
     }
+    rememberYearGroupBooks(window, books);
     auto* shown = new items::ItemAnalysisWindow(report, dialogs, &window);
     shown->show();
 }

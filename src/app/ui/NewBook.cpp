@@ -46,6 +46,8 @@ bool showNewBook(MainWindow& window, const QString& path, const QString& caption
                 .arg(QDir::toNativeSeparators(path)),
             kAppTitle);
     }
+    // A book just made is the one the teacher comes back to: it joins 最近打开.
+    emit window.bookOpened(path);
     return true;
 }
 

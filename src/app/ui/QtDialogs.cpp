@@ -64,6 +64,13 @@ Answer QtDialogs::message(QWidget* parent, const QString& text, const QString& t
             box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
             box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
             break;
+        case Buttons::YesNoCancel:
+            // Esc is 取消: the question can always be left without an answer.
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+            box.button(QMessageBox::Yes)->setText(QStringLiteral("是(&Y)"));
+            box.button(QMessageBox::No)->setText(QStringLiteral("否(&N)"));
+            box.button(QMessageBox::Cancel)->setText(QStringLiteral("取消"));
+            break;
     }
     if (auto* ok = box.button(QMessageBox::Ok)) ok->setText(QStringLiteral("确定"));
     switch (box.exec()) {
@@ -74,7 +81,7 @@ Answer QtDialogs::message(QWidget* parent, const QString& text, const QString& t
         case QMessageBox::Cancel:
             return Answer::Cancel;
         default:
-            return buttons == Buttons::YesNo ? Answer::No : Answer::Ok;
+            return buttons == Buttons::YesNo ? Answer::No : buttons == Buttons::YesNoCancel ? Answer::Cancel : Answer::Ok;
     }
 }
 
@@ -93,8 +100,9 @@ QString QtDialogs::openFileName(QWidget* parent, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, QStringLiteral("打开"), QString(), qtFileFilter(filter));
 }
 
-QStringList QtDialogs::openFileNames(QWidget* parent, const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, QStringLiteral("打开"), QString(), qtFileFilter(filter));
+QStringList QtDialogs::openFileNames(QWidget* parent, const QString& filter, const QString& caption) {
+    return QFileDialog::getOpenFileNames(parent, caption.isEmpty() ? QStringLiteral("打开") : caption, QString(),
+                                         qtFileFilter(filter));
 }
 
 QString QtDialogs::saveFileName(QWidget* parent, const QString& filter, int filterIndex,

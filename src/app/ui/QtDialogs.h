@@ -12,7 +12,7 @@ public:
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     QString openFileName(QWidget* parent, const QString& filter) override;
-    QStringList openFileNames(QWidget* parent, const QString& filter) override;
+    QStringList openFileNames(QWidget* parent, const QString& filter, const QString& caption = {}) override;
     QString saveFileName(QWidget* parent, const QString& filter, int filterIndex, bool confirmOverwrite,
                          const QString& initialName) override;
     std::optional<FontChoice> chooseFont(QWidget* parent, const FontChoice& current) override;

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/ui/MainWindow.h"
+#include "gradebook/NewBook.h"
 #include "import/ImportPlan.h"
 #include "import/ui/ImportDialog.h"
 #include "shell/AppState.h"
@@ -26,15 +27,34 @@ QString shortened(const QString& text, int maxLines = 30)
 
 void MainWindow::importSpreadsheet() {
     const QString title = QStringLiteral("从表格导入");
-    if (!state().data1.isBound()) {
-        dialogs().message(this, QStringLiteral("请先打开或新建成绩册，再从表格导入成绩。"), title);
+    // With no book open, a platform's file is the natural start: the book is made from it,
+    // as velmora-import does for a book that does not exist yet.
+    const bool fresh = !state().data1.isBound();
+    if (fresh) {
+        if (dialogs().message(this,
+                              QStringLiteral("还没有打开成绩册。要用表格里的学生和成绩新建一个各科成绩册吗？\n"
+                                             "（先选表格，再给新成绩册起名。要导入已有的成绩册，请先打开它。）"),
+                              title, Buttons::YesNo) != Answer::Yes)
+            return;
+    } else if (!passEditGate()) {
         return;
     }
-    if (!passEditGate()) return;
-    const QString bookPath = state().data1.path();
     const QString file = dialogs().openFileName(
         this, QStringLiteral("表格文件(*.xlsx;*.xls;*.csv;*.zip)|*.xlsx;*.xls;*.csv;*.zip|所有文件(*.*)|*.*"));
     if (file.isEmpty()) return;
+    QString bookPath = fresh ? QString() : state().data1.path();
+    if (fresh) {
+        const QString name = dialogs().saveFileName(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb"));
+        if (name.isEmpty()) return;
+        bookPath = finalBookPath(name);
+        if (QFileInfo::exists(bookPath)) {
+            dialogs().message(this,
+                              QStringLiteral("文件“%1”已经存在。新建的成绩册要用一个新名字；要导入到它里面，请先打开它。")
+                                  .arg(QDir::toNativeSeparators(bookPath)),
+                              title);
+            return;
+        }
+    }
     import::Workbook workbook;
     import::BookColumns columns;
     QString error;
@@ -53,8 +73,15 @@ void MainWindow::importSpreadsheet() {
         const QString question = shortened(import::summaryText(plan)) + QStringLiteral("\n\n要导入吗？");
         if (dialogs().message(this, question, title, Buttons::OkCancel) != Answer::Ok) return;
         const bool written = import::applyPlan(plan, &error);
-        state().data1.requery();
-        if (!written) dialogs().message(this, error, title);
+        if (!written) {
+            dialogs().message(this, error, title);
+            if (!fresh) state().data1.requery();
+            return;
+        }
+        if (fresh)
+            openBookPath(bookPath, true);
+        else
+            state().data1.requery();
         return;
     }
 }

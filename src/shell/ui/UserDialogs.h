@@ -10,7 +10,7 @@ class QWidget;
 
 namespace velmora {
 
-enum class Buttons { Ok, OkCancel, YesNo };
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class Icon { None, Information, Exclamation };
 enum class Answer { Ok, Cancel, Yes, No };
 
@@ -36,7 +36,8 @@ public:
     // A cancelled dialog gives an empty name.
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
     // Several files at once (a year group's books); by default one, through openFileName.
-    virtual QStringList openFileNames(QWidget* parent, const QString& filter) {
+    // caption says what to choose, in the dialog's title.
+    virtual QStringList openFileNames(QWidget* parent, const QString& filter, const QString& /*caption*/ = {}) {
         const QString one = openFileName(parent, filter);
         return one.isEmpty() ? QStringList() : QStringList{one};
     }
@@ -53,6 +54,7 @@ inline Answer unansweredAnswer(Buttons buttons) {
         case Buttons::OkCancel:
             return Answer::Cancel;
         case Buttons::YesNo:
+        case Buttons::YesNoCancel:
             return Answer::No;
         case Buttons::Ok:
             break;

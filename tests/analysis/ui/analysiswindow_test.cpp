@@ -103,4 +103,46 @@ TEST_F(AnalysisWindowTest, RefusalsAndCancelling) {
     EXPECT_EQ(dialogs.last().title, u"进步分析-提示"_s);
 }
 
+TEST_F(AnalysisWindowTest, TheYearGroupStartsFromTheOpenBookAndIsOfferedAgain) {
+    open(books[0]);
+    auto classesShown = [this] {
+        QStringList classes;
+        auto* model = shown()->findChild<QTableView*>(u"analysisTable"_s)->model();
+        for (int r = 0; r < model->rowCount(); ++r)
+            if (!classes.contains(model->index(r, 0).data().toString())) classes << model->index(r, 0).data().toString();
+        return classes;
+    };
+    auto filesAsked = [this] {
+        return std::count_if(dialogs.prompts.begin(), dialogs.prompts.end(),
+                             [](const Prompt& p) { return p.kind == u"open"_s; });
+    };
+
+    // Esc on the question: no file dialog, no window.
+    dialogs.clear();
+    dialogs.answer(Answer::Cancel);
+    trigger(u"banjiduibi");
+    EXPECT_EQ(shown(), nullptr);
+    EXPECT_EQ(filesAsked(), 0);
+    EXPECT_EQ(dialogs.last().buttons, Buttons::YesNoCancel);
+
+    // More books: the open one stays in without being chosen again.
+    dialogs.answer(Answer::No);
+    dialogs.choose(books[1]);
+    trigger(u"banjiduibi");
+    ASSERT_NE(shown(), nullptr) << dialogs.messageTexts().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(classesShown().contains(u"一班"_s) && classesShown().contains(u"二班"_s)) << classesShown().join(u' ').toStdString();
+    EXPECT_EQ(dialogs.last().title, u"请选择本次考试全年级的成绩册（可一次选择多个）"_s);
+    shown()->close();
+    delete shown();
+
+    // The next analysis offers the same books, without a file dialog.
+    dialogs.clear();
+    dialogs.answer(Answer::Yes);
+    trigger(u"banjiduibi");
+    ASSERT_NE(shown(), nullptr);
+    EXPECT_EQ(filesAsked(), 0);
+    EXPECT_TRUE(dialogs.prompts.first().text.contains(u"二班.vmb"_s)) << dialogs.prompts.first().text.toStdString();
+    EXPECT_TRUE(classesShown().contains(u"二班"_s));
+}
+
 }  // namespace

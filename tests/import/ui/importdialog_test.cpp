@@ -11,6 +11,7 @@
 
 #include "ImportFixtures.h"
 #include "MainWindowFixture.h"
+#include "app/RecentBooks.h"
 #include "import/ui/ImportDialog.h"
 
 using namespace velmora;
@@ -118,4 +119,38 @@ TEST_F(ImportMenuTest, PreviewThenSummaryThenOneWriteIntoTheOpenBook)
     EXPECT_EQ(columnText(book, u(u"语文")), bars(u"98|90"));
     EXPECT_EQ(columnText(book, u(u"数学")), bars(u"|88"));
     EXPECT_EQ(state->data1.textAt(0, 4), QStringLiteral("98")) << "the grid shows what the file holds";
+}
+
+TEST_F(ImportMenuTest, WithNoBookOpenTheFileMakesANewBookThatOpensAndJoinsTheRecentList)
+{
+    const QString file = dir.path(QStringLiteral("期中.xlsx"));
+    writeXlsx(file, {platformSheet()});
+    const QString taken = makeSubjectsBook(dir.path(QStringLiteral("已有.vmb")), {u(u"语文")}, {});
+    const QByteArray before = fileBytes(taken);
+
+    // Declined: nothing asked further, nothing made.
+    dialogs.answer(Answer::No);
+    trigger(u"fromSheet");
+    EXPECT_TRUE(dialogs.last().text.contains(u(u"新建"))) << dialogs.last().text.toStdString();
+    EXPECT_FALSE(state->data1.isBound());
+
+    // A name already taken is refused: the book there is not touched.
+    dialogs.answer(Answer::Yes);
+    dialogs.choose(file);
+    dialogs.choose(taken);
+    trigger(u"fromSheet");
+    EXPECT_TRUE(dialogs.last().text.contains(u(u"已经存在"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(fileBytes(taken), before);
+
+    const QString made = dir.path(QStringLiteral("高一期中.vmb"));
+    dialogs.answer(Answer::Yes);
+    dialogs.choose(file);
+    dialogs.choose(made);
+    dialogs.answer(Answer::Ok);
+    QTimer::singleShot(0, [this] { find<ImportDialog>(u"importDialog")->accept(); });
+    trigger(u"fromSheet");
+    ASSERT_TRUE(state->data1.isBound());
+    EXPECT_EQ(state->data1.path(), made);
+    EXPECT_EQ(columnText(made, u(u"语文")), bars(u"98|90|70"));
+    EXPECT_EQ(loadRecentBooks().value(0), made);
 }

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace velmora {
+
+class MainWindow;
+
+// The books of this exam's whole year group, for a year-group window: starting from
+// the open book, or the books chosen last time while the program runs. Empty when
+// the teacher cancels (Esc on the question or in the file dialog).
+QStringList chooseYearGroupBooks(MainWindow& window, const QString& tip);
+
+// Kept for the next year-group window once a run has taken them.
+void rememberYearGroupBooks(MainWindow& window, const QStringList& books);
+
+}  // namespace velmora
