@@ -5,6 +5,7 @@
 
 #include "collect/Packet.h"
 #include "exam/ExamBook.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Schema.h"
 
@@ -65,6 +66,27 @@ bool CollectBook::classNames(QStringList* names, QString* error) const {
             return true;
         },
         error);
+}
+
+bool outlineOf(const CollectBook& book, BookOutline* out, QString* error) {
+    out->path = book.path;
+    out->subjects = book.markColumns();
+    return book.classNames(&out->classes, error);
+}
+
+bool outlineForPacket(const QString& path, BookOutline* out, QString* error) {
+    CollectBook book;
+    if (!book.open(path, QStringLiteral("发出成绩收集表"), error) || !outlineOf(book, out, error)) return false;
+    // Sending records the packet in every book it comes from.
+    if (book.db->readOnly() || bookLocked(path)) {
+        *error = book.db->readOnly()
+                     ? QStringLiteral("%1：成绩册是只读的；发出收集表要在成绩册中记下它，才能在收回时核对").arg(book.fileName())
+                     : QStringLiteral("%1：成绩册的编辑受密码保护；请打开它、高级登录后再从它发出收集表，"
+                                      "或用 velmora-packet make --password-file")
+                           .arg(book.fileName());
+        return false;
+    }
+    return true;
 }
 
 QString bookIdOf(const Db& db) {

@@ -37,6 +37,18 @@ struct CollectBook {
     bool classNames(QStringList* names, QString* error) const;
 };
 
+// What a packet can take from a book: its subject columns and its classes.
+struct BookOutline {
+    QString path;
+    QStringList subjects;
+    QStringList classes;
+};
+bool outlineOf(const CollectBook& book, BookOutline* out, QString* error);
+// The outline of a book at path that a packet is to be sent from with others.
+// False with a sentence when it cannot be read, or cannot record the packet (read
+// only, or its editing guarded by a password not given).
+bool outlineForPacket(const QString& path, BookOutline* out, QString* error);
+
 // The id the book keeps for itself in velmora_packets, or empty when it has none.
 QString bookIdOf(const Db& db);
 

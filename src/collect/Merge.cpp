@@ -231,11 +231,34 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
     for (int i = 0; i < packet.rows.size(); ++i)
         if (packet.rows[i].row) packetAt.insert(packet.rows[i].row, i);
 
-    // Every value the packet brings is checked against the book's rules first:
-    // one the book refuses stops the merge before anything is written.
+    // Which lines are this book's: its students as sent, and lines the teacher
+    // added for one of its classes or for a student it knows.
+    QSet<QString> classes;
+    QHash<int, int> bookOfRow;
+    for (const BaseRow& base : id.rows) {
+        bookOfRow.insert(base.row, base.book);
+        if (base.book == b) classes.insert(base.className.trimmed());
+    }
+    auto matchesOf = [&](const PacketRow& p) {
+        QList<qint64> matches = byNumber.value(p.number.trimmed());
+        // The books of a year group may each number their students from 1: there a
+        // 学号 is a student's only within the class.
+        if (id.books.size() > 1)
+            matches.removeIf([&](qint64 key) { return rows.value(key).className != p.className.trimmed(); });
+        return matches;
+    };
+    auto mine = [&](const PacketRow& p) {
+        if (p.row) return bookOfRow.value(p.row, -1) == b;
+        return id.books.size() == 1 || classes.contains(p.className.trimmed()) || !matchesOf(p).isEmpty();
+    };
+
+    // Every value the packet brings to this book is checked against its rules
+    // first: one the book refuses stops the merge before anything is written.
+    // Another book's students are that book's to judge.
     QList<QStringList> values(packet.rows.size());
     for (int i = 0; i < packet.rows.size(); ++i) {
         const PacketRow& p = packet.rows[i];
+        if (!mine(p)) continue;
         for (int c = 0; c < id.columns.size(); ++c) {
             QString why;
             const auto v = canonical(book, id.columns[c], p.values.value(c), &why);
@@ -246,7 +269,6 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
         }
     }
 
-    QSet<QString> classes;
     QStringList leftOut, movedInBook;
     int driftedCells = 0;
     auto columnsText = [&](int i) {
@@ -257,9 +279,14 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
     };
     auto anyValue = [&](int i) { return !columnsText(i).isEmpty(); };
 
+    // A year group's packet holds other books' students too: each book takes back
+    // only its own, and says how many it left to the others.
+    QList<int> otherBooks(id.books.size(), 0);
     for (const BaseRow& base : id.rows) {
-        if (base.book != b) continue;
-        classes.insert(base.className.trimmed());
+        if (base.book != b) {
+            if (packetAt.contains(base.row)) ++otherBooks[base.book];
+            continue;
+        }
         const auto at = packetAt.constFind(base.row);
         if (at == packetAt.constEnd()) {
             leftOut << who(base.number, base.name, base.className);
@@ -320,7 +347,11 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
     for (int i = 0; i < packet.rows.size(); ++i) {
         const PacketRow& p = packet.rows[i];
         if (p.row) continue;
-        const QList<qint64> matches = byNumber.value(p.number);
+        if (!mine(p)) {
+            ++elsewhere;
+            continue;
+        }
+        const QList<qint64> matches = matchesOf(p);
         const QString student = who(p.number, p.name, p.className);
         if (matches.size() == 1) {
             const BookRow& bookRow = rows[matches[0]];
@@ -337,8 +368,7 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
             }
             continue;
         }
-        const bool ours = id.books.size() == 1 || classes.contains(p.className);
-        if (!ours || !matches.isEmpty()) {
+        if (!matches.isEmpty()) {
             ++elsewhere;
             continue;
         }
@@ -358,6 +388,18 @@ bool planMerge(const Packet& packet, Db& db, const QString& bookPath, MergePlan*
     if (!movedInBook.isEmpty())
         plan->notes << QStringLiteral("发出后在成绩册中改了学号、班级或姓名的学生，成绩仍按本人收回：%1")
                            .arg(movedInBook.mid(0, 20).join(QStringLiteral("、")) + (movedInBook.size() > 20 ? QStringLiteral("……") : QString()));
+    QStringList others;
+    int otherStudents = 0;
+    for (int i = 0; i < otherBooks.size(); ++i)
+        if (otherBooks[i]) {
+            others << QStringLiteral("%1 %2 名").arg(id.books[i].file).arg(otherBooks[i]);
+            otherStudents += otherBooks[i];
+        }
+    if (otherStudents)
+        plan->notes << QStringLiteral("收集表中另有 %1 名学生属于其他成绩册（%2），没有收回到这本；"
+                                      "请分别打开那些成绩册，再收回这份收集表。")
+                           .arg(otherStudents)
+                           .arg(others.join(QStringLiteral("、")));
     if (elsewhere)
         plan->notes << QStringLiteral("收集表中另有 %1 行属于其他成绩册，或学号在成绩册中不止一次，没有收回到这本。").arg(elsewhere);
     return true;

@@ -266,17 +266,45 @@ TEST_F(Collect, PacketsAreNeverWrittenOverABook) {
 
 TEST(CollectYearGroup, OnePacketForTwoClassBooksGoesBackToEachBooksOwnStudents) {
     TempFolder dir;
-    // Each class numbers its students from 1.
+    // Each class numbers its students from 1; only 二班 takes half marks.
     const QString first = makeSubjectsBook(dir.path(u"一班.vmb"_s), {u"语文"_s, u"数学"_s},
-                                           {student(u"1"_s, u"一班"_s, u"甲"_s, 90, 80)});
+                                           {student(u"1"_s, u"一班"_s, u"甲"_s, 90, 80),
+                                            student(u"2"_s, u"一班"_s, u"丙"_s, 92, 60)});
     const QString second = makeSubjectsBook(dir.path(u"二班.vmb"_s), {u"语文"_s, u"数学"_s},
                                             {student(u"1"_s, u"二班"_s, u"乙"_s, 91, 70)});
+    {
+        QString error;
+        auto db = Db::open(second, Db::Mode::ReadWrite, &error);
+        ExamSettings settings;
+        settings.halfMarks = true;
+        ASSERT_TRUE(saveExamSettings(*db, settings, &error)) << error.toStdString();
+    }
     const QString packet = dir.path(u"数学.vmb"_s);
     QString error;
-    ASSERT_TRUE(makePacket({first, second}, packet, {{u"数学"_s}, {}}, &error)) << error.toStdString();
+    // 二班 first: the packet takes its rules, halves.
+    ASSERT_TRUE(makePacket({second, first}, packet, {{u"数学"_s}, {}}, &error)) << error.toStdString();
     execSql(packet, u"UPDATE 地址薄 SET 数学 = 数学 + 1"_s);
-    EXPECT_EQ(merge(packet, first).status, 0);
-    EXPECT_EQ(merge(packet, second).status, 0);
-    EXPECT_EQ(columnText(first, u"数学"_s), bars(u"81"));
-    EXPECT_EQ(columnText(second, u"数学"_s), bars(u"71"));
+    // A half 一班 would refuse, for 二班's student; and a student new to 二班 whose
+    // 学号 一班 also has.
+    execSql(packet, u"UPDATE 地址薄 SET 数学 = 72 WHERE 学号 = '1' AND 班级 = '二班'"_s);
+    execSql(packet, u"INSERT INTO velmora_mark VALUES (1, '数学', 715)"_s);
+    execSql(packet, u"INSERT INTO 地址薄 (学号, 班级, 姓名, 数学) VALUES ('2', '二班', '丁', 66)"_s);
+
+    const Merged intoFirst = merge(packet, first, Choice::Theirs);
+    EXPECT_EQ(intoFirst.status, 0) << intoFirst.err.toStdString();
+    EXPECT_EQ(columnText(first, u"数学"_s), bars(u"81|61")) << "二班's new 2 is not 一班's 2";
+    EXPECT_EQ(columnText(first, u"姓名"_s), bars(u"甲|丙"));
+    EXPECT_TRUE(intoFirst.out.contains(u"另有 1 名学生属于其他成绩册（二班.vmb 1 名），没有收回到这本"_s))
+        << intoFirst.out.toStdString();
+    EXPECT_TRUE(intoFirst.out.contains(u"另有 1 行属于其他成绩册"_s)) << intoFirst.out.toStdString();
+
+    const Merged intoSecond = merge(packet, second, Choice::Theirs);
+    EXPECT_EQ(intoSecond.status, 0) << intoSecond.err.toStdString();
+    EXPECT_EQ(columnText(second, u"姓名"_s), bars(u"乙|丁"));
+    EXPECT_EQ(columnText(second, u"数学"_s), bars(u"72|66"));  // 71.5 kept exactly beside its rounded cell
+    EXPECT_TRUE(intoSecond.out.contains(u"另有 2 名学生属于其他成绩册（一班.vmb 2 名）"_s)) << intoSecond.out.toStdString();
+    ExamBook exam;
+    auto db = Db::open(second, Db::Mode::ReadOnly, &error);
+    ASSERT_TRUE(ExamBook::load(*db, &exam, &error));
+    EXPECT_EQ(exam.cellText(1, u"数学"_s, 72), u"71.5"_s);
 }

@@ -2,12 +2,14 @@
 // into the open book.
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "app/ui/MainWindow.h"
 #include "collect/CollectBook.h"
 #include "collect/Merge.h"
 #include "collect/Packet.h"
 #include "collect/ui/PacketDialogs.h"
+#include "core/Files.h"
 #include "exam/ui/ExamOverlay.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
@@ -21,24 +23,40 @@ void MainWindow::sendPackets() {
         dialogs().message(this, QStringLiteral("请先打开成绩册，再发出成绩收集表。"), title);
         return;
     }
+    if (!passEditGate()) return;
     collect::CollectBook book;
-    QStringList classes;
+    collect::BookOutline open;
     QString error;
-    if (!book.attach(*records.db(), records.path(), &error) || !book.classNames(&classes, &error)) {
+    if (!book.attach(*records.db(), records.path(), &error) || !collect::outlineOf(book, &open, &error)) {
         dialogs().message(this, error, title);
         return;
     }
-    if (book.markColumns().isEmpty()) {
+    if (open.subjects.isEmpty()) {
         dialogs().message(this, QStringLiteral("这本成绩册没有可以收集的科目列。"), title);
         return;
     }
-    collect::PacketDialog choose(book.markColumns(), classes, this);
+    // The rest of the year group the open book was last sent with comes back.
+    QList<collect::BookOutline> books{open};
+    const QStringList remembered = state().packetBooks;
+    const bool inGroup = std::any_of(remembered.cbegin(), remembered.cend(),
+                                     [&](const QString& path) { return sameFile(path, records.path()); });
+    for (const QString& path : remembered) {
+        collect::BookOutline other;
+        QString skipped;
+        if (inGroup && !sameFile(path, records.path()) && collect::outlineForPacket(path, &other, &skipped))
+            books << other;
+    }
+    collect::PacketDialog choose(books, collect::outlineForPacket, dialogs(), this);
     if (choose.exec() != QDialog::Accepted) return;
+    const QStringList sources = choose.books();
+    state().packetBooks = sources;
     const bool workbook = choose.asWorkbook();
     const QString suffix = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".vmb");
+    const QString from = sources.size() == 1
+                             ? QFileInfo(records.path()).completeBaseName()
+                             : QStringLiteral("%1等%2本").arg(QFileInfo(records.path()).completeBaseName()).arg(sources.size());
     const QString suggested = QFileInfo(records.path()).dir().filePath(
-        QStringLiteral("%1-%2-成绩收集表%3")
-            .arg(QFileInfo(records.path()).completeBaseName(), choose.subjects().join(QStringLiteral("、")), suffix));
+        QStringLiteral("%1-%2-成绩收集表%3").arg(from, choose.subjects().join(QStringLiteral("、")), suffix));
     QString out = dialogs().saveFileName(
         this, workbook ? QStringLiteral("Excel 工作簿(*.xlsx)|*.xlsx") : QStringLiteral("成绩册文件(*.vmb)|*.vmb"), 1,
         workbook, suggested);
@@ -46,15 +64,16 @@ void MainWindow::sendPackets() {
     if (!out.endsWith(suffix, Qt::CaseInsensitive)) out += suffix;
     collect::MakeOptions options{choose.subjects(), choose.classes(), records.db()};
     int students = 0;
-    if (!collect::makePacket({records.path()}, out, options, &error, &students)) {
+    if (!collect::makePacket(sources, out, options, &error, &students)) {
         dialogs().message(this, error, title);
         return;
     }
-    dialogs().message(this,
-                      QStringLiteral("已写出收集表 %1（%2 名学生）。\n请交给任课教师；填好交回后，用“文件 → 收回成绩收集表…”收回。")
-                          .arg(QDir::toNativeSeparators(out))
-                          .arg(students),
-                      title);
+    QString done = QStringLiteral("已写出收集表 %1（%2 名学生）。\n请交给任课教师；填好交回后，用“文件 → 收回成绩收集表…”收回。")
+                       .arg(QDir::toNativeSeparators(out))
+                       .arg(students);
+    if (sources.size() > 1)
+        done += QStringLiteral("\n收集表来自 %1 本成绩册：收回时分别打开每一本，各收回一次，每本只收回自己的学生。").arg(sources.size());
+    dialogs().message(this, done, title);
 }
 
 void MainWindow::mergePacket() {

@@ -2,6 +2,8 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -9,22 +11,32 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
+#include <QSignalBlocker>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+
+#include "core/Files.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora::collect {
 
 namespace {
 
-QListWidget* checkList(const QStringList& items, bool checked, const QString& name) {
-    auto* list = new QListWidget;
-    list->setObjectName(name);
+void fillCheckList(QListWidget* list, const QStringList& items, const std::function<bool(const QString&)>& checked) {
+    list->clear();
     for (const QString& text : items) {
         auto* item = new QListWidgetItem(text.isEmpty() ? QStringLiteral("（无班级）") : text, list);
         item->setData(Qt::UserRole, text);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+        item->setCheckState(checked(text) ? Qt::Checked : Qt::Unchecked);
     }
+}
+
+QListWidget* checkList(const QString& name) {
+    auto* list = new QListWidget;
+    list->setObjectName(name);
     return list;
 }
 
@@ -39,23 +51,53 @@ const QStringList kChoiceTexts = {QStringLiteral("未决定"), QStringLiteral("�
 
 }  // namespace
 
-PacketDialog::PacketDialog(const QStringList& subjects, const QStringList& classes, QWidget* parent)
-    : QDialog(parent) {
+PacketDialog::PacketDialog(QList<BookOutline> books, Reader read, UserDialogs& dialogs, QWidget* parent)
+    : QDialog(parent), books_(std::move(books)), read_(std::move(read)), dialogs_(dialogs) {
     setObjectName(QStringLiteral("packetDialog"));
     setWindowTitle(QStringLiteral("发出成绩收集表"));
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(QStringLiteral("为任课教师写出一份收集表：学生名单和所选科目现在的成绩。\n"
-                                            "教师填好交回后，用“文件 → 收回成绩收集表…”三方合并回本成绩册，两边都改过的成绩逐一由您决定。"));
+                                            "教师填好交回后，用“文件 → 收回成绩收集表…”三方合并回各成绩册，两边都改过的成绩逐一由您决定。"));
     intro->setWordWrap(true);
     layout->addWidget(intro);
+
+    // A teacher who marks the subject for several classes gets one packet for all
+    // of them: the year group's other books are added here.
+    auto* bookBox = new QGroupBox(QStringLiteral("成绩册（一位教师教几个班时，可把同年级其他班的成绩册一起加入）"));
+    auto* bookRow = new QHBoxLayout(bookBox);
+    bookList_ = new QListWidget;
+    bookList_->setObjectName(QStringLiteral("packetBooks"));
+    bookList_->setMaximumHeight(fontMetrics().height() * 6);
+    bookRow->addWidget(bookList_, 1);
+    auto* bookButtons = new QVBoxLayout;
+    auto* add = new QPushButton(QStringLiteral("添加成绩册…"));
+    add->setObjectName(QStringLiteral("packetAddBook"));
+    remove_ = new QPushButton(QStringLiteral("移除"));
+    remove_->setObjectName(QStringLiteral("packetRemoveBook"));
+    bookButtons->addWidget(add);
+    bookButtons->addWidget(remove_);
+    bookButtons->addStretch(1);
+    bookRow->addLayout(bookButtons);
+    layout->addWidget(bookBox);
+    connect(add, &QPushButton::clicked, this, [this] {
+        addBooks(dialogs_.openFileNames(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb")));
+    });
+    connect(remove_, &QPushButton::clicked, this, [this] {
+        const int row = bookList_->currentRow();
+        if (row <= 0 || row >= books_.size()) return;
+        books_.removeAt(row);
+        showBooks();
+    });
+    connect(bookList_, &QListWidget::currentRowChanged, this, [this](int row) { remove_->setEnabled(row > 0); });
+
     auto* lists = new QHBoxLayout;
     auto* subjectBox = new QGroupBox(QStringLiteral("科目"));
-    (new QVBoxLayout(subjectBox))->addWidget(subjects_ = checkList(subjects, false, QStringLiteral("packetSubjects")));
+    (new QVBoxLayout(subjectBox))->addWidget(subjects_ = checkList(QStringLiteral("packetSubjects")));
     auto* classBox = new QGroupBox(QStringLiteral("班级"));
-    (new QVBoxLayout(classBox))->addWidget(classes_ = checkList(classes, true, QStringLiteral("packetClasses")));
+    (new QVBoxLayout(classBox))->addWidget(classes_ = checkList(QStringLiteral("packetClasses")));
     lists->addWidget(subjectBox);
     lists->addWidget(classBox);
-    layout->addLayout(lists);
+    layout->addLayout(lists, 1);
     auto* form = new QGroupBox(QStringLiteral("收集表的格式"));
     auto* formLayout = new QVBoxLayout(form);
     workbook_ = new QRadioButton(QStringLiteral("Excel 工作簿（.xlsx）：给没有 Velmora 的教师，成绩单元格按满分检查"));
@@ -67,19 +109,84 @@ PacketDialog::PacketDialog(const QStringList& subjects, const QStringList& class
     formLayout->addWidget(book);
     layout->addWidget(form);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("发出…"));
+    ok_ = buttons->button(QDialogButtonBox::Ok);
+    ok_->setText(QStringLiteral("发出…"));
     buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("取消"));
     layout->addWidget(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto enable = [this, buttons] {
-        buttons->button(QDialogButtonBox::Ok)->setEnabled(!checkedOf(subjects_).isEmpty() && !checkedOf(classes_).isEmpty());
-    };
-    connect(subjects_, &QListWidget::itemChanged, this, enable);
-    connect(classes_, &QListWidget::itemChanged, this, enable);
+    connect(subjects_, &QListWidget::itemChanged, this, &PacketDialog::enable);
+    connect(classes_, &QListWidget::itemChanged, this, &PacketDialog::enable);
+    showBooks();
     if (subjects_->count() == 1) subjects_->item(0)->setCheckState(Qt::Checked);
+    resize(620, 560);
+}
+
+void PacketDialog::addBooks(const QStringList& paths) {
+    const QString title = QStringLiteral("添加成绩册");
+    bool added = false;
+    for (const QString& path : paths) {
+        const auto listed = std::find_if(books_.cbegin(), books_.cend(),
+                                         [&](const BookOutline& b) { return sameFile(b.path, path); });
+        if (listed != books_.cend()) {
+            dialogs_.message(this, QStringLiteral("%1 已在列表中。").arg(QFileInfo(path).fileName()), title);
+            continue;
+        }
+        BookOutline outline;
+        QString error;
+        if (!read_(path, &outline, &error)) {
+            dialogs_.message(this, error, title, Buttons::Ok, Icon::Exclamation);
+            continue;
+        }
+        books_.append(std::move(outline));
+        added = true;
+    }
+    if (added) showBooks();
+}
+
+// The lists follow the books: the subjects every book has (a packet hands out
+// only a column each book can take back), every book's classes; what the teacher
+// ticked stays ticked, a class that comes with an added book is ticked.
+void PacketDialog::showBooks() {
+    bookList_->clear();
+    for (int i = 0; i < books_.size(); ++i) {
+        const QString name = QFileInfo(books_[i].path).fileName();
+        bookList_->addItem(i == 0 ? QStringLiteral("%1（当前成绩册）").arg(name) : name);
+        bookList_->item(i)->setToolTip(QDir::toNativeSeparators(books_[i].path));
+    }
+    remove_->setEnabled(false);
+
+    const QStringList ticked = checkedOf(subjects_);
+    QStringList subjects;
+    for (const QString& s : books_.first().subjects) {
+        bool everywhere = true;
+        for (const BookOutline& b : books_) everywhere = everywhere && b.subjects.contains(s);
+        if (everywhere) subjects << s;
+    }
+    QStringList classes;
+    for (const BookOutline& b : books_)
+        for (const QString& c : b.classes)
+            if (!classes.contains(c)) classes << c;
+    QSet<QString> known, unticked;
+    for (int i = 0; i < classes_->count(); ++i) {
+        const QString c = classes_->item(i)->data(Qt::UserRole).toString();
+        known.insert(c);
+        if (classes_->item(i)->checkState() != Qt::Checked) unticked.insert(c);
+    }
+    const QSignalBlocker quietSubjects(subjects_), quietClasses(classes_);
+    fillCheckList(subjects_, subjects, [&](const QString& s) { return ticked.contains(s); });
+    fillCheckList(classes_, classes, [&](const QString& c) { return !known.contains(c) || !unticked.contains(c); });
     enable();
-    resize(560, 420);
+}
+
+void PacketDialog::enable() {
+    ok_->setEnabled(!checkedOf(subjects_).isEmpty() && !checkedOf(classes_).isEmpty());
+}
+
+QStringList PacketDialog::books() const {
+    QStringList paths;
+    for (const BookOutline& b : books_) paths << b.path;
+    return paths;
 }
 
 QStringList PacketDialog::subjects() const { return checkedOf(subjects_); }
