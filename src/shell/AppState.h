@@ -34,10 +34,6 @@ struct AppState {
     QString editProtect;
     QString openProtect;
 
-    // The books a subject packet was last sent from together (a year group),
-    // offered again while Velmora runs when one of them is open.
-    QStringList packetBooks;
-
     StatsSettings settings;
     ReportTable report;
     Clock clock;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "app/ui/MainWindow.h"
+#include "app/ui/YearGroupBooks.h"
 #include "collect/CollectBook.h"
 #include "collect/Merge.h"
 #include "collect/Packet.h"
@@ -35,9 +36,10 @@ void MainWindow::sendPackets() {
         dialogs().message(this, QStringLiteral("这本成绩册没有可以收集的科目列。"), title);
         return;
     }
-    // The rest of the year group the open book was last sent with comes back.
+    // The year group last chosen (for a packet or a year-group window) comes back
+    // when the open book is one of it.
     QList<collect::BookOutline> books{open};
-    const QStringList remembered = state().packetBooks;
+    const QStringList remembered = state().yearGroupBooks;
     const bool inGroup = std::any_of(remembered.cbegin(), remembered.cend(),
                                      [&](const QString& path) { return sameFile(path, records.path()); });
     for (const QString& path : remembered) {
@@ -49,7 +51,8 @@ void MainWindow::sendPackets() {
     collect::PacketDialog choose(books, collect::outlineForPacket, dialogs(), this);
     if (choose.exec() != QDialog::Accepted) return;
     const QStringList sources = choose.books();
-    state().packetBooks = sources;
+    // A packet from the open book alone leaves the year group as it was.
+    if (sources.size() > 1) rememberYearGroupBooks(*this, sources);
     const bool workbook = choose.asWorkbook();
     const QString suffix = workbook ? QStringLiteral(".xlsx") : QStringLiteral(".vmb");
     const QString from = sources.size() == 1

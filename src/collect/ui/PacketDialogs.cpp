@@ -80,7 +80,8 @@ PacketDialog::PacketDialog(QList<BookOutline> books, Reader read, UserDialogs& d
     bookRow->addLayout(bookButtons);
     layout->addWidget(bookBox);
     connect(add, &QPushButton::clicked, this, [this] {
-        addBooks(dialogs_.openFileNames(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb")));
+        addBooks(dialogs_.openFileNames(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb"),
+                                         QStringLiteral("添加同年级其他班的成绩册（可一次选择多个）")));
     });
     connect(remove_, &QPushButton::clicked, this, [this] {
         const int row = bookList_->currentRow();
