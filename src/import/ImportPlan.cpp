@@ -3,9 +3,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/Numbers.h"
+#include "exam/ExamBook.h"
 #include "gradebook/ChangeLog.h"
 #include "gradebook/NewBook.h"
 #include "gradebook/Schema.h"
@@ -36,6 +39,8 @@ struct Book {
     QList<FieldDef> fields;
     BookColumns columns;
     QList<BookRow> rows;
+    bool hasExam = false;  // the book's own 考试设置, whose full marks every mark obeys
+    ExamSettings exam;
 };
 
 bool readBook(const QString& path, const ImportOptions& options, Book* book, QString* error)
@@ -81,6 +86,8 @@ bool readBook(const QString& path, const ImportOptions& options, Book* book, QSt
     }
     ExamBook exam;
     if (!ExamBook::load(*db, &exam, error)) return false;
+    book->hasExam = exam.hasSettings;
+    book->exam = exam.settings;
     if (!exam.statuses.isEmpty()) {
         QHash<long long, int> byId;
         for (int i = 0; i < book->rows.size(); ++i) byId.insert(book->rows[i].rowId, i);
@@ -171,7 +178,26 @@ QString cellText(const QVariant& value, std::optional<MarkStatus> status)
     return status && value.isNull() ? statusWord(*status) : valueText(value);
 }
 
+const QString kFullRow = QStringLiteral("满分");
+
+// A mark read from the file, kept until the full marks of its column are known.
+struct ReadMark {
+    int value;
+    int sheet;
+    int row;
+    int column;
+};
+
+QString numberText(double v) { return QString::number(v, 'g', 10); }
+
 }  // namespace
+
+double proposedFullMarks(double highest)
+{
+    for (double usual : {100.0, 120.0, 150.0, 160.0, 180.0, 200.0, 300.0, 750.0})
+        if (highest <= usual) return usual;
+    return std::ceil(highest / 10) * 10;
+}
 
 bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error)
 {
@@ -291,6 +317,8 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     QHash<QString, FileRecord> records;
     QStringList order;
     QSet<QString> leftOut;
+    QHash<QString, double> fileFull;          // from a 满分 row
+    QHash<QString, QList<ReadMark>> marksRead;  // by book column
     for (int s = 0; s < plan->layouts.size(); ++s) {
         const SheetLayout& layout = plan->layouts[s];
         const Sheet& sheet = *sheets[s];
@@ -312,6 +340,15 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
                 case Role::Mark: marks.append({c, text}); break;
                 case Role::Ignore: break;
                 }
+            }
+            // A platform's 满分 row, where a student's number or name would be.
+            if (number == kFullRow || name == kFullRow || (!cells.isEmpty() && cells.first().trimmed() == kFullRow)) {
+                for (const auto& [c, text] : marks) {
+                    bool isNumber = false;
+                    const double full = text.toDouble(&isNumber);
+                    if (isNumber && full > 0) fileFull.insert(layout.columns[c].target, full);
+                }
+                continue;
             }
             if (!options.classFilter.isEmpty() && !cls.isEmpty() && cls != options.classFilter) continue;
             if (cls.isEmpty()) cls = options.classFilter;
@@ -357,6 +394,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
                 }
                 if (mark.leading) summary.notes.append({where, QStringLiteral("“%1”取开头的数 %2").arg(text).arg(mark.value)});
                 if (mark.rounded) ++summary.rounded;
+                marksRead[target].append({mark.value, s, r, c});
                 if (record.marks.contains(target) && record.marks[target] != value) record.duplicate = true;
                 record.marks.insert(target, value);
                 record.statuses.remove(target);
@@ -378,6 +416,61 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
         }
         book.fields = subjectsFields(plan->subjects);
         book.columns.marks = plan->subjects;
+    }
+
+    for (auto it = options.fullMarks.constBegin(); it != options.fullMarks.constEnd(); ++it)
+        if (!book.columns.marks.contains(it.key())) {
+            *error = QStringLiteral("%1：给了“%2”的满分，但%3没有这个成绩列（有：%4）")
+                         .arg(fileName, it.key(), book.columns.newBook ? QStringLiteral("文件") : QStringLiteral("成绩册"),
+                              book.columns.marks.join(QStringLiteral("、")));
+            return false;
+        }
+
+    // Each column's full marks: given by the teacher, a 满分 row, the book's 考试设置, or,
+    // for a column with marks above 100 and nothing else to go by, proposed from its marks.
+    // A mark above them refuses the whole file, as typing it would be refused.
+    QStringList aboveFull;
+    int aboveCount = 0;
+    for (auto it = marksRead.constBegin(); it != marksRead.constEnd(); ++it) {
+        const QString& column = it.key();
+        int highest = std::numeric_limits<int>::min();
+        for (const ReadMark& m : it.value()) highest = std::max(highest, m.value);
+        const double current = book.hasExam ? book.exam.fullMarksOf(column) : 100.0;
+        double full = 0;
+        QString source;
+        if (options.fullMarks.contains(column)) {
+            full = options.fullMarks.value(column);
+            source = QStringLiteral("指定");
+        } else if (fileFull.contains(column)) {
+            full = fileFull.value(column);
+            source = QStringLiteral("表中的“满分”行");
+        } else if (book.hasExam) {
+            full = current;
+            source = QStringLiteral("考试设置");
+        } else if (highest > 100) {
+            full = proposedFullMarks(highest);
+            source = QStringLiteral("按成绩推定：最高 %1").arg(highest);
+            plan->proposedFrom.insert(column, highest);
+        } else {
+            continue;  // a book that never set full marks keeps taking what it always took
+        }
+        summary.fullMarks.append(QStringLiteral("%1 %2（%3）").arg(column, numberText(full), source));
+        if (!book.hasExam || full != current) plan->fullMarks.insert(column, full);
+        for (const ReadMark& m : it.value()) {
+            if (m.value <= full) continue;
+            if (++aboveCount <= 10)
+                aboveFull << QStringLiteral("  %1 %2：%3（满分 %4）")
+                                 .arg(place(sheets[m.sheet]->name, m.row), plan->layouts[m.sheet].columns[m.column].header)
+                                 .arg(m.value)
+                                 .arg(numberText(full));
+        }
+    }
+    summary.fullMarks.sort();
+    if (aboveCount > 0) {
+        if (aboveCount > 10) aboveFull << QStringLiteral("  ……共 %1 个").arg(aboveCount);
+        *error = QStringLiteral("%1：有成绩超过满分，没有导入任何成绩（满分在考试设置中改，或用表中的“满分”行给出）：\n%2")
+                     .arg(fileName, aboveFull.join(QLatin1Char('\n')));
+        return false;
     }
 
     QHash<QString, QList<int>> bookIndex;
@@ -518,6 +611,15 @@ bool applyPlan(const Plan& plan, QString* error)
                     ok = ok && setCellStatus(*db, id, column, std::nullopt, error);
                 if (!ok) break;
             }
+            // The full marks go into 考试设置 with the marks they were checked against.
+            if (ok && !plan.fullMarks.isEmpty()) {
+                ExamBook exam;
+                ok = ExamBook::load(*db, &exam, error);
+                ExamSettings settings = exam.settings;
+                for (auto it = plan.fullMarks.constBegin(); ok && it != plan.fullMarks.constEnd(); ++it)
+                    settings.fullMarks.insert(it.key(), it.value());
+                ok = ok && saveExamSettings(*db, settings, error);
+            }
             statements.clear();
             if (ok) ok = db->exec(QStringLiteral("COMMIT"), error);
             if (!ok) db->exec(QStringLiteral("ROLLBACK"));
@@ -552,6 +654,7 @@ QString summaryText(const Plan& plan)
     lines << QStringLiteral("成绩册中有、文件中没有的学生：%1").arg(s.missing);
     names(s.missingStudents);
     lines << QStringLiteral("写入的成绩：%1，其中小数四舍五入：%2").arg(s.marks).arg(s.rounded);
+    if (!s.fullMarks.isEmpty()) lines << QStringLiteral("满分：%1").arg(s.fullMarks.join(QStringLiteral("、")));
     if (s.storedStatuses)
         lines << QStringLiteral("记为缺考、免考、缓考或作弊的单元格：%1").arg(s.storedStatuses);
     lines << QStringLiteral("将覆盖的成绩：%1").arg(s.overwrites.size());

@@ -22,6 +22,7 @@ struct ImportOptions {
     QHash<QString, int> headerRows;     // sheet -> header row the teacher chose
     bool newStudents = false;           // append students the book does not have
     bool singleSubject = false;         // a new book: single-subject layout
+    QHash<QString, double> fullMarks;   // book column -> full marks the teacher gave (--full)
 };
 
 // A cell worth telling the teacher about: where it is and what was done.
@@ -57,6 +58,7 @@ struct Summary {
     QList<CellNote> notes;              // 8，不计排名 taken as 8
     QList<CellNote> problems;           // values the book cannot hold
     QStringList duplicates;             // keys listed, nothing of them written
+    QStringList fullMarks;              // 语文 150（表中的“满分”行）: where each column's full marks come from
 };
 
 // One row of the book to write: a student already there (rowId) or a new one.
@@ -74,8 +76,16 @@ struct Plan {
     QStringList subjects;               // for a new all-subjects book
     QList<SheetLayout> layouts;
     QList<RowWrite> writes;
+    // Full marks the import saves into 考试设置 (given, read from the file or proposed).
+    QHash<QString, double> fullMarks;
+    // The columns whose full marks were only proposed from the marks: the highest mark of each,
+    // for the teacher to confirm.
+    QHash<QString, double> proposedFrom;
     Summary summary;
 };
+
+// The usual full marks just at or above a highest mark: 120, 150, 160, 200, ...
+double proposedFullMarks(double highest);
 
 // Reads the book (when it exists) and works out, without writing anything, what the
 // import would do. False with *error when the file or the book must be refused.

@@ -6,6 +6,7 @@
 #include "ImportFixtures.h"
 #include "TestBooks.h"
 #include "gradebook/Sqlite.h"
+#include "exam/ExamBook.h"
 #include "import/ImportPlan.h"
 
 using namespace velmora::import;
@@ -383,4 +384,67 @@ TEST(ImportShapes, XlsMergedSubjectHeadersWithoutMergeRecords)
     apply(plan);
     EXPECT_EQ(columnText(dir.path(QStringLiteral("b.vmb")), u(u"语文")), bars(u"98|90"));
     EXPECT_EQ(columnText(dir.path(QStringLiteral("b.vmb")), u(u"数学")), bars(u"|88"));
+}
+
+namespace {
+
+double savedFullMarks(const QString& book, const QString& column)
+{
+    QString error;
+    auto db = velmora::Db::open(book, velmora::Db::Mode::ReadOnly, &error);
+    velmora::ExamBook exam;
+    EXPECT_TRUE(db && velmora::ExamBook::load(*db, &exam, &error)) << error.toStdString();
+    return exam.hasSettings ? exam.settings.fullMarksOf(column) : 0;
+}
+
+}  // namespace
+
+// Full marks come from the teacher, a 满分 row or the book's 考试设置, else are proposed from
+// marks above 100; a mark above them refuses the whole file, naming the cell.
+TEST(ImportFullMarks, ReadGivenOrProposedThenSavedAndObeyed)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("a.csv"));
+
+    // Marks above 100 and nothing else: proposed, shown, saved with the marks.
+    writeBytes(file, QByteArray("学号,姓名,语文,政治\n1,甲,138,45\n2,乙,90,50\n"));
+    const QString fresh = dir.path(QStringLiteral("new.vmb"));
+    Plan plan = planFor(file, fresh);
+    EXPECT_EQ(plan.proposedFrom, (QHash<QString, double>{{u(u"语文"), 138}}));
+    EXPECT_EQ(plan.fullMarks, (QHash<QString, double>{{u(u"语文"), 150}}));
+    EXPECT_TRUE(summaryText(plan).contains(u(u"满分：语文 150（按成绩推定：最高 138）"))) << summaryText(plan).toStdString();
+    apply(plan);
+    EXPECT_EQ(savedFullMarks(fresh, u(u"语文")), 150);
+    EXPECT_EQ(savedFullMarks(fresh, u(u"政治")), 100);
+
+    // The book now has 考试设置: a later file obeys them.
+    writeBytes(file, QByteArray("学号,语文\n1,151\n2,150\n"));
+    EXPECT_EQ(refusalFor(file, fresh),
+              u(u"a.csv：有成绩超过满分，没有导入任何成绩（满分在考试设置中改，或用表中的“满分”行给出）：\n"
+                u"  工作表“a”第 2 行 语文：151（满分 150）"));
+
+    // A 满分 row (not a student) and --full both beat the book's settings; --full beats the row.
+    writeBytes(file, QByteArray("学号,姓名,语文,政治\n满分,,160,50\n1,甲,155,51\n"));
+    EXPECT_TRUE(refusalFor(file, fresh).contains(u(u"第 3 行 政治：51（满分 50）")));
+    ImportOptions options;
+    options.fullMarks = {{u(u"政治"), 60}};
+    plan = planFor(file, fresh, options);
+    EXPECT_EQ(plan.fullMarks, (QHash<QString, double>{{u(u"语文"), 160}, {u(u"政治"), 60}}));
+    EXPECT_EQ(plan.summary.fileStudents, 1);
+    apply(plan);
+    EXPECT_EQ(savedFullMarks(fresh, u(u"语文")), 160);
+    EXPECT_EQ(columnText(fresh, u(u"语文")), bars(u"155|90"));
+
+    options.fullMarks = {{u(u"英语"), 150}};
+    EXPECT_TRUE(refusalFor(file, fresh, options).contains(u(u"给了“英语”的满分，但成绩册没有这个成绩列"))) ;
+
+    // A book that never set full marks and marks within 100: nothing new is said or saved.
+    const QString classic = dir.path(QStringLiteral("classic.vmb"));
+    makeSubjectsBook(classic, {u(u"语文")}, {student(QStringLiteral("1"), QString(), u(u"甲"))});
+    writeBytes(file, QByteArray("学号,语文\n1,99\n"));
+    plan = planFor(file, classic);
+    EXPECT_TRUE(plan.fullMarks.isEmpty());
+    EXPECT_FALSE(summaryText(plan).contains(u(u"满分")));
+    apply(plan);
+    EXPECT_EQ(savedFullMarks(classic, u(u"语文")), 0) << "no 考试设置 made";
 }

@@ -30,7 +30,9 @@ void MainWindow::showExamSettings() {
         open->activateWindow();
         return;
     }
-    auto* dialog = new ExamSettingsDialog(state().data1, *overlayOf(*this), this);
+    auto* dialog = new ExamSettingsDialog(state().data1, *overlayOf(*this), this, [this] {
+        return dialogs().openFileName(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb"));
+    });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();
 }

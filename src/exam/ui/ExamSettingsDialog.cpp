@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -18,6 +19,7 @@
 #include "exam/SettingsForm.h"
 #include "exam/ui/ExamOverlay.h"
 #include "gradebook/RecordSet.h"
+#include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
@@ -40,7 +42,8 @@ QString cellText(const QTableWidget* table, int row, int column) {
 
 }  // namespace
 
-ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay, QWidget* parent)
+ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay, QWidget* parent,
+                                       std::function<QString()> pickBook)
     : QDialog(parent), records_(records), overlay_(overlay) {
     setObjectName(QStringLiteral("examForm"));
     setWindowTitle(QStringLiteral("考试设置"));
@@ -130,6 +133,19 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
         if (confirm()) accept();
     });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    if (pickBook) {
+        QPushButton* copy = buttons->addButton(QStringLiteral("从其他成绩册复制…"), QDialogButtonBox::ActionRole);
+        copy->setObjectName(QStringLiteral("copyButton"));
+        connect(copy, &QPushButton::clicked, this, [this, pickBook] {
+            const QString path = pickBook();
+            QString why;
+            if (path.isEmpty()) return;
+            if (copyFrom(path, &why))
+                error_->setText(QStringLiteral("已从“%1”复制，按“确 定”保存。").arg(QFileInfo(path).fileName()));
+            else
+                error_->setText(QStringLiteral("没有复制：%1").arg(why));
+        });
+    }
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(exam);
@@ -140,14 +156,28 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
     layout->addWidget(error_);
     layout->addWidget(buttons);
     resize(640, 720);
-    fill();
+    fill(overlay_.book().settings);
 }
 
-void ExamSettingsDialog::fill() {
+bool ExamSettingsDialog::copyFrom(const QString& bookPath, QString* error) {
+    QList<FieldDef> fields;
+    const std::unique_ptr<Db> db = openBookToRead(bookPath, &fields, error);
+    if (!db) return false;
+    ExamBook other;
+    if (!ExamBook::load(*db, &other, error)) return false;
+    if (!other.hasSettings) {
+        *error = QStringLiteral("%1：这个成绩册没有考试设置。").arg(QFileInfo(bookPath).fileName());
+        return false;
+    }
+    fill(other.settings);
+    return true;
+}
+
+void ExamSettingsDialog::fill(const ExamSettings& settings) {
     QStringList columns;
     for (int f = 0; f < records_.fieldCount(); ++f)
         if (isMarkColumn(records_.field(f))) columns << records_.fieldName(f);
-    const SettingsForm form = settingsForm(overlay_.book().settings, columns);
+    const SettingsForm form = settingsForm(settings, columns);
     name_->setText(form.name);
     date_->setText(form.date);
     const QString* shares[] = {&form.excellent, &form.good, &form.pass, &form.low};

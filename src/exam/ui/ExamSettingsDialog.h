@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -13,6 +14,7 @@ namespace velmora {
 
 class ExamOverlay;
 class RecordSet;
+struct ExamSettings;
 
 // 考试设置: the exam's name and date, full marks and thresholds per subject, the
 // rules for statuses and half marks, and the grade letters, all kept in the open
@@ -20,13 +22,18 @@ class RecordSet;
 class ExamSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay, QWidget* parent = nullptr);
+    // pickBook, when given, asks for another book to copy the settings from (empty: cancelled).
+    ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay, QWidget* parent = nullptr,
+                       std::function<QString()> pickBook = {});
 
     // Reads, checks and saves; false leaves the dialog open with the reason shown.
     bool confirm();
+    // Fills the form from another book's 考试设置 (the next class, the next exam): full marks
+    // and lines of the subjects this book has too. Nothing is saved until 确定.
+    bool copyFrom(const QString& bookPath, QString* error);
 
 private:
-    void fill();
+    void fill(const ExamSettings& settings);
 
     RecordSet& records_;
     ExamOverlay& overlay_;

@@ -2,6 +2,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QLocale>
+#include <QRegularExpression>
 #include <cstdio>
 
 #include "collect/MergeCommand.h"
@@ -47,7 +48,11 @@ int main(int argc, char** argv)
                                       QStringLiteral("NAME"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
                                           QStringLiteral("成绩册有编辑密码时，从这个文件的第一行读密码。"), QStringLiteral("FILE"));
-    parser.addOptions({sheet, cls, key, map, newStudents, dryRun, single, encoding, passwordFile});
+    const QCommandLineOption full(QStringLiteral("full"),
+                                  QStringLiteral("科目的满分，记入考试设置，如 语文=150,数学=150（可给多次）；"
+                                                 "超过满分的成绩使整个文件不导入。"),
+                                  QStringLiteral("COLUMN=MARKS,..."));
+    parser.addOptions({sheet, cls, key, map, newStudents, dryRun, single, encoding, passwordFile, full});
     // A returned subject packet is merged three ways, never imported over the book.
     const QCommandLineOption merge(QStringLiteral("merge"), QStringLiteral("FILE 是填好的成绩收集表：三方合并回成绩册（见 velmora-packet）。"));
     const QCommandLineOption theirs(QStringLiteral("theirs"), QStringLiteral("与 --merge 同用：冲突都取收集表中的。"));
@@ -108,6 +113,17 @@ int main(int argc, char** argv)
         const qsizetype eq = m.indexOf(QLatin1Char('='));
         if (eq <= 0) return commandLine.usageError(QStringLiteral("--map 要写成 SOURCE=COLUMN：%1").arg(m));
         options.map.insert(m.left(eq).trimmed(), m.mid(eq + 1).trimmed());
+    }
+
+    for (const QString& given : parser.values(full)) {
+        for (const QString& part : given.split(QRegularExpression(QStringLiteral("[,，]")), Qt::SkipEmptyParts)) {
+            const qsizetype eq = part.indexOf(QLatin1Char('='));
+            bool isNumber = false;
+            const double marks = eq > 0 ? part.mid(eq + 1).trimmed().toDouble(&isNumber) : 0;
+            if (!isNumber || marks <= 0 || marks > 1000)
+                return commandLine.usageError(QStringLiteral("--full 要写成 科目=满分（满分在 1 到 1000 之间）：%1").arg(part));
+            options.fullMarks.insert(part.left(eq).trimmed(), marks);
+        }
     }
 
     Workbook workbook;

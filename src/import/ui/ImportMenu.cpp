@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/ui/MainWindow.h"
+#include "exam/ui/ExamOverlay.h"
 #include "gradebook/NewBook.h"
 #include "import/ImportPlan.h"
 #include "import/ui/ImportDialog.h"
@@ -65,10 +66,42 @@ void MainWindow::importSpreadsheet() {
     import::ImportDialog preview(workbook, bookPath, columns, this);
     for (;;) {
         if (preview.exec() != QDialog::Accepted) return;
+        import::ImportOptions options = preview.options();
         import::Plan plan;
-        if (!import::makePlan(workbook, bookPath, preview.options(), &plan, &error)) {
+        if (!import::makePlan(workbook, bookPath, options, &plan, &error)) {
             dialogs().message(this, error, title);
             continue;
+        }
+        // Marks above 100 with nothing saying the full marks: the teacher says them once,
+        // and they go into 考试设置 with the marks.
+        if (!plan.proposedFrom.isEmpty()) {
+            QStringList asked = plan.proposedFrom.keys();
+            asked.sort();
+            bool given = true;
+            for (const QString& column : asked) {
+                const double highest = plan.proposedFrom.value(column);
+                const QString answer = dialogs().inputBox(
+                    this,
+                    QStringLiteral("“%1”的成绩最高 %2 分，超过 100。\n请输入“%1”的满分（记入考试设置）：")
+                        .arg(column)
+                        .arg(highest),
+                    title, QString::number(import::proposedFullMarks(highest)));
+                bool isNumber = false;
+                const double full = answer.trimmed().toDouble(&isNumber);
+                if (answer.isEmpty()) return;
+                if (!isNumber || full < highest || full > 1000) {
+                    dialogs().message(this, QStringLiteral("“%1”不是“%2”的满分：满分是不小于 %3 的数。").arg(answer, column).arg(highest),
+                                      title);
+                    given = false;
+                    break;
+                }
+                options.fullMarks.insert(column, full);
+            }
+            if (!given) continue;
+            if (!import::makePlan(workbook, bookPath, options, &plan, &error)) {
+                dialogs().message(this, error, title);
+                continue;
+            }
         }
         const QString question = shortened(import::summaryText(plan)) + QStringLiteral("\n\n要导入吗？");
         if (dialogs().message(this, question, title, Buttons::OkCancel) != Answer::Ok) return;
@@ -78,10 +111,14 @@ void MainWindow::importSpreadsheet() {
             if (!fresh) state().data1.requery();
             return;
         }
-        if (fresh)
+        if (fresh) {
             openBookPath(bookPath, true);
-        else
+        } else {
             state().data1.requery();
+            // Full marks the import saved are checked from the next keystroke on.
+            if (!plan.fullMarks.isEmpty())
+                if (auto* overlay = findChild<ExamOverlay*>()) overlay->reload();
+        }
         return;
     }
 }

@@ -9,7 +9,9 @@
 
 #include "MainWindowFixture.h"
 #include "app/ui/DataGrid.h"
+#include "exam/ExamBook.h"
 #include "exam/ui/ExamSettingsDialog.h"
+#include "gradebook/Sqlite.h"
 #include "reports/ui/OverviewWindow.h"
 
 using namespace velmora;
@@ -39,6 +41,12 @@ protected:
     ExamSettingsDialog* openSettings() {
         trigger(u"kaoshi");
         return find<ExamSettingsDialog>(u"examForm");
+    }
+    static bool hasExamSettings(const QString& book) {
+        QString error;
+        auto db = Db::open(book, Db::Mode::ReadOnly, &error);
+        ExamBook exam;
+        return db && ExamBook::load(*db, &exam, &error) && exam.hasSettings;
     }
     QString path;
 };
@@ -114,6 +122,36 @@ TEST_F(ExamWindowsTest, KeyboardEntryTakesCodesAndTheOverviewShowsThem) {
     QFile file(saved);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains(QByteArray("\xc3\xe2\xbf\xbc")));  // 免考 in GBK
+}
+
+TEST_F(ExamWindowsTest, SettingsAreCopiedFromAnotherBookAndSavedOnlyOnConfirm) {
+    const QString other = makeSubjectsBook(dir.path(u"初一二班.vmb"_s), {u"语文"_s, u"数学"_s}, {});
+    const QString bare = makeSubjectsBook(dir.path(u"空白.vmb"_s), {u"语文"_s}, {});
+    {
+        QString error;
+        auto db = Db::open(other, Db::Mode::ReadWrite, &error);
+        ExamSettings settings;
+        settings.name = u"期中考试"_s;
+        settings.fullMarks = {{u"语文"_s, 150}, {u"数学"_s, 150}};
+        ASSERT_TRUE(saveExamSettings(*db, settings, &error)) << error.toStdString();
+    }
+    ExamSettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* copy = dialog->findChild<QPushButton*>(u"copyButton"_s);
+    ASSERT_NE(copy, nullptr);
+    dialogs.choose(bare);
+    copy->click();
+    EXPECT_EQ(dialog->findChild<QLabel*>(u"errorLabel"_s)->text(), u"没有复制：空白.vmb：这个成绩册没有考试设置。"_s);
+
+    dialogs.choose(other);
+    copy->click();
+    auto* table = dialog->findChild<QTableWidget*>(u"subjectTable"_s);
+    EXPECT_EQ(table->item(0, 1)->text(), u"150"_s);
+    EXPECT_EQ(table->item(1, 1)->text(), u"100"_s) << "道法 is not in the other book";
+    EXPECT_EQ(dialog->findChild<QLineEdit*>(u"examName"_s)->text(), u"期中考试"_s);
+    EXPECT_FALSE(hasExamSettings(path)) << "nothing saved before 确定";
+    ASSERT_TRUE(dialog->confirm());
+    EXPECT_TRUE(hasExamSettings(path));
 }
 
 }  // namespace

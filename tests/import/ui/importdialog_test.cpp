@@ -154,3 +154,28 @@ TEST_F(ImportMenuTest, WithNoBookOpenTheFileMakesANewBookThatOpensAndJoinsTheRec
     EXPECT_EQ(columnText(made, u(u"语文")), bars(u"98|90|70"));
     EXPECT_EQ(loadRecentBooks().value(0), made);
 }
+
+TEST_F(ImportMenuTest, MarksAboveAHundredAskForTheFullMarksOnce)
+{
+    const QString book = makeSubjectsBook(dir.path(QStringLiteral("一班.vmb")), {u(u"语文")},
+                                          {{{u(u"学号"), QStringLiteral("1")}}, {{u(u"学号"), QStringLiteral("2")}}});
+    const QString file = dir.path(QStringLiteral("期中.csv"));
+    writeBytes(file, QByteArray("学号,语文\n1,138\n2,96\n"));
+    open(book);
+    dialogs.choose(file);
+    dialogs.type(QStringLiteral("150"));
+    dialogs.answer(Answer::Ok);
+    QTimer::singleShot(0, [this] { find<ImportDialog>(u"importDialog")->accept(); });
+    trigger(u"fromSheet");
+    const Prompt asked = dialogs.prompts[dialogs.prompts.size() - 2];
+    EXPECT_EQ(asked.kind, QStringLiteral("input"));
+    EXPECT_TRUE(asked.text.contains(u(u"“语文”的成绩最高 138 分"))) << asked.text.toStdString();
+    EXPECT_EQ(asked.defaultText, QStringLiteral("150"));
+    EXPECT_TRUE(dialogs.last().text.contains(u(u"满分：语文 150（指定）"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(columnText(book, u(u"语文")), bars(u"138|96"));
+    // The open book checks the new full marks at once.
+    trigger(u"bianjichenji");
+    EXPECT_FALSE(state->data1.setData(state->data1.index(1, state->data1.fieldIndex(u(u"语文"))), QStringLiteral("151"),
+                                      Qt::EditRole));
+    EXPECT_TRUE(dialogs.last().text.contains(u(u"超过满分 150"))) << dialogs.last().text.toStdString();
+}
