@@ -4,7 +4,9 @@
 #include <QHash>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
+#include "exam/ExamRules.h"
 #include "stats/TextForms.h"
 
 namespace velmora {
@@ -57,8 +59,39 @@ QString weightsNote(const AnalysisSettings& s) {
              QString::number(s.weightAverage));
 }
 
+// What each book's 考试设置 says (or its defaults), once for books that say the same.
+QString perBook(const YearGroup& g, const std::function<QString(const ExamBook&)>& note) {
+    QStringList texts;
+    QList<QStringList> books;
+    for (const GroupBook& b : g.books) {
+        ExamBook exam;
+        exam.hasSettings = b.hasSettings;
+        exam.settings = b.settings;
+        const QString text = note(exam);
+        qsizetype at = texts.indexOf(text);
+        if (at < 0) {
+            at = texts.size();
+            texts << text;
+            books << QStringList();
+        }
+        books[at] << QFileInfo(b.path).fileName();
+    }
+    if (texts.size() == 1) return texts.first();
+    QStringList parts;
+    for (int i = 0; i < texts.size(); ++i) parts << books[i].join(QStringLiteral("、")) + QStringLiteral("：") + texts[i];
+    return parts.join(QStringLiteral(" "));
+}
+
+QString linesNoteOf(const YearGroup& g) {
+    return perBook(g, [&](const ExamBook& exam) { return linesNote(exam, g.subjects); });
+}
+
+QString statusNoteOf(const YearGroup& g) {
+    return perBook(g, [](const ExamBook& exam) { return statusRuleNote(exam); });
+}
+
 QString rulesNote() {
-    return QStringLiteral("实考：成绩为不小于 0 的数（空白、-1 及缺考、免考、缓考、作弊均不计）；优秀、及格为达到该线，"
+    return QStringLiteral("实考：成绩为不小于 0 的数（空白、-1 及缺考、免考、缓考不计，作弊按各册考试设置）；优秀、及格为达到该线，"
                           "低分为低于该线（各册考试设置，未设置时为满分的 85%、60%、40%）；名次 = 1 + 更好者人数；"
                           "率与超均率为百分数。");
 }
@@ -314,7 +347,7 @@ QList<AnalysisTable> compareTables(const YearGroup& g, const AnalysisSettings& s
                               shown(two(f.composite)),
                               rankText(f.compositeRank)};
     }
-    t.notes << rulesNote() << weightsNote(st);
+    t.notes << rulesNote() << linesNoteOf(g) << statusNoteOf(g) << weightsNote(st);
     addNote(&t, leftOutNote(g));
     return {t};
 }
@@ -339,6 +372,7 @@ QList<AnalysisTable> standardTables(const YearGroup& g) {
     }
     t.notes << QStringLiteral("T = 50 + 10 × (成绩 - 全年级平均分) ÷ 标准差（标准差以实考人数为分母）；标准分总分为各科 T 之和，"
                               "缺考某科者不计；标准分名次按标准分总分，名次 = 1 + 更高者人数，同分同名次，其后的名次空出（“总分排名”写入成绩册的名次不空出）；优势/劣势学科为 T 高于/低于本人各科平均 T 至少 5 的科目。");
+    t.notes << statusNoteOf(g);
     for (int s = 0; s < g.subjects.size(); ++s) {
         const SubjectSpread& sp = scores.spread[s];
         if (sp.sd <= kEps)
@@ -380,6 +414,7 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
     all.notes << QStringLiteral("总分为各科之和（缺考任一科者不计）；名次为全年级名次（名次 = 1 + 更高者人数，同分同名次，其后的名次空出（“总分排名”写入成绩册的名次不空出））；名次变化 = 上次名次 - 本次名次，"
                                 "上升至少 %1 名为进步，下降至少 %1 名为退步。")
                      .arg(p.places);
+    all.notes << statusNoteOf(now);
     QStringList missing;
     for (int i : p.unmatchedNow)
         missing << QStringLiteral("%1 %2 %3").arg(now.students[i].cls, now.students[i].number, now.students[i].name).simplified();
@@ -441,6 +476,7 @@ QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st)
     table.notes << QStringLiteral("临界生：某科或总分低于及格线、优秀线不超过满分的 %1（总分按各科之和）；"
                                   "学困生：两科及以上不及格，或总分在全年级后 %2；优秀生：总分在全年级前 %3（人数向上取整）。")
                        .arg(share(st.marginShare), share(st.bottomShare), share(st.topShare));
+    table.notes << linesNoteOf(g) << statusNoteOf(g);
     addNote(&table, leftOutNote(g));
     return {table};
 }

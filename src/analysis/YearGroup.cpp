@@ -4,6 +4,7 @@
 #include <QHash>
 #include <algorithm>
 
+#include "exam/ExamRules.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -23,10 +24,11 @@ bool loadBook(const QString& path, int index, YearGroup* group, QList<QHash<QStr
     std::unique_ptr<Db> db = openBookToRead(path, &fields, error);
     if (!db) return false;
     QString why;
-    GroupBook book{path, {}, {}};
+    GroupBook book{path, {}, false, {}};
     ExamBook exam;
     if (!ExamBook::load(*db, &exam, &why)) return fail(why);
     book.settings = exam.settings;
+    book.hasSettings = exam.hasSettings;
     QStringList columns{QStringLiteral("Au_ID")};
     QList<int> identity;  // 学号, 班级, 姓名 as positions in the select, -1 when absent
     for (const QString& name : {QStringLiteral("学号"), QStringLiteral("班级"), QStringLiteral("姓名")}) {
@@ -56,7 +58,8 @@ bool loadBook(const QString& path, int index, YearGroup* group, QList<QHash<QStr
         s.name = text(identity[2]);
         QHash<QString, std::optional<double>> row;
         for (int i = 0; i < book.subjects.size(); ++i) {
-            std::optional<double> m = exam.markAt(id, book.subjects[i], select.value(firstMark + i));
+            // The book's own status rule decides, as in every other window.
+            std::optional<double> m = countedMark(exam, id, book.subjects[i], select.value(firstMark + i));
             if (m && *m < 0) m.reset();
             row.insert(book.subjects[i], m);
         }

@@ -21,6 +21,7 @@ struct Student {
 struct GroupBook {
     QString path;
     ExamSettings settings;
+    bool hasSettings = false;  // the book has 考试设置 of its own
     QStringList subjects;  // every mark column of the book
 };
 
@@ -42,8 +43,8 @@ struct YearGroup {
 
 // Reads each book read-only: identity columns, mark columns and the exam settings
 // (a book without them: full marks 100, lines at 85/60/40 %). A mark counts when
-// it is a number of at least 0; an empty cell, -1 and every status do not. An
-// exact half mark counts as it is. False with a sentence naming the file when a
+// it is a number of at least 0, or a 作弊 the book's rule counts as sat with 0; an
+// empty cell, -1 and every other status do not. An exact half mark counts as it is. False with a sentence naming the file when a
 // book cannot be read, a book is given twice, the books hold no student or share no subject.
 bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error);
 

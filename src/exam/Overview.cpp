@@ -11,25 +11,25 @@ namespace {
 
 const QString kWhole = QStringLiteral("全体");
 
-void count(SubjectFigures& f, const ExamBook& book, const ExamSettings& s, qint64 id, const QVariant& classic) {
-    const auto status = book.statusAt(id, f.subject, classic);
-    if (status == MarkStatus::Exempt) {
+void count(SubjectFigures& f, const ExamBook& book, qint64 id, const QVariant& classic) {
+    using Kind = CountedCell::Kind;
+    const CountedCell cell = countCell(book, id, f.subject, classic);
+    if (cell.kind == Kind::Exempt) {
         ++f.exempt;
         return;
     }
-    if (!status && classic.isNull()) {
+    if (cell.kind == Kind::Blank) {
         ++f.blank;
         return;
     }
     ++f.onRoll;
-    if (status == MarkStatus::Voided) ++f.voided;
-    const auto mark = countedMark(book, id, f.subject, classic);
-    if (!mark) {
+    if (cell.voided) ++f.voided;
+    if (!cell.sat()) {
         ++f.absent;
         return;
     }
-    const Thresholds t = s.marksFor(f.subject);
-    const double m = *mark;
+    const Thresholds t = subjectLines(book, f.subject);
+    const double m = cell.mark;
     f.highest = f.sat ? std::max(f.highest, m) : m;
     f.lowest = f.sat ? std::min(f.lowest, m) : m;
     ++f.sat;
@@ -43,16 +43,6 @@ void count(SubjectFigures& f, const ExamBook& book, const ExamSettings& s, qint6
 }
 
 }  // namespace
-
-std::optional<double> countedMark(const ExamBook& book, qint64 id, const QString& column, const QVariant& classic) {
-    if (auto status = book.statusAt(id, column, classic)) {
-        if (*status == MarkStatus::Voided && book.settings.voidedCountsAsSat) return 0.0;
-        return std::nullopt;
-    }
-    auto mark = book.markAt(id, column, classic);
-    if (mark && *mark == -1) return std::nullopt;  // the classic way of writing 缺考
-    return mark;
-}
 
 QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& book) {
     if (!records.isBound()) return {};
@@ -93,8 +83,8 @@ QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& 
             const qint64 id = row.integer(0);
             for (int i = 0; i < marks.size(); ++i) {
                 const QVariant v = row.value(marks[i]);
-                count(byGroup[at][i], book, book.settings, id, v);
-                count(whole[i], book, book.settings, id, v);
+                count(byGroup[at][i], book, id, v);
+                count(whole[i], book, id, v);
             }
             return true;
         },

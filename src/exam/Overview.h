@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "exam/ExamBook.h"
+#include "exam/ExamRules.h"
 
 namespace velmora {
 
@@ -33,10 +34,6 @@ struct SubjectFigures {
 // Every mark column, class by class in order of first appearance, then 全体 when
 // the book holds more than one class.
 QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& book);
-
-// The mark of a student in a column as the figures count it: a 作弊 counted as
-// sat is 0; none when the student did not sit (or the cell is empty).
-std::optional<double> countedMark(const ExamBook& book, qint64 id, const QString& column, const QVariant& classic);
 
 // Grade letters of one mark column, by Au_ID, for the students with a mark.
 // By share: A at or above the first share of full marks, and so on, E below the

@@ -8,6 +8,7 @@
 
 #include "analysis/YearGroup.h"
 #include "core/Files.h"
+#include "exam/ExamRules.h"
 #include "exchange/XlsxWriterApi.h"
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
@@ -82,6 +83,15 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
             const QVariant stored = rs.valueAt(r, totalField);
             if (!stored.isNull()) {
                 total = stored.toDouble();
+            } else if (governs(&book)) {
+                // The book's status rule: a subject not sat leaves the student without a total.
+                QStringList names;
+                QVariantList values;
+                for (int f : fields) {
+                    names << rs.fieldName(f);
+                    values << rs.valueAt(r, f);
+                }
+                total = countedTotal(book, idOf(r), names, values).total;
             } else {
                 for (int f : fields)
                     if (auto m = countedMark(book, idOf(r), rs.fieldName(f), rs.valueAt(r, f))) total = total.value_or(0) + *m;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/Files.h"
+#include "exam/ExamBook.h"
 #include "gradebook/EditingLock.h"
 #include "gradebook/Sqlite.h"
 #include "items/ItemReport.h"
@@ -355,6 +356,12 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
             return result;
         }
         RecordSet& rs = state.data1;
+        // A book with 考试设置 is counted by its own lines and status rule.
+        ExamBook exam;
+        if (!ExamBook::load(*rs.db(), &exam, &why)) {
+            result.error = withPath(path, why);
+            return result;
+        }
         // Ranking rewrites the book: its pages stay out of the map, which would
         // only add them to the process's memory.
         if (!o.rank) rs.db()->mapForWalking();
@@ -395,7 +402,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
                     result.error = withPath(path, why);
                     return result;
                 }
-                const RankResult ranked = totalAndRank(rs, state.settings);
+                const RankResult ranked = totalAndRank(rs, state.settings, &exam);
                 if (!ranked.done()) {
                     result.error = withPath(path, ranked.message.text);
                     return result;
@@ -407,7 +414,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
                 return result;
             }
             const int target = chooseTargetColumn(state.report, true);
-            const AnalysisResult analysed = classAnalysis(rs, state.settings, today, state.report, target);
+            const AnalysisResult analysed = classAnalysis(rs, state.settings, today, state.report, target, &exam);
             if (!analysed.done()) {
                 result.error = withPath(path, analysed.message.shown() ? analysed.message.text
                                                                         : QStringLiteral("统计没有完成"));
@@ -422,7 +429,7 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
             }
             const int target = chooseTargetColumn(state.report, true);
             const AnalysisResult analysed =
-                singleSubjectAnalysis(rs, state.settings, state.selectedColumnIndex, today, state.report, target);
+                singleSubjectAnalysis(rs, state.settings, state.selectedColumnIndex, today, state.report, target, &exam);
             if (!analysed.done()) {
                 result.error = withPath(path, analysed.message.shown() ? analysed.message.text
                                                                         : QStringLiteral("没有可统计的成绩，统计没有完成"));

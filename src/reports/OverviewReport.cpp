@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include "exam/ExamBook.h"
+#include "exam/ExamRules.h"
 #include "exam/Overview.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
@@ -85,7 +86,11 @@ QString lettersTable(const RecordSet& records, const ExamBook& book) {
     return out;
 }
 
-QString rulesText(const ExamSettings& s, const QList<SubjectFigures>& figures) {
+QString rulesText(const ExamBook& book, const QList<SubjectFigures>& figures) {
+    const ExamSettings& s = book.settings;
+    QStringList subjects;
+    for (const SubjectFigures& f : figures)
+        if (!subjects.contains(f.subject)) subjects << f.subject;
     int blank = 0;
     QStringList fixed;
     for (const SubjectFigures& f : figures) {
@@ -107,7 +112,9 @@ QString rulesText(const ExamSettings& s, const QList<SubjectFigures>& figures) {
                .arg(share(s.shares.excellent), share(s.shares.good), share(s.shares.pass), share(s.shares.low)) +
            kEol;
     if (!fixed.isEmpty()) out += QStringLiteral("  按分数设定：") + fixed.join(QStringLiteral("；")) + kEol;
-    out += QStringLiteral("  总分与平均：有缺考、免考、缓考、作弊标记的科目按空白成绩处理，不计入总分和平均，不按 0 分计。") + kEol;
+    if (!subjects.isEmpty()) out += QStringLiteral("  ") + linesNote(book, subjects) + kEol;
+    out += QStringLiteral("  ") + statusRuleNote(book) + kEol;
+    out += QStringLiteral("  平均：有缺考、免考、缓考、作弊标记的科目按空白成绩处理，不计入平均，不按 0 分计。") + kEol;
     if (s.gradeMode == GradeMode::ByShare)
         out += QStringLiteral("  等级按得分率：A ≥ %1，B ≥ %2，C ≥ %3，D ≥ %4，其余为 E。")
                    .arg(share(s.letterShares[0]), share(s.letterShares[1]), share(s.letterShares[2]),
@@ -132,7 +139,7 @@ QString overviewReportText(const RecordSet& records, const ExamBook& book) {
     QString out = kEol + QString(20, QLatin1Char(' ')) + title + kEol + kEol;
     out += figuresTable(figures) + kEol;
     if (s.gradeMode != GradeMode::None) out += lettersTable(records, book) + kEol;
-    return out + rulesText(s, figures);
+    return out + rulesText(book, figures);
 }
 
 bool overviewReportForBook(const QString& path, QString* text, QString* error) {

@@ -8,6 +8,7 @@
 #include "stats/Settings.h"
 #include "stats/SubjectSettings.h"
 #include "stats/TextForms.h"
+#include "exam/ExamRules.h"
 
 namespace velmora {
 
@@ -34,12 +35,25 @@ struct ClassTally {
 
 // Judges one counted student in the subjects for passing; false when a mark is
 // text that is no number.
-bool judgeSubjects(const BookTable::Row& row, const QList<int>& subjects, const StatsSettings& s, ClassTally* t) {
+bool judgeSubjects(const BookTable::Row& row, const QList<int>& subjects, const QStringList& names,
+                   const StatsSettings& s, const ExamBook* exam, ClassTally* t) {
     int fails = 0, passes = 0, excellents = 0;
-    for (int field : subjects) {
+    for (int i = 0; i < subjects.size(); ++i) {
+        const int field = subjects[i];
         const MarkValue v = row.mark(field);
+        if (!v.empty() && !v.number()) return false;
+        if (governs(exam)) {
+            // The subject's own lines, and the book's rule for what counts as sat.
+            const CountedCell cell = countCell(*exam, row.integer(0), names[i], row.value(field));
+            if (!cell.sat()) continue;
+            const Thresholds lines = subjectLines(*exam, names[i]);
+            constexpr double eps = 1e-9;
+            if (cell.mark < lines.pass - eps) ++fails;
+            if (cell.mark >= lines.pass - eps) ++passes;
+            if (cell.mark >= lines.excellent - eps) ++excellents;
+            continue;
+        }
         if (v.empty()) continue;
-        if (!v.number()) return false;
         if (v.value < s.passScore) ++fails;
         if (v.value >= s.passScore) ++passes;
         if (v.value >= s.excellentScore) ++excellents;
@@ -56,10 +70,13 @@ bool judgeSubjects(const BookTable::Row& row, const QList<int>& subjects, const 
 // are checked for their range in every record, the counted students tallied.
 // False when the book could not be read; *numbers is false when a counted cell
 // holds text that is no number.
-bool tallyClass(const RecordSet& rs, const StatsSettings& s, const QList<int>& subjects, ClassTally* t,
-                RangeWatch* range, bool* numbers, QString* error) {
+bool tallyClass(const RecordSet& rs, const StatsSettings& s, const ExamBook* exam, const QList<int>& subjects,
+                ClassTally* t, RangeWatch* range, bool* numbers, QString* error) {
     const BookLayout& l = rs.layout();
     QList<int> fields = QList<int>{l.total} + subjects;
+    if (governs(exam)) fields << 0;
+    QStringList names;
+    for (int field : subjects) names << rs.fieldName(field);
     if (s.countScope == 8) fields << l.formal;
     if (l.className >= 0) fields << l.className;
     *numbers = true;
@@ -72,7 +89,7 @@ bool tallyClass(const RecordSet& rs, const StatsSettings& s, const QList<int>& s
             for (int field : subjects)
                 if (range->outOfRange(row, field, row.mark(field))) return false;
             if (!*numbers || (s.countScope == 8 && !row.formal(l.formal))) return true;
-            if (!judgeSubjects(row, subjects, s, t) || (!total.empty() && !total.number())) {
+            if (!judgeSubjects(row, subjects, names, s, exam, t) || (!total.empty() && !total.number())) {
                 *numbers = false;
                 return true;
             }
@@ -132,7 +149,7 @@ StatsMessage classAnalysisPrecheck(const RecordSet& rs, const StatsSettings& set
 }
 
 AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate today,
-                             ReportTable& table, int target) {
+                             ReportTable& table, int target, const ExamBook* exam) {
     if (const StatsMessage check = classAnalysisPrecheck(rs, settings); check.shown())
         return refused(check);
     if (target < 0 || target >= ReportTable::kColumns) return refused(tableFullMessage());
@@ -144,7 +161,7 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
     RangeWatch range;
     bool numbers = true;
     QString why;
-    if (!tallyClass(rs, settings, subjects, &tally, &range, &numbers, &why))
+    if (!tallyClass(rs, settings, exam, subjects, &tally, &range, &numbers, &why))
         return refused({why, kHintTitle});
     if (range.found()) return refused(range.message(rs));
     for (int row = 5; row <= 28; ++row) table.cell(row, target) = QStringLiteral(" 0");
@@ -165,6 +182,12 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
 
     table.reportColumns = target + 1;
     table.kind = ReportTable::Kind::Class;
+    if (governs(exam)) {
+        QStringList names;
+        for (int field : subjects) names << rs.fieldName(field);
+        table.linesTitle = QStringLiteral("(按考试设置的及格、优秀线统计)");
+        table.notes = QStringList{linesNote(*exam, names), statusRuleNote(*exam)};
+    }
     AnalysisResult result;
     result.status = AnalysisResult::Status::Done;
     result.reportText = classReportText(table, settings);

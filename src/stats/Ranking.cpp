@@ -14,6 +14,7 @@
 #include "stats/Settings.h"
 #include "stats/SubjectSettings.h"
 #include "stats/TextForms.h"
+#include "exam/ExamRules.h"
 
 namespace velmora {
 
@@ -30,36 +31,52 @@ struct RowTotal {
     long long key;
     int32_t total;
     int fails;
+    bool ranked = true;  // false: no total and no rank (a subject not sat, in a book with 考试设置)
 };
 
 
 // Reads every record's marks in order and adds up its total and failed subjects.
 // A mark out of range anywhere, or marks that fit but add up beyond what 总分
 // holds, refuse the whole ranking before anything is written.
-StatsMessage sumRecords(const RecordSet& rs, const StatsSettings& settings, std::vector<RowTotal>* rows) {
+StatsMessage sumRecords(const RecordSet& rs, const StatsSettings& settings, const ExamBook* exam,
+                        std::vector<RowTotal>* rows) {
     const QList<int> subjects = subjectFields(rs, settings.totalSubjects);
+    QStringList names;
+    for (int field : subjects) names << rs.fieldName(field);
     RangeWatch range;
     int tooBigAt = -1;
     float tooBig = 0;
     QString why;
     const bool read = rs.table().scan(
-        subjects,
+        governs(exam) ? QList<int>{0} + subjects : subjects,
         [&](const BookTable::Row& row) {
             float total = 0;
             int fails = 0;
+            QVariantList values;
             for (int field : subjects) {
                 const MarkValue v = row.mark(field);
                 if (range.outOfRange(row, field, v)) return false;
+                if (governs(exam)) {
+                    values << row.value(field);
+                    continue;
+                }
                 if (!v.number() || v.value == -1) continue;
                 if (v.value < settings.passScore) ++fails;
                 total = float(double(total) + v.value);
+            }
+            bool ranked = true;
+            if (governs(exam)) {
+                const CountedTotal counted = countedTotal(*exam, row.integer(0), names, values);
+                fails = counted.fails;
+                ranked = counted.total.has_value();
+                total = float(counted.total.value_or(0));
             }
             int32_t fits = 0;
             if (!toInt32(total, &fits) && tooBigAt < 0) {
                 tooBigAt = row.ordinal();
                 tooBig = total;
             }
-            rows->push_back({row.key(), fits, fails});
+            rows->push_back({row.key(), fits, fails, ranked});
             return true;
         },
         &why);
@@ -79,7 +96,8 @@ StatsMessage sumRecords(const RecordSet& rs, const StatsSettings& settings, std:
 bool writeRanks(RecordSet& rs, std::vector<RowTotal>& rows, QString* error, bool onlyChanged = false) {
     std::vector<int32_t> sorted;
     sorted.reserve(rows.size());
-    for (const RowTotal& r : rows) sorted.push_back(r.total);
+    for (const RowTotal& r : rows)
+        if (r.ranked) sorted.push_back(r.total);
     std::sort(sorted.begin(), sorted.end(), std::greater<>());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
     const BookLayout& l = rs.layout();
@@ -97,9 +115,14 @@ bool writeRanks(RecordSet& rs, std::vector<RowTotal>& rows, QString* error, bool
     for (const RowTotal& r : rows) {
         const auto place = std::lower_bound(sorted.begin(), sorted.end(), r.total, std::greater<>()) - sorted.begin();
         update.reset();
-        update.bindInt(1, r.total);
+        if (r.ranked) {
+            update.bindInt(1, r.total);
+            update.bindInt(3, place + 1);
+        } else {
+            update.bindNull(1);
+            update.bindNull(3);
+        }
         update.bindInt(2, r.fails);
-        update.bindInt(3, place + 1);
         update.bindInt(4, r.key);
         if (!update.run()) {
             if (error) *error = update.explained(QStringLiteral("写入"));
@@ -123,8 +146,15 @@ StatsMessage rankingPrecheck(const RecordSet& rs, const StatsSettings& settings)
     return {};
 }
 
-bool needsPassMarkQuestion(const StatsSettings& settings) {
-    return settings.passScore != 60;
+bool needsPassMarkQuestion(const StatsSettings& settings, const ExamBook* exam) {
+    // In a book with 考试设置 the failed subjects follow its lines, not this mark.
+    return !governs(exam) && settings.passScore != 60;
+}
+
+QStringList rankingNotes(const RecordSet& rs, const StatsSettings& settings, const ExamBook& exam) {
+    QStringList subjects;
+    for (int field : subjectFields(rs, settings.totalSubjects)) subjects << rs.fieldName(field);
+    return {QStringLiteral("总分排名：不及科目按") + linesNote(exam, subjects), statusRuleNote(exam)};
 }
 
 QString passMarkQuestionText(int16_t passScore) {
@@ -135,13 +165,13 @@ QString passMarkQuestionText(int16_t passScore) {
            QStringLiteral("中重新设置及格分数,重新进行部分排名");
 }
 
-RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
+RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings, const ExamBook* exam) {
     RankResult result;
     result.message = rankingPrecheck(rs, settings);
     if (result.message.shown()) return result;
 
     std::vector<RowTotal> rows;
-    result.message = sumRecords(rs, settings, &rows);
+    result.message = sumRecords(rs, settings, exam, &rows);
     if (result.message.shown()) return result;
 
     QString error;
@@ -159,17 +189,18 @@ RankResult totalAndRank(RecordSet& rs, const StatsSettings& settings) {
         return result;
     }
     result.status = RankResult::Status::Done;
+    if (governs(exam)) result.notes = rankingNotes(rs, settings, *exam);
     return result;
 }
 
-bool refreshTotalsAndRanks(RecordSet& rs, const StatsSettings& settings, QString* error) {
+bool refreshTotalsAndRanks(RecordSet& rs, const StatsSettings& settings, QString* error, const ExamBook* exam) {
     const StatsMessage refused = rankingPrecheck(rs, settings);
     if (refused.shown()) {
         if (error) *error = refused.text;
         return false;
     }
     std::vector<RowTotal> rows;
-    const StatsMessage summed = sumRecords(rs, settings, &rows);
+    const StatsMessage summed = sumRecords(rs, settings, exam, &rows);
     if (summed.shown()) {
         if (error) *error = summed.text;
         return false;

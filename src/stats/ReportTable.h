@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <array>
 
 namespace velmora {
@@ -16,6 +17,10 @@ struct ReportTable {
     // What the filled columns are: reports of different kinds never share a page.
     enum class Kind { Unknown, SingleSubject, Class };
     Kind kind = Kind::Unknown;
+    // In a book with 考试设置: which lines and status rule the columns were counted
+    // by, for the title and the notes under the table; empty for the classic report.
+    QString linesTitle;
+    QStringList notes;
 
     QString& cell(int row, int column) { return reportCells[row][column]; }
     const QString& cell(int row, int column) const { return reportCells[row][column]; }
@@ -26,6 +31,8 @@ struct ReportTable {
             for (auto& c : row) c.clear();
         reportColumns = 0;
         kind = Kind::Unknown;
+        linesTitle.clear();
+        notes.clear();
     }
 };
 

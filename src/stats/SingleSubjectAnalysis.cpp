@@ -8,6 +8,7 @@
 #include "stats/ReportTable.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"
+#include "exam/ExamRules.h"
 
 namespace velmora {
 
@@ -29,8 +30,11 @@ struct MarkTally {
     std::array<int, kBandCount> bands{};
     BestNine best;
     QString className;  // of the first record
+    // The 统计设置 marks, or in a book with 考试设置 the subject's own lines.
+    double passLine = 60;
+    double excellentLine = 80;
 
-    void add(double m, const BookTable::Row& row, const StatsSettings& settings) {
+    void add(double m, const BookTable::Row& row) {
         if (m > highest) highest = float(m);
         if (m < lowest) lowest = float(m);
         const int band = singleBandRow(m);
@@ -38,8 +42,8 @@ struct MarkTally {
         sumOfSquares = float(double(sumOfSquares) + m * m);
         sum = float(double(sum) + m);
         ++counted;
-        if (m >= settings.passScore) ++pass;
-        if (m >= settings.excellentScore) ++excellent;
+        if (m >= passLine) ++pass;
+        if (m >= excellentLine) ++excellent;
         best.offer(float(m), row.ordinal(), row.key());
     }
 
@@ -55,10 +59,21 @@ struct MarkTally {
 // One pass over the records in order: every mark is checked for its range, the
 // counted students' marks are tallied. False when the book could not be read or a
 // counted cell holds text that is no number (then *numbers is false).
-bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, int column, MarkTally* tally,
-                RangeWatch* range, bool* numbers, QString* error) {
+bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, const ExamBook* exam, int column,
+                MarkTally* tally, RangeWatch* range, bool* numbers, QString* error) {
     const BookLayout& l = rs.layout();
+    const QString name = rs.fieldName(column);
+    if (governs(exam)) {
+        const Thresholds lines = subjectLines(*exam, name);
+        // The allowance lets 60 % of 150, computed as 89.99999..., be met by 90.
+        tally->passLine = lines.pass - 1e-9;
+        tally->excellentLine = lines.excellent - 1e-9;
+    } else {
+        tally->passLine = settings.passScore;
+        tally->excellentLine = settings.excellentScore;
+    }
     QList<int> fields{column};
+    if (governs(exam)) fields << 0;
     if (settings.countScope == 8) fields << l.formal;
     if (l.className >= 0) fields << l.className;
     *numbers = true;
@@ -69,12 +84,19 @@ bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, int column, 
             const MarkValue m = row.mark(column);
             // A mark out of range refuses the whole analysis, wherever it stands.
             if (range->outOfRange(row, column, m)) return false;
-            if (!*numbers || (settings.countScope == 8 && !row.formal(l.formal)) || m.empty()) return true;
-            if (!m.number()) {
+            if (!*numbers || (settings.countScope == 8 && !row.formal(l.formal))) return true;
+            if (!m.empty() && !m.number()) {
                 *numbers = false;
                 return true;
             }
-            if (m.value != -1) tally->add(m.value, row, settings);
+            // An empty cell may hold a status the book's rule counts (作弊 as 0).
+            if (governs(exam)) {
+                const CountedCell cell = countCell(*exam, row.integer(0), name, row.value(column));
+                if (cell.sat()) tally->add(cell.mark, row);
+                return true;
+            }
+            if (m.empty()) return true;
+            if (m.value != -1) tally->add(m.value, row);
             return true;
         },
         error);
@@ -98,6 +120,18 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
     cell(11) = spacedNumberText(t.lowest, Precision::Single);
     cell(12) = spacedNumberText(t.highest - t.lowest, Precision::Single);
     cell(13) = cutNumberText(t.standardDeviation(), Precision::Double, 6);
+}
+
+// Names the lines and the status rule the columns were counted by, for every
+// subject on the page.
+void describeExamLines(const ExamBook& exam, ReportTable& table) {
+    QStringList subjects;
+    for (int c = 0; c < table.reportColumns; ++c) {
+        const QString subject = table.cell(0, c).trimmed();
+        if (!subject.isEmpty() && !subjects.contains(subject)) subjects << subject;
+    }
+    table.linesTitle = QStringLiteral("(按考试设置的及格、优秀线统计)");
+    table.notes = QStringList{linesNote(exam, subjects), statusRuleNote(exam)};
 }
 
 }  // namespace
@@ -124,7 +158,7 @@ int singleBandRow(double mark) {
 
 AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& settings,
                                      int selectedColumnIndex, QDate today, ReportTable& table,
-                                     int target) {
+                                     int target, const ExamBook* exam) {
     AnalysisResult result;
     if (target < 0 || target >= ReportTable::kColumns) {
         result.status = AnalysisResult::Status::Refused;
@@ -151,7 +185,7 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
     RangeWatch range;
     bool numbers = true;
     QString why;
-    const bool read = tallyMarks(rs, settings, selectedColumnIndex, &tally, &range, &numbers, &why);
+    const bool read = tallyMarks(rs, settings, exam, selectedColumnIndex, &tally, &range, &numbers, &why);
     if (!read || range.found()) {
         result.status = AnalysisResult::Status::Refused;
         result.message = read ? range.message(rs) : StatsMessage{why, QStringLiteral("统计")};
@@ -168,6 +202,7 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
 
     table.reportColumns = target + 1;
     table.kind = ReportTable::Kind::SingleSubject;
+    if (governs(exam)) describeExamLines(*exam, table);
     result.status = AnalysisResult::Status::Done;
     result.titleIndent = 2 * table.reportColumns + 18;
     result.titleTail = 10;

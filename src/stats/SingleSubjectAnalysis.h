@@ -9,6 +9,7 @@ namespace velmora {
 class RecordSet;
 struct ReportTable;
 struct StatsSettings;
+struct ExamBook;
 
 // The report row a mark is counted in (14 for 130 to 150 down to 24 for 0 up to
 // 30), or -1 for a mark in no band (above 150, below 0, or between two bands).
@@ -23,8 +24,10 @@ inline const QString kNotAMarkColumnMessage = QStringLiteral("请选定是成绩
 // of the report table (chosen before with chooseTargetColumn). Every record of
 // the current order is read; on success the record set is left on its first
 // record and reportColumns counts the new column.
+// In a book with 考试设置 (exam given) the subject's lines and the status rule
+// count instead of the 统计设置 marks, and the report names them.
 AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& settings,
                                      int selectedColumnIndex, QDate today, ReportTable& table,
-                                     int target);
+                                     int target, const ExamBook* exam = nullptr);
 
 }  // namespace velmora

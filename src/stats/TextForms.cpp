@@ -175,6 +175,23 @@ QString reportTitleLines(const QString& heading, const StatsSettings& settings, 
            QString(tail, u' ') + u"\r\n\r\n"_s;
 }
 
+namespace {
+
+// The classic title, or in a book with 考试设置 the one naming its lines.
+QString tableTitleLines(const QString& heading, const ReportTable& table, const StatsSettings& settings, int indent,
+                        int tail) {
+    if (table.linesTitle.isEmpty()) return reportTitleLines(heading, settings, indent, tail);
+    return u"\r\n"_s + QString(indent, u' ') + heading + table.linesTitle + QString(tail, u' ') + u"\r\n\r\n"_s;
+}
+
+QString notesText(const ReportTable& table) {
+    QString text = table.notes.isEmpty() ? QString() : u"\r\n"_s;
+    for (const QString& note : table.notes) text += u"说明："_s + note + u"\r\n"_s;
+    return text;
+}
+
+}  // namespace
+
 int cellPadding(int width, int room) {
     return width > room ? 1 : room - width;
 }
@@ -195,17 +212,16 @@ QString reportLine(const ReportTable& table, int row, const QString& label) {
 
 QString singleReportText(const ReportTable& table, const StatsSettings& settings,
                          const QStringList& labels, int titleIndent, int titleTail) {
-    QString text =
-        reportTitleLines(QStringLiteral("学生成绩统计分析表"), settings, titleIndent, titleTail);
+    QString text = tableTitleLines(QStringLiteral("学生成绩统计分析表"), table, settings, titleIndent, titleTail);
     for (int r = 0; r < kSingleReportRows; ++r) text += reportLine(table, r, labels.value(r));
-    return text;
+    return text + notesText(table);
 }
 
 QString classReportText(const ReportTable& table, const StatsSettings& settings) {
-    QString text = reportTitleLines(QStringLiteral("班级成绩统计分析表"), settings, 30, 18);
+    QString text = tableTitleLines(QStringLiteral("班级成绩统计分析表"), table, settings, 30, 18);
     const QStringList& labels = classRowLabels();
     for (int r = 0; r < ReportTable::kRows; ++r) text += reportLine(table, r, labels.value(r));
-    return text;
+    return text + notesText(table);
 }
 
 }  // namespace velmora

@@ -132,23 +132,35 @@ TEST_F(YearGroupFixture, ThresholdsComeFromEachBooksSettings) {
     EXPECT_EQ(row.mid(6, 3), (QStringList{u"0.00"_s, u"33.33"_s, u"33.33"_s}));
 }
 
-TEST_F(YearGroupFixture, StatusesAreNotSatAndHalfMarksCountExactly) {
-    // 张一's 语文 becomes 89.5 in a half-mark book, 张三's 语文 作弊: a 作弊 is not sat here,
-    // even where 成绩概况 counts it as 0.
-    {
-        RecordSet rs;
-        QString error;
-        ASSERT_TRUE(rs.bind(now[0], &error)) << error.toStdString();
-        ExamSettings s;
-        s.halfMarks = true;
-        ASSERT_TRUE(saveExamSettings(*rs.db(), s, &error)) << error.toStdString();
-        ExamBook book;
-        ASSERT_TRUE(ExamBook::load(*rs.db(), &book, &error));
-        ASSERT_TRUE(writeMarkCell(rs, book, 0, rs.fieldIndex(u"语文"_s), u"89.5"_s, &error)) << error.toStdString();
-        ASSERT_TRUE(writeMarkCell(rs, book, 2, rs.fieldIndex(u"语文"_s), u"作弊"_s, &error)) << error.toStdString();
+TEST_F(YearGroupFixture, StatusesFollowTheBookRuleAndHalfMarksCountExactly) {
+    // 张一's 语文 becomes 89.5 in a half-mark book, 张三's 语文 作弊: sat with 0 or not
+    // sat, as the book's 考试设置 says (and as 成绩概况 counts it), and the notes say which.
+    const struct {
+        bool voidedSat;
+        QStringList row;
+        QString rule;
+    } cases[] = {
+        {true, {u"一班"_s, u"语文"_s, u"3"_s, u"49.83"_s}, u"作弊按本册考试设置计为实考，记 0 分"_s},
+        {false, {u"一班"_s, u"语文"_s, u"2"_s, u"74.75"_s}, u"作弊按本册考试设置按缺考统计"_s},
+    };
+    for (const auto& c : cases) {
+        {
+            RecordSet rs;
+            QString error;
+            ASSERT_TRUE(rs.bind(now[0], &error)) << error.toStdString();
+            ExamSettings s;
+            s.halfMarks = true;
+            s.voidedCountsAsSat = c.voidedSat;
+            ASSERT_TRUE(saveExamSettings(*rs.db(), s, &error)) << error.toStdString();
+            ExamBook book;
+            ASSERT_TRUE(ExamBook::load(*rs.db(), &book, &error));
+            ASSERT_TRUE(writeMarkCell(rs, book, 0, rs.fieldIndex(u"语文"_s), u"89.5"_s, &error)) << error.toStdString();
+            ASSERT_TRUE(writeMarkCell(rs, book, 2, rs.fieldIndex(u"语文"_s), u"作弊"_s, &error)) << error.toStdString();
+        }
+        const AnalysisTable t = run({AnalysisKind::Compare}).tables[0];
+        EXPECT_EQ(t.rows[0].mid(0, 4), c.row) << c.voidedSat;
+        EXPECT_TRUE(t.notes.join(u"\n"_s).contains(c.rule)) << t.notes.join(u"\n"_s).toStdString();
     }
-    const QStringList row = run({AnalysisKind::Compare}).tables[0].rows[0];
-    EXPECT_EQ(row.mid(0, 4), (QStringList{u"一班"_s, u"语文"_s, u"2"_s, u"74.75"_s}));
 }
 
 TEST_F(YearGroupFixture, StandardScoresWithTiesAndStrongSubjects) {

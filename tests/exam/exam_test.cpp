@@ -155,7 +155,8 @@ TEST(ExamOverview, ReportLinesAndFooter) {
                               u"75.00%   0.00%    45      20\r\n"_s))
         << text.toStdString();
     EXPECT_TRUE(text.contains(u"作弊计为实考，成绩作废记 0 分。"_s));
-    EXPECT_TRUE(text.contains(u"不计入总分和平均，不按 0 分计"_s));
+    EXPECT_TRUE(text.contains(u"不计入平均，不按 0 分计"_s));
+    EXPECT_TRUE(text.contains(statusRuleNote(t.book))) << text.toStdString();
     // The student list shows the words and, for the sitters, letters by share of 120 and 50.
     EXPECT_TRUE(text.contains(u"2             乙        缺考          40      B"_s)) << text.toStdString();
 }

@@ -1,6 +1,9 @@
 // The 统计 menu items that turn the open book into report columns or totals.
+#include <QStatusBar>
+
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
+#include "exam/ui/ExamOverlay.h"
 #include "gradebook/ChangeLog.h"
 #include "gradebook/BookOptions.h"
 #include "reports/ui/ReportWindows.h"
@@ -46,13 +49,14 @@ void MainWindow::singleSubjectAnalysis() {
     const int target = askTargetColumn(*this);
     const AnalysisResult result =
         velmora::singleSubjectAnalysis(state_.data1, state_.settings, state_.selectedColumnIndex,
-                                       state_.clock.today(), state_.report, target);
+                                       state_.clock.today(), state_.report, target, openExamBook(*this));
     showAnalysisResult(*this, result);
 }
 
 void MainWindow::rankByTotals() {
     const StatsSettings& settings = state_.settings;
-    if (needsPassMarkQuestion(settings) &&
+    const ExamBook* exam = openExamBook(*this);
+    if (needsPassMarkQuestion(settings, exam) &&
         dialogs_.message(this, passMarkQuestionText(settings.passScore), kPassMarkQuestionTitle,
                          Buttons::OkCancel) != Answer::Ok)
         return;
@@ -63,11 +67,13 @@ void MainWindow::rankByTotals() {
     }
     const RankResult result = [&] {
         ChangeLog::Operation op(state_.data1.db(), QStringLiteral("总分排名"));
-        return totalAndRank(state_.data1, settings);
+        return totalAndRank(state_.data1, settings, exam);
     }();
     // Totals kept current later recompute with the settings of this run.
     if (result.done()) setBookOption(*state_.data1.db(), kRankSettingsOption, rankSettingsText(settings));
     if (result.message.shown()) showMessage(*this, result.message);
+    // The lines and the status rule the totals follow stay in view until the next message.
+    if (!result.notes.isEmpty()) statusBar()->showMessage(result.notes.join(QStringLiteral(" ")));
     // A run that got as far as the sort shows the book re-read; give it the
     // ranking's widths whatever happened after.
     if (result.status != RankResult::Status::Refused) grid_->setAllColumnWidths(kRankedColumnWidth);
@@ -82,7 +88,7 @@ void MainWindow::classAnalysis() {
     }
     const int target = askTargetColumn(*this);
     const AnalysisResult result = velmora::classAnalysis(
-        state_.data1, state_.settings, state_.clock.today(), state_.report, target);
+        state_.data1, state_.settings, state_.clock.today(), state_.report, target, openExamBook(*this));
     showAnalysisResult(*this, result);
 }
 

@@ -18,6 +18,7 @@
 #include "app/RecentBooks.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
+#include "exam/ui/ExamOverlay.h"
 #include "shell/ui/UserDialogs.h"
 #include "gradebook/BookOptions.h"
 #include "gradebook/ChangeLog.h"
@@ -127,7 +128,7 @@ void EditCommands::marksChanged() {
         return;
     }
     QString why;
-    if (!refreshTotalsAndRanks(state.data1, settings, &why))
+    if (!refreshTotalsAndRanks(state.data1, settings, &why, openExamBook(window_)))
         window_.statusBar()->showMessage(QStringLiteral("总分和名次没有更新：") + why, kMessageMillis);
 }
 

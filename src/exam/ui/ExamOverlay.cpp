@@ -91,4 +91,9 @@ std::optional<bool> ExamOverlay::write(int row, int field, const QString& text) 
     return true;
 }
 
+const ExamBook* openExamBook(const QObject& window) {
+    const auto* overlay = window.findChild<ExamOverlay*>();
+    return overlay ? &overlay->book() : nullptr;
+}
+
 }  // namespace velmora

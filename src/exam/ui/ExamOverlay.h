@@ -37,4 +37,7 @@ private:
     QHash<CellKey, QChar> letters_;
 };
 
+// The exam book of the window's open book (its overlay's), or nullptr.
+const ExamBook* openExamBook(const QObject& window);
+
 }  // namespace velmora

@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "exam/ExamRules.h"
+#include "exam/ui/ExamOverlay.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/UserDialogs.h"
@@ -147,9 +149,30 @@ bool StatsSettingsDialog::fill() {
                 addTickedItem(list1_, subject);
                 addTickedItem(list2_, subject);
             }
+            showExamLines(filled.subjects);
             return true;
     }
     return true;
+}
+
+void StatsSettingsDialog::showExamLines(const QStringList& subjects) {
+    const ExamBook* exam = parentWidget() ? openExamBook(*parentWidget()) : nullptr;
+    examLines_ = governs(exam) && !subjects.isEmpty();
+    if (!examLines_) return;
+    // One source for the lines: the book's 考试设置, shown here and not typed over.
+    auto common = [&](double Thresholds::*line) {
+        const double first = subjectLines(*exam, subjects.first()).*line;
+        for (const QString& subject : subjects)
+            if (subjectLines(*exam, subject).*line != first) return QStringLiteral("按科");
+        return markText(first);
+    };
+    text1_->setText(common(&Thresholds::pass));
+    text2_->setText(common(&Thresholds::excellent));
+    const QString tip = linesNote(*exam, subjects) + QStringLiteral("要改动，请用 设置\\考试设置。");
+    for (QLineEdit* box : {text1_, text2_}) {
+        box->setReadOnly(true);
+        box->setToolTip(tip);
+    }
 }
 
 void StatsSettingsDialog::centreOn(const QWidget* owner) {
@@ -158,8 +181,10 @@ void StatsSettingsDialog::centreOn(const QWidget* owner) {
 }
 
 void StatsSettingsDialog::confirm() {
-    const StatsMessage refused = confirmStatsSettings(ticks(list1_), ticks(list2_), text1_->text(),
-                                                      text2_->text(), state_.settings);
+    // Lines shown from 考试设置 are not the classic marks: those stay as they were.
+    const StatsMessage refused = confirmStatsSettings(
+        ticks(list1_), ticks(list2_), examLines_ ? QString::number(state_.settings.passScore) : text1_->text(),
+        examLines_ ? QString::number(state_.settings.excellentScore) : text2_->text(), state_.settings);
     if (refused.shown()) {
         dialogs_.message(this, refused.text, refused.title);
         return;

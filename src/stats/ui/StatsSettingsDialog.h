@@ -49,6 +49,8 @@ private:
     QListWidget* makeSubjectList(QGroupBox* frame);
     void confirm();
     void unload();
+    // In a book with 考试设置 the two marks show its lines, read-only.
+    void showExamLines(const QStringList& subjects);
 
     AppState& state_;
     UserDialogs& dialogs_;
@@ -63,6 +65,7 @@ private:
     QPushButton* command1_ = nullptr;
     QPushButton* command2_ = nullptr;
     bool unloaded_ = false;
+    bool examLines_ = false;
 };
 
 // The settings dialog of this window (the main window) while it is loaded (shown or hidden),
