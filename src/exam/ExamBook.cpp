@@ -165,6 +165,12 @@ Thresholds ExamSettings::marksFor(const QString& column) const {
             shares.low * full / 100.0};
 }
 
+double proposedFullMarks(double highest) {
+    for (double usual : {100.0, 120.0, 150.0, 160.0, 180.0, 200.0, 300.0, 750.0})
+        if (highest <= usual) return usual;
+    return std::ceil(highest / 10) * 10;
+}
+
 bool validateSettings(const ExamSettings& s, QString* error) {
     QString why;
     if (!inOrder(s.shares, QStringLiteral("%"), 100, QString(), &why)) {

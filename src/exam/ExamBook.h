@@ -61,6 +61,9 @@ struct ExamSettings {
     bool operator==(const ExamSettings&) const = default;
 };
 
+// The usual full marks just at or above a highest mark: 100, 120, 150, 160, 200, ...
+double proposedFullMarks(double highest);
+
 // False with a sentence naming the field when the settings make no sense
 // (及格 above 优秀, a share above 100 %, full marks of 0, rank shares not adding up).
 bool validateSettings(const ExamSettings& settings, QString* error);

@@ -3,7 +3,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <cmath>
 #include <limits>
 #include <optional>
 
@@ -191,13 +190,6 @@ struct ReadMark {
 QString numberText(double v) { return QString::number(v, 'g', 10); }
 
 }  // namespace
-
-double proposedFullMarks(double highest)
-{
-    for (double usual : {100.0, 120.0, 150.0, 160.0, 180.0, 200.0, 300.0, 750.0})
-        if (highest <= usual) return usual;
-    return std::ceil(highest / 10) * 10;
-}
 
 bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error)
 {

@@ -84,8 +84,6 @@ struct Plan {
     Summary summary;
 };
 
-// The usual full marks just at or above a highest mark: 120, 150, 160, 200, ...
-double proposedFullMarks(double highest);
 
 // Reads the book (when it exists) and works out, without writing anything, what the
 // import would do. False with *error when the file or the book must be refused.

@@ -1,4 +1,8 @@
 // 考试设置 and 成绩概况 of the main window.
+#include <QLabel>
+#include <QStatusBar>
+#include <cmath>
+
 #include "app/ui/MainWindow.h"
 #include "exam/ui/ExamOverlay.h"
 #include "exam/ui/ExamSettingsDialog.h"
@@ -54,6 +58,51 @@ void MainWindow::attachExamOverlay() {
     auto* overlay = new ExamOverlay(state().data1, this);
     connect(overlay, &ExamOverlay::refused, this,
             [this](const QString& message) { dialogs().message(this, message, kAppTitle); });
+    // Which books check typed marks and which do not, beside the book's name; made on the
+    // first reading of a book, so the start-up status bar stays as it is.
+    connect(overlay, &ExamOverlay::checking, this, [this](bool on) {
+        auto* checks = statusBar()->findChild<QLabel*>(QStringLiteral("markChecks"));
+        if (!checks) {
+            checks = new QLabel(statusBar());
+            checks->setObjectName(QStringLiteral("markChecks"));
+            statusBar()->addPermanentWidget(checks);
+        }
+        checks->setVisible(state().data1.isBound());
+        checks->setText(on ? QStringLiteral("成绩按考试设置检查") : QStringLiteral("未做考试设置：成绩不按满分检查"));
+    });
+    // A new book is led to its full marks by its first mark above 100 (or with a half),
+    // rather than taking it without a word.
+    overlay->setSettingsQuestion([this](const ExamSettings& current, const QString& column,
+                                        double mark) -> std::optional<ExamSettings> {
+        const QString title = QStringLiteral("考试设置");
+        ExamSettings settings = current;
+        if (mark > 100) {
+            const QString answer = dialogs().inputBox(
+                this,
+                QStringLiteral("这个成绩册还没有考试设置，成绩不按满分检查。\n“%1”的成绩 %2 超过 100：请输入“%1”的满分"
+                               "（记入考试设置，以后超过满分的成绩不能录入）。\n按“取消”则照旧录入，不检查。")
+                    .arg(column, markText(mark)),
+                title, markText(proposedFullMarks(mark)));
+            bool isNumber = false;
+            const double full = answer.trimmed().toDouble(&isNumber);
+            if (answer.isEmpty()) return std::nullopt;
+            if (!isNumber || full <= 0 || full > 1000) {
+                dialogs().message(this, QStringLiteral("“%1”不是满分，考试设置没有改动。").arg(answer), title);
+                return std::nullopt;
+            }
+            settings.fullMarks.insert(column, full);
+        }
+        if (mark != std::floor(mark)) {
+            const bool halves =
+                dialogs().message(this,
+                                  QStringLiteral("这个成绩册还没有考试设置，%1 会记为整数。\n要在考试设置中允许一位小数（半分）吗？")
+                                      .arg(markText(mark)),
+                                  title, Buttons::YesNo) == Answer::Yes;
+            if (!halves && mark <= 100) return std::nullopt;
+            settings.halfMarks = halves;
+        }
+        return settings;
+    });
 }
 
 }  // namespace velmora

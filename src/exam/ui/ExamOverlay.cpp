@@ -2,6 +2,8 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QLocale>
+#include <cmath>
 
 #include "exam/Overview.h"
 #include "gradebook/Sqlite.h"
@@ -35,6 +37,28 @@ void ExamOverlay::reload() {
     // A book whose own tables cannot be read still shows its classic cells.
     if (records_.db() && !ExamBook::load(*records_.db(), &book_, nullptr)) book_ = ExamBook();
     computeLetters();
+    emit checking(book_.hasSettings);
+}
+
+bool ExamOverlay::askForSettings(int field, const QString& text) {
+    if (!question_ || book_.hasSettings || !records_.db() || records_.db()->readOnly()) return true;
+    if (field < 0 || field >= records_.fieldCount() || !isMarkColumn(records_.field(field))) return true;
+    bool isNumber = false;
+    const double mark = QLocale::c().toDouble(text.trimmed(), &isNumber);
+    if (!isNumber || !std::isfinite(mark) || (mark <= 100 && mark == std::floor(mark))) return true;
+    const QString column = records_.fieldName(field);
+    const QString asked = records_.path() + QChar(0x1F) + column;
+    if (asked_.contains(asked)) return true;
+    asked_.insert(asked);
+    const std::optional<ExamSettings> settings = question_(book_.settings, column, mark);
+    if (!settings) return true;
+    QString why;
+    if (!saveExamSettings(*records_.db(), *settings, &why)) {
+        emit refused(QStringLiteral("考试设置没有保存：%1").arg(why));
+        return false;
+    }
+    reload();
+    return true;
 }
 
 void ExamOverlay::computeLetters() {
@@ -80,6 +104,7 @@ QString ExamOverlay::refusal(int row, int field, const QString& text) const {
 }
 
 std::optional<bool> ExamOverlay::write(int row, int field, const QString& text) {
+    if (!askForSettings(field, text)) return false;
     if (!isExamWrite(records_, book_, row, field, text)) return std::nullopt;
     QString error;
     const bool written = writeMarkCell(records_, book_, row, field, text, &error);

@@ -2,6 +2,9 @@
 
 #include <QHash>
 #include <QObject>
+#include <QSet>
+#include <functional>
+#include <optional>
 
 #include "exam/ExamBook.h"
 #include "gradebook/RecordSet.h"
@@ -25,16 +28,29 @@ public:
     std::optional<bool> write(int row, int field, const QString& text) override;
     QString refusal(int row, int field, const QString& text) const override;
 
+    // In a book without 考试设置, the first mark above 100 or with a fraction typed into a
+    // column asks this once (per book and column) for the settings to save before it is
+    // written; none leaves the book as it is and the mark goes in the classic way.
+    using SettingsQuestion = std::function<std::optional<ExamSettings>(const ExamSettings& current,
+                                                                       const QString& column, double mark)>;
+    void setSettingsQuestion(SettingsQuestion question) { question_ = std::move(question); }
+
 signals:
     // A typed text the book does not take, as a sentence naming the cell.
     void refused(const QString& message);
+    // After every reading of the book: whether typed marks are checked against 考试设置.
+    void checking(bool checksMarks);
 
 private:
     void computeLetters();
+    // False when the settings the teacher gave could not be saved (already said).
+    bool askForSettings(int field, const QString& text);
 
     RecordSet& records_;
     ExamBook book_;
     QHash<CellKey, QChar> letters_;
+    SettingsQuestion question_;
+    QSet<QString> asked_;  // book path and column
 };
 
 // The exam book of the window's open book (its overlay's), or nullptr.

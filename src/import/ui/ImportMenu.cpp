@@ -85,7 +85,7 @@ void MainWindow::importSpreadsheet() {
                     QStringLiteral("“%1”的成绩最高 %2 分，超过 100。\n请输入“%1”的满分（记入考试设置）：")
                         .arg(column)
                         .arg(highest),
-                    title, QString::number(import::proposedFullMarks(highest)));
+                    title, QString::number(proposedFullMarks(highest)));
                 bool isNumber = false;
                 const double full = answer.trimmed().toDouble(&isNumber);
                 if (answer.isEmpty()) return;

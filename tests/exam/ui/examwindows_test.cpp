@@ -154,4 +154,42 @@ TEST_F(ExamWindowsTest, SettingsAreCopiedFromAnotherBookAndSavedOnlyOnConfirm) {
     EXPECT_TRUE(hasExamSettings(path));
 }
 
+TEST_F(ExamWindowsTest, ANewBookIsLedToFullMarksByItsFirstMarkAboveAHundred) {
+    auto* checks = window->findChild<QLabel*>(u"markChecks"_s);
+    ASSERT_NE(checks, nullptr);
+    EXPECT_FALSE(checks->isHidden());
+    EXPECT_EQ(checks->text(), u"未做考试设置：成绩不按满分检查"_s);
+    trigger(u"bianjichenji");
+
+    // Cancelled: the mark goes in the classic way and the column is not asked again.
+    ASSERT_TRUE(typeInGrid(0, u"道法"_s, u"105"_s));
+    EXPECT_EQ(dialogs.last().kind, u"input"_s);
+    EXPECT_TRUE(dialogs.last().text.contains(u"“道法”的成绩 105 超过 100"_s)) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().defaultText, u"120"_s);
+    const int asked = int(dialogs.prompts.size());
+    ASSERT_TRUE(typeInGrid(1, u"道法"_s, u"106"_s));
+    EXPECT_EQ(dialogs.prompts.size(), asked);
+    EXPECT_FALSE(hasExamSettings(path));
+
+    // Given: saved into 考试设置 before the mark, which is then checked like every later one.
+    dialogs.type(u"150"_s);
+    ASSERT_TRUE(typeInGrid(0, u"语文"_s, u"138"_s));
+    EXPECT_TRUE(hasExamSettings(path));
+    EXPECT_EQ(checks->text(), u"成绩按考试设置检查"_s);
+    EXPECT_FALSE(typeInGrid(1, u"语文"_s, u"151"_s));
+    EXPECT_TRUE(dialogs.last().text.contains(u"超过满分 150"_s)) << dialogs.last().text.toStdString();
+    EXPECT_FALSE(typeInGrid(2, u"道法"_s, u"101"_s)) << "the other subjects are out of 100 now";
+    EXPECT_EQ(columnText(path, u"语文"_s), bars(u"138||"));
+    EXPECT_EQ(columnText(path, u"道法"_s), bars(u"105|106|"));
+}
+
+TEST_F(ExamWindowsTest, AHalfInABookWithoutSettingsAsksToKeepHalves) {
+    trigger(u"bianjichenji");
+    dialogs.answer(Answer::Yes);
+    ASSERT_TRUE(typeInGrid(0, u"语文"_s, u"87.5"_s));
+    EXPECT_TRUE(dialogs.last().text.contains(u"87.5 会记为整数"_s)) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(hasExamSettings(path));
+    EXPECT_EQ(cell(0, u"语文"_s).data().toString(), u"87.5"_s);
+}
+
 }  // namespace
