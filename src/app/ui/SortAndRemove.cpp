@@ -29,6 +29,11 @@ void MainWindow::sortDescending() {
     sortGrid(*this, true);
 }
 
+namespace {
+const QString kRemovalWarning =
+    QStringLiteral("删除后可以用“编辑”菜单中的“撤销”或“修改记录”恢复。你真的要删除吗？");
+}  // namespace
+
 void MainWindow::removeStudent() {
     if (EditCommands::of(*this).removeSelected()) return;
     RecordSet& records = state().data1;
@@ -37,7 +42,8 @@ void MainWindow::removeStudent() {
     if (dialogs().message(this, removalQuestion(name), QStringLiteral("删除学生"),
                           Buttons::YesNo) != Answer::Yes)
         return;
-    if (dialogs().message(this, QStringLiteral("删除后不可恢复，你真的要删除吗？"),
+    // The change log keeps the student: the warning says how to take it back.
+    if (dialogs().message(this, kRemovalWarning,
                           QStringLiteral("警告"), Buttons::YesNo, Icon::Exclamation) != Answer::Yes)
         return;
     ChangeLog::Operation op(records.db(), QStringLiteral("删除学生"));

@@ -91,7 +91,7 @@ TEST_F(MainWindowTest, RemovingAStudentAsksTwiceAndMovesOn) {
     EXPECT_EQ(dialogs.prompts[0].title, u"删除学生"_s);
     EXPECT_EQ(dialogs.prompts[0].buttons, Buttons::YesNo);
     EXPECT_EQ(dialogs.prompts[0].icon, Icon::None);
-    EXPECT_EQ(dialogs.prompts[2].text, u"删除后不可恢复，你真的要删除吗？"_s);
+    EXPECT_EQ(dialogs.prompts[2].text, u"删除后可以用“编辑”菜单中的“撤销”或“修改记录”恢复。你真的要删除吗？"_s);
     EXPECT_EQ(dialogs.prompts[2].title, u"警告"_s);
     EXPECT_EQ(dialogs.prompts[2].buttons, Buttons::YesNo);
     EXPECT_EQ(dialogs.prompts[2].icon, Icon::Exclamation);
@@ -102,6 +102,15 @@ TEST_F(MainWindowTest, RemovingAStudentAsksTwiceAndMovesOn) {
     trigger(u"delstudent");
     EXPECT_EQ(columnText(path, u"Au_ID"_s), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
     EXPECT_EQ(records.textAt(records.position(), 3), u"丙"_s);  // the next one
+    // As the warning says, 撤销 brings the student back.
+    trigger(u"chexiao");
+    EXPECT_EQ(columnText(path, u"Au_ID"_s), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    dialogs.clear();
+    records.moveTo(1);
+    dialogs.answer(Answer::Yes);
+    dialogs.answer(Answer::Yes);
+    trigger(u"delstudent");
+    EXPECT_EQ(columnText(path, u"Au_ID"_s), (QStringList{u"1"_s, u"3"_s, u"4"_s}));
 
     // The last in the current order: the first becomes current. Sorted, the last is 甲.
     clickHeader(1);
