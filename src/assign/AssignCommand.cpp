@@ -6,6 +6,7 @@
 #include "assign/AssignGroup.h"
 #include "assign/ChoiceSheet.h"
 #include "core/Files.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/Schema.h"
 #include "import/SheetReader.h"
 #include "stats/TextForms.h"
@@ -30,6 +31,9 @@ void declareAssignOptions(QCommandLineParser& parser) {
     option(QStringLiteral("choices"),
            QStringLiteral("A 选科 list (学号/姓名 and 选科, or 首选 and 再选 columns), kept in the books before assigning."),
            QStringLiteral("FILE"));
+    option(QStringLiteral("password-file"),
+           QStringLiteral("With --choices, for books whose editing is guarded by a password: the password, as the first line of FILE."),
+           QStringLiteral("FILE"));
     option(QStringLiteral("csv"), QStringLiteral("The 等级赋分 table as UTF-8 CSV to FILE."), QStringLiteral("FILE"));
     option(QStringLiteral("xlsx"), QStringLiteral("The tables as an .xlsx workbook FILE."), QStringLiteral("FILE"));
     parser.addOption(QCommandLineOption({QStringLiteral("o"), QStringLiteral("output")},
@@ -41,7 +45,7 @@ void declareAssignOptions(QCommandLineParser& parser) {
 
 bool readAssignOptions(const QCommandLineParser& parser, AssignOptions* o, QString* error) {
     const auto value = [&](const char* name) { return parser.value(QLatin1String(name)); };
-    for (const char* name : {"scheme", "scheme-file", "cut-lines", "choices", "csv", "xlsx", "output"}) {
+    for (const char* name : {"scheme", "scheme-file", "cut-lines", "choices", "password-file", "csv", "xlsx", "output"}) {
         if (parser.isSet(QLatin1String(name)) && value(name).isEmpty()) {
             *error = QStringLiteral("--%1 needs a value").arg(QLatin1String(name));
             return false;
@@ -51,6 +55,11 @@ bool readAssignOptions(const QCommandLineParser& parser, AssignOptions* o, QStri
     o->schemeFile = value("scheme-file");
     o->cutLines = value("cut-lines");
     o->choices = value("choices");
+    o->passwordFile = value("password-file");
+    if (!o->passwordFile.isEmpty() && o->choices.isEmpty()) {
+        *error = QStringLiteral("--password-file goes with --choices");
+        return false;
+    }
     o->csv = value("csv");
     o->xlsx = value("xlsx");
     o->output = value("output");
@@ -109,6 +118,15 @@ AssignRunResult runAssign(const AssignOptions& o, AssignXlsxWriter writeXlsx) {
             return result;
         }
         const ChoicePlan plan = planChoices(group, entries);
+        // Every guarded book to be written is unlocked first, so a refusal leaves them all
+        // as they were; the password is the guarded books', the others need none.
+        for (int b = 0; b < group.books.size(); ++b) {
+            if (plan.byBook[b].isEmpty() || !bookLocked(group.books[b]) ||
+                unlockForCommand(group.books[b], o.passwordFile, &why))
+                continue;
+            result.error = group.books[b] + QStringLiteral(": ") + why;
+            return result;
+        }
         for (int b = 0; b < group.books.size(); ++b)
             if (!saveChoices(group.books[b], plan.byBook[b], &result.error)) return result;
         result.messages << QStringLiteral("选科：%1 名学生的选科已记入成绩册。").arg(plan.matched);

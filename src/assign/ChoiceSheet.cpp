@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "gradebook/ChangeLog.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Sqlite.h"
@@ -232,7 +233,8 @@ bool saveChoices(const QString& path, const QHash<qint64, QString>& choices, QSt
     if (choices.isEmpty()) return true;
     QString why;
     std::unique_ptr<Db> db = Db::open(path, Db::Mode::ReadWrite, &why);
-    if (!db || !saveChoices(*db, choices, &why)) {
+    // A book whose password was given (--password-file) takes them.
+    if (!db || !saveChoices(*db, choices, &why, bookUnlocked(path))) {
         *error = path + QStringLiteral(": ") + why;
         return false;
     }

@@ -43,9 +43,10 @@ ChoicePlan planChoices(const ChoiceGroup& group, const QList<ChoiceEntry>& entri
 // Keeps the combinations in the book (velmora_choice), all in one transaction
 // logged as one change; an empty text forgets the student's. A book whose
 // editing is locked (修改保护) is refused unless the teacher has unlocked it in
-// the window (unlocked). False with the reason.
+// the window or by a command's password (unlocked). False with the reason.
 bool saveChoices(Db& db, const QHash<qint64, QString>& choices, QString* error, bool unlocked = false);
-// The same on a book named by its path, opened for the write.
+// The same on a book named by its path, opened for the write; unlocked when its
+// password was given in this process.
 bool saveChoices(const QString& path, const QHash<qint64, QString>& choices, QString* error);
 
 // The schemes a book keeps of its own (none when it keeps none).

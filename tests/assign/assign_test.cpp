@@ -12,7 +12,10 @@
 #include "assign/ChoiceSheet.h"
 #include "assign/Scheme.h"
 #include "exam/ExamBook.h"
+#include "gradebook/EditingLock.h"
 #include "gradebook/ExamTables.h"
+#include "gradebook/PasswordDigest.h"
+#include "gradebook/Protection.h"
 #include "gradebook/Sqlite.h"
 
 using namespace velmora;
@@ -352,4 +355,38 @@ TEST_F(YearGroupFixture, ChoiceListKeptInTheBooks) {
     // P2 now chose 生物, which the book shows empty: no 生物 mark, so no total.
     EXPECT_EQ(column(result.tables.first(), u"选科组合"_s).section(u'|', 1, 1), u"物化生"_s);
     EXPECT_EQ(column(result.tables.first(), u"赋分总分"_s).section(u'|', 1, 1), QString());
+}
+
+// --choices writes the books: a book whose editing is guarded takes it only with
+// --password-file, like every other command-line writer, and a refusal leaves
+// every book of the group as it was.
+TEST_F(YearGroupFixture, ChoiceListIntoAGuardedBookNeedsThePassword) {
+    ScopedPasswordIterations fast{1000};
+    ASSERT_TRUE(writeProtection(books[1], u"abc"_s, u"y"_s, u"n"_s));
+    lockBook(books[1]);
+    const QString list = dir.path(u"选科.csv"_s), password = dir.path(u"password.txt"_s);
+    for (const auto& [path, text] : {std::pair{list, u"学号,姓名,选科\n2,P2,物理+化学+生物\n12,P4,物理+化学+生物\n"_s},
+                                     std::pair{password, u"abc\n"_s}}) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text.toUtf8());
+    }
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        return file.readAll();
+    };
+    const QByteArray first = bytes(books[0]), second = bytes(books[1]);
+    AssignOptions options;
+    options.books = books;
+    options.choices = list;
+    AssignRunResult result = runAssign(options, nullptr);
+    EXPECT_FALSE(result.ok);
+    EXPECT_TRUE(result.error.startsWith(books[1]) && result.error.contains(u"--password-file"_s)) << result.error.toStdString();
+    EXPECT_EQ(bytes(books[0]), first);
+    EXPECT_EQ(bytes(books[1]), second);
+    options.passwordFile = password;
+    result = runAssign(options, nullptr);
+    ASSERT_TRUE(result.ok) << result.error.toStdString();
+    EXPECT_EQ(result.messages.value(0), u"选科：2 名学生的选科已记入成绩册。"_s);
 }
