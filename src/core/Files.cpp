@@ -2,14 +2,18 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QMutex>
 #include <QRandomGenerator>
+#include <QSet>
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 
 #ifdef Q_OS_WIN
 #include <io.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -22,7 +26,14 @@ constexpr QFileDevice::Permissions kReadWriteForAll =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser |
     QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ReadOther | QFileDevice::WriteOther;
 
+const QString kNewFilePattern = QStringLiteral(".velmora-new-*.tmp");
+// A leftover untouched for this long is no longer being written by anyone.
+constexpr qint64 kLeftoverSeconds = 10 * 60;
+
 #ifdef Q_OS_WIN
+int lockNewFile(const QString&) { return -1; }
+void unlockNewFile(int) {}
+bool removeIfLeftover(const QString&) { return false; }
 bool sameInode(const QString&, const QString&) { return false; }
 bool syncToDisk(int fd) { return ::_commit(fd) == 0; }
 bool hardLink(const QByteArray&, const QByteArray&) { return false; }
@@ -75,6 +86,35 @@ QFileDevice::Permissions maskedPermissions(const QString& folder) {
     return permissions;
 }
 
+// The lock is on a descriptor of its own, so that it holds while SQLite or another
+// writer opens and closes the file by its name.
+int lockNewFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+void unlockNewFile(int fd) {
+    if (fd >= 0) ::close(fd);
+}
+
+bool removeIfLeftover(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct stat held {}, named {};
+    bool removed = false;
+    // Under our lock, nobody else can be building it; the name must still be this file.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &held) == 0 && S_ISREG(held.st_mode) &&
+        held.st_uid == ::geteuid() && ::time(nullptr) - held.st_mtime >= kLeftoverSeconds &&
+        ::lstat(name.constData(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        removed = ::unlink(name.constData()) == 0;
+    ::close(fd);
+    return removed;
+}
+
 bool hardLink(const QByteArray& from, const QByteArray& to) { return ::link(from.constData(), to.constData()) == 0; }
 bool sameInode(const QString& a, const QString& b) {
     struct stat sa {}, sb {};
@@ -100,10 +140,37 @@ QFileDevice::Permissions newFilePermissions(const QString& folder) { return mask
 NewFile::NewFile(const QString& path)
     : path_(path), temp_(QFileInfo(path).absolutePath() + QStringLiteral("/.velmora-new-XXXXXX.tmp")) {}
 
+NewFile::~NewFile() { unlockNewFile(lock_); }
+
 bool NewFile::open(QString* error) {
-    if (temp_.open()) return true;
-    if (error) *error = temp_.errorString();
-    return false;
+    // Each folder once a run: a killed run's leftovers go when the next writes there.
+    static QMutex mutex;
+    static QSet<QString> swept;
+    const QString folder = QFileInfo(path_).absolutePath();
+    bool sweep = false;
+    {
+        QMutexLocker locked(&mutex);
+        if (!swept.contains(folder)) {
+            swept.insert(folder);
+            sweep = true;
+        }
+    }
+    if (sweep) removeLeftoverNewFiles(folder);
+    if (!temp_.open()) {
+        if (error) *error = temp_.errorString();
+        return false;
+    }
+    lock_ = lockNewFile(tempPath());
+    return true;
+}
+
+int removeLeftoverNewFiles(const QString& folder) {
+    int removed = 0;
+    const QFileInfoList entries =
+        QDir(folder).entryInfoList({kNewFilePattern}, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QFileInfo& entry : entries)
+        if (removeIfLeftover(entry.absoluteFilePath())) ++removed;
+    return removed;
 }
 
 bool NewFile::flushAndClose(QString* error) {
@@ -128,6 +195,8 @@ bool NewFile::place(bool replace, QString* error, bool* exists, std::optional<QF
     }
     if (replace ? replaceFile(tempPath(), path_) : QFile::rename(tempPath(), path_)) {
         keep();
+        unlockNewFile(lock_);
+        lock_ = -1;
         return true;
     }
     const int why = errno;

@@ -26,9 +26,13 @@ QFileDevice::Permissions newFilePermissions(const QString& folder);
 // its final name (private to its owner while it is being built) and given that
 // name only when complete. Until then, or when it is dropped, the temporary file is
 // removed and nothing at the final name is touched.
+//
+// A process killed while building one leaves its temporary file behind; the next
+// NewFile in that folder removes such leftovers (see removeLeftoverNewFiles).
 class NewFile {
 public:
     explicit NewFile(const QString& path);
+    ~NewFile();
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
@@ -55,7 +59,14 @@ public:
 private:
     QString path_;
     QTemporaryFile temp_;
+    int lock_ = -1;  // held while the temporary file is ours: it is not left over
 };
+
+// Removes the temporary files of NewFiles in folder that their process left behind
+// when it was killed: ours, unlocked (no live process is building them) and
+// untouched for a while (a process of an older release, without the lock, would
+// have touched them). Returns how many were removed.
+int removeLeftoverNewFiles(const QString& folder);
 
 // Whether the file at path, followed through links, is a grade book by its content
 // (an SQLite database, or a Jet-era book), whatever its name.

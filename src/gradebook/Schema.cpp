@@ -67,6 +67,11 @@ QString createTableSql(const QString& table, const QList<FieldDef>& fields) {
 }
 
 bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString* error, bool* exists) {
+    return createBook(path, gradeFields, {}, error, exists);
+}
+
+bool createBook(const QString& path, const QList<FieldDef>& gradeFields, const std::function<bool(Db&, QString*)>& fill,
+                QString* error, bool* exists) {
     if (exists) *exists = false;
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink()) {
@@ -87,19 +92,25 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString
             if (error) *error = why;
             return false;
         }
-        const bool ok = db->exec(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId), &why) &&
-                        db->exec(QStringLiteral("BEGIN"), &why) &&
-                        db->exec(createTableSql(kGradeTable, gradeFields), &why) &&
-                        db->exec(createTableSql(kProtectionTable, protectionFields()), &why);
+        // A full disk is told as such, not in SQLite's words.
+        const auto exec = [&](const QString& sql) {
+            if (db->exec(sql, &why)) return true;
+            why = explainedFailure(*db, why, QStringLiteral("建立成绩册"));
+            return false;
+        };
+        const bool ok = exec(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId)) &&
+                        exec(QStringLiteral("BEGIN")) && exec(createTableSql(kGradeTable, gradeFields)) &&
+                        exec(createTableSql(kProtectionTable, protectionFields()));
         bool inserted = false;
         if (ok) {
             Stmt insertRecord(*db, QStringLiteral("INSERT INTO %1 (mtext, otext, etext) VALUES (?, 'y', 'n')")
                                        .arg(quoteIdentifier(kProtectionTable)));
             insertRecord.bindText(1, kNoPassword);
             inserted = insertRecord.run();
-            if (!inserted) why = insertRecord.error();
+            if (!inserted) why = insertRecord.explained(QStringLiteral("建立成绩册"));
         }
-        if (!ok || !inserted || !db->exec(QStringLiteral("COMMIT"), &why)) {
+        const bool filled = ok && inserted && (!fill || fill(*db, &why));
+        if (!filled || !exec(QStringLiteral("COMMIT"))) {
             if (error) *error = why;
             return false;  // the temporary file goes with `book`
         }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace velmora {
@@ -51,6 +52,10 @@ constexpr std::uint32_t kBookApplicationId = 0x564C4D52;
 // absent. Fails (with *exists set) when a file of that name exists.
 bool createBook(const QString& path, const QList<FieldDef>& gradeFields, QString* error,
                 bool* exists = nullptr);
+// The same, filled before it takes its name: fill writes the first records (inside
+// the book's first transaction) and the book appears whole with them, or not at all.
+bool createBook(const QString& path, const QList<FieldDef>& gradeFields, const std::function<bool(Db&, QString*)>& fill,
+                QString* error, bool* exists = nullptr);
 
 // The columns of a table of an open book, in stored order. On failure *code is
 // SQLite's result code, or 0 when the table is simply not there.

@@ -128,10 +128,15 @@ bool Db::isAutoIncrement(const QString& table, const QString& column) const {
            autoIncrement != 0;
 }
 
+void Db::noteFailure(int code) const {
+    if (sqlite3_get_autocommit(db_) != 0) rollbackCause_ = code;
+}
+
 bool Db::exec(const QString& sql, QString* error) {
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
+        noteFailure(sqlite3_extended_errcode(db_));
         if (error) *error = rc == SQLITE_AUTH ? lockedBookText() : QString::fromUtf8(message ? message : sqlite3_errmsg(db_));
         sqlite3_free(message);
         return false;
@@ -148,7 +153,7 @@ QString Db::lastError() const
 
 int Db::lastErrorCode() const { return sqlite3_extended_errcode(db_); }
 
-Stmt::Stmt(const Db& db, const QString& sql) : db_(db.handle()) {
+Stmt::Stmt(const Db& db, const QString& sql) : owner_(&db), db_(db.handle()) {
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(db_, utf8.constData(), int(utf8.size()), &stmt_, nullptr) != SQLITE_OK) {
         code_ = sqlite3_extended_errcode(db_);
@@ -212,6 +217,7 @@ bool Stmt::next() {
         failed_ = true;
         error_ = QString::fromUtf8(sqlite3_errmsg(db_));
         code_ = sqlite3_extended_errcode(db_);
+        owner_->noteFailure(code_);
     }
     return false;
 }
@@ -294,22 +300,33 @@ QString bookFailureText(int code, const QString& message, const QString& operati
     }
 }
 
-QString Stmt::explained(const QString& operation) const {
-    switch (code_ & 0xff) {
+namespace {
+
+QString explainedCode(int code, const QString& message, const QString& operation) {
+    switch (code & 0xff) {
         case SQLITE_OK:
         case SQLITE_ERROR:
         case SQLITE_CONSTRAINT:
         case SQLITE_MISMATCH:
         case SQLITE_TOOBIG:
         case SQLITE_RANGE:
-            return error_;
+            return message;
         default:
-            return bookFailureText(code_, error_, operation);
+            return bookFailureText(code, message, operation);
     }
+}
+
+}  // namespace
+
+QString Stmt::explained(const QString& operation) const { return explainedCode(code_, error_, operation); }
+
+QString explainedFailure(const Db& db, const QString& message, const QString& operation) {
+    return explainedCode(db.lastErrorCode(), message, operation);
 }
 
 Transaction::Transaction(Db& db) : db_(db) {
     open_ = sqlite3_get_autocommit(db_.handle()) != 0 && db_.exec(QStringLiteral("BEGIN"));
+    if (open_) db_.forgetFailure();
 }
 
 Transaction::~Transaction() {
@@ -319,6 +336,12 @@ Transaction::~Transaction() {
 bool Transaction::commit(QString* error) {
     if (!open_) return true;
     open_ = false;
+    if (sqlite3_get_autocommit(db_.handle()) != 0) {
+        // A failure ended the transaction and SQLite rolled back every write of it.
+        failedCode_ = db_.rollbackCause() ? db_.rollbackCause() : SQLITE_ABORT_ROLLBACK;
+        if (error) *error = QString::fromUtf8(sqlite3_errstr(failedCode_));
+        return false;
+    }
     if (db_.exec(QStringLiteral("COMMIT"), error)) return true;
     // Keep the reason: the rollback below would overwrite it.
     const int code = db_.lastErrorCode();

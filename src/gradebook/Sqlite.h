@@ -46,12 +46,20 @@ public:
     bool guarded() const { return !guardedPath_.isEmpty(); }
     const QString& guardedPath() const { return guardedPath_; }
 
+    // The code of the last failure that left the connection outside a transaction:
+    // SQLite rolls a whole transaction back itself after some (a full disk, an I/O
+    // error), and the commit that follows must tell that, not "no transaction".
+    int rollbackCause() const { return rollbackCause_; }
+    void noteFailure(int code) const;
+    void forgetFailure() const { rollbackCause_ = 0; }
+
 private:
     Db(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
     void guardEditing(const QString& path);
     sqlite3* db_;
     bool readOnly_;
     QString guardedPath_;
+    mutable int rollbackCause_ = 0;
 };
 
 class Stmt {
@@ -94,6 +102,7 @@ public:
     bool isNull(int i) const;
 
 private:
+    const Db* owner_;
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
     QString error_;
@@ -110,6 +119,8 @@ QString quoteIdentifier(const QString& name);
 // done (打开, 统计, 导出, ...). Busy, locked, unrecoverable journal, not a database,
 // damaged, full disk and unreadable files are told apart.
 QString bookFailureText(int code, const QString& message, const QString& operation);
+// Stmt::explained for what the connection's last call failed with (Db::exec).
+QString explainedFailure(const Db& db, const QString& message, const QString& operation);
 
 // One transaction on a connection. commit() says whether the file took the
 // writes; a bulk operation that stops on a failure commits what it did before it,

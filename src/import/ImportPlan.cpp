@@ -548,77 +548,92 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     return true;
 }
 
+namespace {
+
+// A sentence set inside brackets loses its full stop.
+QString bookText(QString text)
+{
+    if (text.endsWith(QStringLiteral("。"))) text.chop(1);
+    return text;
+}
+
+// The plan's rows and statuses, inside the caller's transaction.
+bool writeRows(Db& db, const Plan& plan, QString* error)
+{
+    QHash<QString, std::shared_ptr<Stmt>> statements;
+    for (const RowWrite& write : plan.writes) {
+        QStringList columns = write.values.keys();
+        columns.sort();
+        QStringList quoted;
+        for (const QString& c : columns) quoted.append(quoteIdentifier(c));
+        const QString sql =
+            write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE Au_ID=?")
+                              .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")))
+                        : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                              .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
+                                   QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        auto& stmt = statements[sql];
+        if (!stmt) stmt = std::make_shared<Stmt>(db, sql);
+        if (!stmt->ok()) {
+            *error = stmt->error();
+            return false;
+        }
+        stmt->reset();
+        for (int i = 0; i < columns.size(); ++i) stmt->bind(i + 1, write.values.value(columns[i]));
+        if (write.rowId) stmt->bindInt(int(columns.size()) + 1, write.rowId);
+        if (!stmt->run()) {
+            *error = bookText(stmt->explained(QStringLiteral("导入")));
+            return false;
+        }
+        const qint64 id = write.rowId ? write.rowId : db.lastInsertRowId();
+        for (auto it = write.statuses.begin(); it != write.statuses.end(); ++it)
+            if (!setCellStatus(db, id, it.key(), it.value(), error)) return false;
+        for (const QString& column : write.clearedStatuses)
+            if (!setCellStatus(db, id, column, std::nullopt, error)) return false;
+    }
+    // The full marks go into 考试设置 with the marks they were checked against.
+    if (plan.fullMarks.isEmpty()) return true;
+    ExamBook exam;
+    if (!ExamBook::load(db, &exam, error)) return false;
+    ExamSettings settings = exam.settings;
+    for (auto it = plan.fullMarks.constBegin(); it != plan.fullMarks.constEnd(); ++it)
+        settings.fullMarks.insert(it.key(), it.value());
+    return saveExamSettings(db, settings, error);
+}
+
+}  // namespace
+
 bool applyPlan(const Plan& plan, QString* error)
 {
     const QString bookName = QFileInfo(plan.bookPath).fileName();
+    if (plan.newBook) {
+        // Made and filled under a temporary name, then named: a killed import leaves no empty book.
+        const QList<FieldDef> fields = plan.singleSubject ? singleSubjectFields() : subjectsFields(plan.subjects);
+        const auto fill = [&plan](Db& db, QString* why) { return writeRows(db, plan, why); };
+        if (createBook(plan.bookPath, fields, fill, error)) return true;
+        *error = QStringLiteral("%1：没有建立成绩册（%2）").arg(bookName, bookText(*error));
+        return false;
+    }
     // The file's permission bits decide, even for a user whom the system would let write.
-    if (!plan.newBook && !mayWrite(plan.bookPath)) {
+    if (!mayWrite(plan.bookPath)) {
         *error = QStringLiteral("%1：成绩册是只读的，不能写入，没有导入任何成绩").arg(bookName);
         return false;
     }
-    if (plan.newBook) {
-        const QList<FieldDef> fields = plan.singleSubject ? singleSubjectFields() : subjectsFields(plan.subjects);
-        if (!createBook(plan.bookPath, fields, error)) return false;
-    }
     bool ok = false;
-    {
-        auto db = Db::open(plan.bookPath, Db::Mode::ReadWrite, error);
-        if (db && db->readOnly()) *error = QStringLiteral("%1：成绩册是只读的，不能写入").arg(bookName);
-        // The whole import is one change the teacher can take back.
-        std::optional<ChangeLog::Operation> logged;
-        if (db && !db->readOnly() && !plan.newBook) logged.emplace(db.get(), QStringLiteral("从表格导入"));
-        if (db && !db->readOnly() && db->exec(QStringLiteral("BEGIN IMMEDIATE"), error)) {
-            ok = true;
-            QHash<QString, std::shared_ptr<Stmt>> statements;
-            for (const RowWrite& write : plan.writes) {
-                QStringList columns = write.values.keys();
-                columns.sort();
-                QStringList quoted;
-                for (const QString& c : columns) quoted.append(quoteIdentifier(c));
-                const QString sql =
-                    write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE Au_ID=?")
-                                      .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")))
-                                : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                                      .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
-                                           QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-                auto& stmt = statements[sql];
-                if (!stmt) stmt = std::make_shared<Stmt>(*db, sql);
-                if (!stmt->ok()) {
-                    *error = stmt->error();
-                    ok = false;
-                    break;
-                }
-                stmt->reset();
-                for (int i = 0; i < columns.size(); ++i) stmt->bind(i + 1, write.values.value(columns[i]));
-                if (write.rowId) stmt->bindInt(int(columns.size()) + 1, write.rowId);
-                if (!stmt->run()) {
-                    *error = stmt->error();
-                    ok = false;
-                    break;
-                }
-                const qint64 id = write.rowId ? write.rowId : db->lastInsertRowId();
-                for (auto it = write.statuses.begin(); ok && it != write.statuses.end(); ++it)
-                    ok = setCellStatus(*db, id, it.key(), it.value(), error);
-                for (const QString& column : write.clearedStatuses)
-                    ok = ok && setCellStatus(*db, id, column, std::nullopt, error);
-                if (!ok) break;
-            }
-            // The full marks go into 考试设置 with the marks they were checked against.
-            if (ok && !plan.fullMarks.isEmpty()) {
-                ExamBook exam;
-                ok = ExamBook::load(*db, &exam, error);
-                ExamSettings settings = exam.settings;
-                for (auto it = plan.fullMarks.constBegin(); ok && it != plan.fullMarks.constEnd(); ++it)
-                    settings.fullMarks.insert(it.key(), it.value());
-                ok = ok && saveExamSettings(*db, settings, error);
-            }
-            statements.clear();
-            if (ok) ok = db->exec(QStringLiteral("COMMIT"), error);
-            if (!ok) db->exec(QStringLiteral("ROLLBACK"));
-            if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, *error);
+    auto db = Db::open(plan.bookPath, Db::Mode::ReadWrite, error);
+    if (db && db->readOnly()) *error = QStringLiteral("%1：成绩册是只读的，不能写入").arg(bookName);
+    // The whole import is one change the teacher can take back.
+    std::optional<ChangeLog::Operation> logged;
+    if (db && !db->readOnly()) logged.emplace(db.get(), QStringLiteral("从表格导入"));
+    if (db && !db->readOnly() && db->exec(QStringLiteral("BEGIN IMMEDIATE"), error)) {
+        ok = writeRows(*db, plan, error);
+        if (ok && !db->exec(QStringLiteral("COMMIT"), error)) {
+            *error = bookText(bookFailureText(db->lastErrorCode(), *error, QStringLiteral("导入")));
+            ok = false;
         }
+        if (!ok) db->exec(QStringLiteral("ROLLBACK"));
+        if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, *error);
     }
-    if (!ok && plan.newBook) QFile::remove(plan.bookPath);
     return ok;
 }
 

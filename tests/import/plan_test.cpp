@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include "FullDisk.h"
 #include "ImportFixtures.h"
 #include "TestBooks.h"
 #include "gradebook/Sqlite.h"
@@ -369,6 +371,38 @@ TEST(ImportWrite, AReadOnlyBookIsRefusedNamingItAndStaysAsItWas)
     EXPECT_TRUE(error.startsWith(u(u"只读.vmb：")) && error.contains(u(u"只读"))) << error.toStdString();
     ASSERT_TRUE(original.open(QIODevice::ReadOnly));
     EXPECT_EQ(original.readAll(), before);
+}
+
+// On a full disk an import says so, naming the book: a new book is not made at all
+// (no empty book, no temporary file), an existing one keeps its marks.
+TEST(ImportWrite, AFullDiskIsToldAndLeavesNoBookOrChange)
+{
+    TempFolder dir;
+    const QString file = dir.path(QStringLiteral("exam.xlsx"));
+    writeXlsx(file, {yearGroup()});
+    const QString existing = dir.path(QStringLiteral("旧.vmb"));
+    makeSubjectsBook(existing, {u(u"语文")}, {student(QStringLiteral("1001"), u(u"一班"), u(u"张三"))});
+    const Plan update = planFor(file, existing);
+    const QString fresh = dir.path(QStringLiteral("新.vmb"));
+    const Plan create = planFor(file, fresh);
+    for (const long long room : {0LL, 4000LL}) {
+        SCOPED_TRACE(room);
+        for (const Plan* plan : {&create, &update}) {
+            QString error;
+            {
+                FullDisk full(room);
+                EXPECT_FALSE(applyPlan(*plan, &error));
+                EXPECT_TRUE(full.refusedAWrite());
+            }
+            EXPECT_TRUE(error.startsWith(QFileInfo(plan->bookPath).fileName() + u(u"："))) << error.toStdString();
+            EXPECT_TRUE(error.contains(u(u"磁盘已满"))) << error.toStdString();
+        }
+        EXPECT_EQ(columnText(existing, u(u"语文")), QStringList{QString()});
+        EXPECT_EQ(QDir(dir.root()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                  (QStringList{QStringLiteral("exam.xlsx"), u(u"旧.vmb")}));
+    }
+    apply(create);
+    EXPECT_EQ(columnText(fresh, u(u"姓名")).size(), 4);
 }
 
 // libfreexl reports no merged ranges: a subject over its 得分 and 班次 arrives as

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "FullDisk.h"
 #include "TestBooks.h"
+#include "gradebook/Sqlite.h"
 #include "reports/HeadlessReport.h"
 
 using namespace velmora;
@@ -102,4 +104,35 @@ TEST(HeadlessReport, ARefusalNamesTheBook) {
 TEST(HeadlessReport, SavedBytesAreGbkWithAnExtraLineEnd) {
     const QByteArray bytes = savedReportBytes(QStringLiteral("\r\n学生 85\r\n"));
     EXPECT_EQ(bytes, QByteArray("\r\n\xd1\xa7\xc9\xfa 85\r\n\r\n"));
+}
+
+// 总分排名 on a full disk says so and names the book, wherever the disk fills: it
+// used to say "cannot commit - no transaction is active". The book keeps its marks.
+TEST(HeadlessReport, RankingOnAFullDiskSaysTheDiskIsFull) {
+    TempFolder dir;
+    QList<QVariantMap> rows;
+    for (int i = 0; i < 400; ++i)
+        rows << QVariantMap{{QStringLiteral("学号"), 3000 + i}, {QStringLiteral("姓名"), QStringLiteral("学生%1").arg(i)},
+                            {QStringLiteral("班级"), QStringLiteral("一班")}, {QStringLiteral("语文"), 50 + i % 50},
+                            {QStringLiteral("数学"), 99 - i % 40}};
+    for (const long long room : {0LL, 3000LL, 30000LL}) {
+        SCOPED_TRACE(room);
+        const QString book = makeSubjectsBook(dir.path(QStringLiteral("满%1.vmb").arg(room)),
+                                              {QStringLiteral("语文"), QStringLiteral("数学")}, rows);
+        HeadlessResult r;
+        {
+            FullDisk full(room);
+            r = run({QStringLiteral("--class"), QStringLiteral("--rank"), book});
+            EXPECT_TRUE(full.refusedAWrite());
+        }
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.error.startsWith(book + QStringLiteral(": "))) << r.error.toStdString();
+        EXPECT_TRUE(r.error.contains(QStringLiteral("磁盘已满"))) << r.error.toStdString();
+        EXPECT_FALSE(r.error.contains(QStringLiteral("transaction"))) << r.error.toStdString();
+        // Opened for writing, as the window opens it, the book rolls back what the full disk cut short.
+        QString why;
+        const auto db = Db::open(book, Db::Mode::ReadWrite, &why);
+        ASSERT_TRUE(db && Stmt(*db, QStringLiteral("SELECT count(*) FROM sqlite_master")).next()) << why.toStdString();
+        EXPECT_EQ(columnText(book, QStringLiteral("总分")), QStringList(rows.size(), QString()));
+    }
 }
