@@ -1,4 +1,5 @@
 // The number reading every box, clipboard line and report cell goes through.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -22,5 +23,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const long long n = static_cast<long long>(whole);
         if (leadingNumber(decimalText(n)) != double(n)) std::abort();
     }
+    // A full-width number in a foreign cell comes out as plain ASCII that reads as
+    // a number, and folding it again changes nothing.
+    const QString folded = halfWidthNumber(t);
+    if (folded != t && (!startsWithNumber(folded) || halfWidthNumber(folded) != folded ||
+                        std::any_of(folded.begin(), folded.end(), [](QChar c) { return c.unicode() > 127; })))
+        std::abort();
     return 0;
 }
