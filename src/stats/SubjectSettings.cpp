@@ -42,6 +42,7 @@ SettingsFill fillStatsSettings(const RecordSet& rs, int16_t bookKind, StatsSetti
         return fill;
     }
     fill.kind = SettingsFill::Kind::Filled;
+    const QString before = settings.subjectNames;
     settings.firstSubjectField = 0;
     settings.subjectNames.clear();
     for (int i = 0; i < rs.fieldCount(); ++i) {
@@ -50,6 +51,17 @@ SettingsFill fillStatsSettings(const RecordSet& rs, int16_t bookKind, StatsSetti
         settings.subjectNames += name;
         fill.subjects << name;
         if (settings.firstSubjectField == 0) settings.firstSubjectField = int16_t(i);
+    }
+    // What the lists show is what is in force: for subjects the settings do not know yet,
+    // every one ticked; for the same subjects again, the choice made last time.
+    if (settings.subjectNames != before) {
+        settings.totalSubjects.clear();
+        for (int p = 0; p < fill.subjects.size(); ++p) settings.totalSubjects << p;
+        settings.passSubjects = settings.totalSubjects;
+    }
+    for (int p = 0; p < fill.subjects.size(); ++p) {
+        fill.totalTicks << settings.totalSubjects.contains(p);
+        fill.passTicks << settings.passSubjects.contains(p);
     }
     return fill;
 }

@@ -26,10 +26,12 @@ struct SettingsFill {
     enum class Kind {
         SingleSubjectBook,  // the subject lists stay empty and disabled
         NoBook,             // show message and close the dialog
-        Filled,             // subjects go into both lists, every item ticked
+        Filled,             // subjects go into both lists, ticked as the settings hold them
     };
     Kind kind = Kind::NoBook;
     QStringList subjects;
+    QList<bool> totalTicks;  // what is in force, as shown
+    QList<bool> passTicks;
     StatsMessage message;
 };
 

@@ -33,6 +33,25 @@ TEST(StatsSettings, FillingListsTheOpenBooksSubjectsAndRebuildsTheNames) {
     }
 }
 
+// The ticks shown are the subjects in force: all for subjects the settings do not know,
+// the last choice for the same subjects again (so a ranking never refuses what is ticked).
+TEST(StatsSettings, TheTicksShownAreTheSubjectsInForce) {
+    OpenedBook book;
+    book.path = makeSubjectsBook(book.dir.path(u"三一班.vmb"_s), {u"语文"_s, u"数学"_s, u"外语"_s});
+    book.bind();
+    StatsSettings settings;
+    SettingsFill fill = fillStatsSettings(book.rs, 6, settings);
+    EXPECT_EQ(fill.totalTicks, (QList<bool>{true, true, true}));
+    EXPECT_EQ(settings.totalSubjects, (QList<int>{0, 1, 2}));
+    EXPECT_EQ(settings.passSubjects, (QList<int>{0, 1, 2}));
+
+    ASSERT_FALSE(confirmStatsSettings({true, false, true}, {false, true, false}, u"60"_s, u"80"_s, settings).shown());
+    fill = fillStatsSettings(book.rs, 6, settings);
+    EXPECT_EQ(fill.totalTicks, (QList<bool>{true, false, true}));
+    EXPECT_EQ(fill.passTicks, (QList<bool>{false, true, false}));
+    EXPECT_EQ(settings.totalSubjects, (QList<int>{0, 2}));
+}
+
 TEST(StatsSettings, AnExaminationNumberIsNeverOffered) {
     OpenedBook book;
     book.path = book.dir.path(u"考号.vmb"_s);

@@ -1,6 +1,7 @@
 // The 统计 menu items that turn the open book into report columns or totals.
 #include <QStatusBar>
 
+#include "app/RecentBooks.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
 #include "exam/ui/ExamOverlay.h"
@@ -76,7 +77,11 @@ void MainWindow::rankByTotals() {
     if (!result.notes.isEmpty()) statusBar()->showMessage(result.notes.join(QStringLiteral(" ")));
     // A run that got as far as the sort shows the book re-read; give it the
     // ranking's widths whatever happened after.
-    if (result.status != RankResult::Status::Refused) grid_->setAllColumnWidths(kRankedColumnWidth);
+    if (result.status != RankResult::Status::Refused) {
+        grid_->setAllColumnWidths(kRankedColumnWidth);
+        // A book the teacher fitted (适应列宽) stays fitted.
+        if (columnsFitted(state_.data1.path())) grid_->view()->resizeColumnsToContents();
+    }
 }
 
 void MainWindow::classAnalysis() {

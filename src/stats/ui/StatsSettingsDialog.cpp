@@ -31,10 +31,10 @@ QList<bool> ticks(const QListWidget* list) {
     return out;
 }
 
-void addTickedItem(QListWidget* list, const QString& subject) {
+void addTickedItem(QListWidget* list, const QString& subject, bool ticked) {
     auto* item = new QListWidgetItem(subject, list);
     item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsUserCheckable);
-    item->setCheckState(Qt::Checked);
+    item->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
     // A long subject name is cut by its column; the whole name is a hover away.
     item->setToolTip(subject);
 }
@@ -145,9 +145,9 @@ bool StatsSettingsDialog::fill() {
             dialogs_.message(parentWidget(), filled.message.text, filled.message.title);
             return false;
         case SettingsFill::Kind::Filled:
-            for (const QString& subject : filled.subjects) {
-                addTickedItem(list1_, subject);
-                addTickedItem(list2_, subject);
+            for (int i = 0; i < filled.subjects.size(); ++i) {
+                addTickedItem(list1_, filled.subjects[i], filled.totalTicks[i]);
+                addTickedItem(list2_, filled.subjects[i], filled.passTicks[i]);
             }
             showExamLines(filled.subjects);
             return true;

@@ -204,6 +204,22 @@ TEST_F(StatsWindowTest, RankingAtPassMarkSixtyAsksNothing) {
     EXPECT_EQ(columnText(path, u"名次"_s), QStringList({u"4"_s, u"3"_s, u"2"_s, u"2"_s, u"1"_s}));
 }
 
+TEST_F(StatsWindowTest, RankingRightAfterOpeningTheSettingsTakesTheTickedSubjectsAndKeepsAFittedBookFitted) {
+    const QString path = subjectsBook(u"三一班.vmb"_s, rankingClass());
+    open(path);
+    // Shown, every subject ticked, and left without 确定: those ticks are what the ranking uses.
+    StatsSettingsDialog* dialog = showSettings();
+    ASSERT_NE(dialog, nullptr);
+    dialog->hide();
+    trigger(u"shiyingliekuan");
+    const int name = state->data1.fieldIndex(u"姓名"_s);
+    const int fitted = window->grid()->view()->columnWidth(name);
+    trigger(u"zf");
+    EXPECT_EQ(columnText(path, u"名次"_s), QStringList({u"4"_s, u"3"_s, u"2"_s, u"2"_s, u"1"_s}));
+    EXPECT_NE(fitted, twips(700));
+    EXPECT_EQ(window->grid()->view()->columnWidth(name), fitted);
+}
+
 TEST_F(StatsWindowTest, RankingRefusesSettingsMadeForAnotherBook) {
     open(subjectsBook(u"三一班.vmb"_s, rankingClass()));
     confirmSettings();

@@ -93,7 +93,8 @@ TEST_F(StatsWindowTest, AMarkOutsideTheSettingsRangeIsRefusedAndTheDialogStays) 
     EXPECT_EQ(dialogs.last().title, u"设置-提示"_s);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(state->settings.passScore, 60);
-    EXPECT_TRUE(state->settings.totalSubjects.isEmpty());
+    // What the refused dialog shows stays in force: every subject, ticked when it was filled.
+    EXPECT_EQ(state->settings.totalSubjects, (QList<int>{0, 1, 2}));
 }
 
 TEST_F(StatsWindowTest, AConfirmedDialogComesBackAsItWasEvenForAnotherBook) {
