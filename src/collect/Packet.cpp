@@ -100,79 +100,71 @@ bool writeVmb(const QString& out, const Identity& id, const QByteArray& json, QS
     const QFileInfo target(out);
     if (target.exists() || target.isSymLink())
         return refuse(error, QStringLiteral("%1 已经存在，收集表不会覆盖它").arg(target.fileName()));
-    // Built whole under a name of its own and renamed into place.
-    const QString temp = target.dir().filePath(QStringLiteral(".velmora-packet-%1.vmb").arg(newId()));
-    if (!createBook(temp, subjectsFields(id.columns), error)) return false;
-    bool ok = false;
-    {
-        auto db = Db::open(temp, Db::Mode::ReadWrite, error);
-        if (db) {
-            Transaction write(*db);
-            ok = db->exec(QStringLiteral("CREATE TABLE velmora_packet (key TEXT PRIMARY KEY, value TEXT NOT NULL) STRICT"),
-                          error);
-            if (ok && id.hasSettings) {
-                ExamSettings settings;
-                settings.halfMarks = id.halfMarks;
-                settings.fullMarks = id.fullMarks;
-                ok = saveExamSettings(*db, settings, error);
-            }
-            if (ok) {
-                Stmt info(*db, QStringLiteral("INSERT INTO velmora_packet VALUES ('identity', ?)"));
-                info.bindText(1, QString::fromUtf8(json));
-                if (!info.run()) {
-                    ok = false;
-                    *error = info.error();
-                }
-            }
-            QStringList names{QStringLiteral("Au_ID"), QStringLiteral("学号"), QStringLiteral("班级"), QStringLiteral("姓名")};
-            names += id.columns;
-            QStringList quoted;
-            for (const QString& n : names) quoted << quoteIdentifier(n);
-            Stmt row(*db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                              .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
-                                   QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
-            bool examTables = false;
-            for (const BaseRow& r : id.rows) {
-                if (!ok) break;
-                row.reset();
-                row.bindInt(1, r.row);
-                row.bindText(2, r.number);
-                row.bindText(3, r.className);
-                row.bindText(4, r.name);
-                for (int c = 0; c < id.columns.size(); ++c) {
-                    const QString& v = r.values[c];
-                    const auto status = statusFromText(v);
-                    const double mark = v.toDouble();
-                    if (v.isEmpty() || status) row.bindNull(5 + c);
-                    else row.bindInt(5 + c, qint64(roundHalfEven(mark)));
-                    if (!status && mark == qint64(mark)) continue;
-                    // A status or a mark with a half keeps its own record, as in the book.
-                    if (!examTables) ok = ok && (examTables = ensureExamTables(*db, error));
-                    Stmt extra(*db, status ? QStringLiteral("INSERT INTO velmora_status VALUES (?, ?, ?)")
-                                           : QStringLiteral("INSERT INTO velmora_mark VALUES (?, ?, ?)"));
-                    extra.bindInt(1, r.row);
-                    extra.bindText(2, id.columns[c]);
-                    if (status) extra.bindText(3, statusWord(*status));
-                    else extra.bindInt(3, std::llround(mark * 10));
-                    if (ok && !extra.run()) {
-                        ok = false;
-                        *error = extra.error();
-                    }
-                }
-                if (ok && !row.run()) {
-                    ok = false;
-                    *error = row.error();
-                }
-            }
-            if (ok) ok = write.commit(error);
+    // Built whole and filled under a temporary name, then named: a run killed on the
+    // way leaves no half packet under the name, and its temporary file goes later.
+    const auto fill = [&](Db& db, QString* why) {
+        bool ok = db.exec(QStringLiteral("CREATE TABLE velmora_packet (key TEXT PRIMARY KEY, value TEXT NOT NULL) STRICT"),
+                          why);
+        if (ok && id.hasSettings) {
+            ExamSettings settings;
+            settings.halfMarks = id.halfMarks;
+            settings.fullMarks = id.fullMarks;
+            ok = saveExamSettings(db, settings, why);
         }
-    }
-    if (ok && !QFile::rename(temp, out)) {
-        ok = false;
-        *error = QStringLiteral("无法把收集表保存为 %1").arg(target.fileName());
-    }
-    if (!ok) QFile::remove(temp);
-    return ok;
+        if (ok) {
+            Stmt info(db, QStringLiteral("INSERT INTO velmora_packet VALUES ('identity', ?)"));
+            info.bindText(1, QString::fromUtf8(json));
+            if (!info.run()) {
+                ok = false;
+                *why = info.error();
+            }
+        }
+        QStringList names{QStringLiteral("Au_ID"), QStringLiteral("学号"), QStringLiteral("班级"), QStringLiteral("姓名")};
+        names += id.columns;
+        QStringList quoted;
+        for (const QString& n : names) quoted << quoteIdentifier(n);
+        Stmt row(db, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                          .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
+                               QStringList(names.size(), QStringLiteral("?")).join(QLatin1Char(','))));
+        bool examTables = false;
+        for (const BaseRow& r : id.rows) {
+            if (!ok) break;
+            row.reset();
+            row.bindInt(1, r.row);
+            row.bindText(2, r.number);
+            row.bindText(3, r.className);
+            row.bindText(4, r.name);
+            for (int c = 0; c < id.columns.size(); ++c) {
+                const QString& v = r.values[c];
+                const auto status = statusFromText(v);
+                const double mark = v.toDouble();
+                if (v.isEmpty() || status) row.bindNull(5 + c);
+                else row.bindInt(5 + c, qint64(roundHalfEven(mark)));
+                if (!status && mark == qint64(mark)) continue;
+                // A status or a mark with a half keeps its own record, as in the book.
+                if (!examTables) ok = ok && (examTables = ensureExamTables(db, why));
+                Stmt extra(db, status ? QStringLiteral("INSERT INTO velmora_status VALUES (?, ?, ?)")
+                                       : QStringLiteral("INSERT INTO velmora_mark VALUES (?, ?, ?)"));
+                extra.bindInt(1, r.row);
+                extra.bindText(2, id.columns[c]);
+                if (status) extra.bindText(3, statusWord(*status));
+                else extra.bindInt(3, std::llround(mark * 10));
+                if (ok && !extra.run()) {
+                    ok = false;
+                    *why = extra.error();
+                }
+            }
+            if (ok && !row.run()) {
+                ok = false;
+                *why = row.error();
+            }
+        }
+        return ok;
+    };
+    bool exists = false;
+    if (createBook(out, subjectsFields(id.columns), fill, error, &exists)) return true;
+    if (exists) *error = QStringLiteral("%1 已经存在，收集表不会覆盖它").arg(target.fileName());
+    return false;
 }
 
 // A data-validation rule the spreadsheet checks as the teacher types: a mark from
