@@ -437,8 +437,6 @@ bool applyMerge(const Packet& packet, Db& db, const QString& bookPath, const Mer
             ok = false;
             *error = QStringLiteral("成绩册不能记下修改记录");
         }
-        Stmt current(db, QStringLiteral("SELECT op FROM temp.velmora_current"));
-        if (current.next()) op = current.integer(0);
         for (int k = 0; ok && k < plan.writes.size(); ++k) {
             const CellWrite& w = plan.writes[k];
             ok = cells.write(w.key, w.field, w.text, error);
@@ -494,6 +492,8 @@ bool applyMerge(const Packet& packet, Db& db, const QString& bookPath, const Mer
             if (!ok) *error = QStringLiteral("%1 的“%2”：%3").arg(d.student, d.column.isEmpty() ? kindText(d.kind) : d.column, *error);
         }
         if (ok) {
+            // The operation takes its number with its first logged write.
+            op = ChangeLog(db).currentOp();
             Stmt merged(db, QStringLiteral("UPDATE velmora_packets SET merged = ?, merged_op = ? WHERE packet = ?"));
             merged.bindText(1, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
             if (op && plan.writeCount()) merged.bindInt(2, op);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QStringList>
 #include <QString>
 #include <QVariant>
 #include <optional>
@@ -58,13 +59,28 @@ public:
     // Ends the operation; when it changed anything, what was undone before it can no
     // longer be redone.
     void end();
+    // The number of the running operation, once a write of it was logged; 0 before.
+    qint64 currentOp() const;
 
     // The operation undo would take back, and the one redo would apply again.
     LoggedOperation lastDone() const;
     LoggedOperation nextRedo() const;
-    // Each in one transaction, all or nothing; not itself logged.
-    bool undo(QString* error);
-    bool redo(QString* error);
+    // What a step did: the lines applied, and those skipped because they could not
+    // be (a line that touches anything but a student's cells and the exam lines
+    // beside them, or that the book refuses), with the first reasons.
+    struct StepReport {
+        static constexpr int kReasonsKept = 20;
+        qint64 applied = 0;
+        qint64 skipped = 0;
+        QStringList reasons;
+    };
+    // The most lines one step takes: a larger operation is refused whole, saying so.
+    static constexpr qint64 kMaxStepLines = 1000000;
+    // Each in one transaction, not itself logged. A line that cannot be applied is
+    // skipped (and counted in *report), so that one bad line never holds back the
+    // older operations; a failure of the file leaves the book as it was.
+    bool undo(QString* error, StepReport* report = nullptr);
+    bool redo(QString* error, StepReport* report = nullptr);
 
     // The changes of one table, newest first: of one record (rowKey), of one column,
     // or both; at most limit lines.
@@ -88,8 +104,9 @@ public:
 
 private:
     bool installTriggers(QString* error);
-    bool step(bool forward, QString* error);
-    bool apply(const LoggedOperation& op, bool forward, QString* error);
+    bool dropTriggers(QString* error);
+    bool step(bool forward, QString* error, StepReport* report);
+    bool apply(const LoggedOperation& op, bool forward, QString* error, StepReport* report);
 
     Db& db_;
 };

@@ -157,3 +157,146 @@ TEST_F(ChangeLogTest, ExamStatusesAreLoggedBesideTheMarks) {
     ASSERT_TRUE(count.next());
     EXPECT_EQ(count.integer(0), 0);
 }
+
+namespace {
+
+// The whole of a table as text, for "left as it was".
+QString tableText(Db& db, const QString& table) {
+    Stmt read(db, u"SELECT * FROM %1 ORDER BY rowid"_s.arg(quoteIdentifier(table)));
+    QStringList rows;
+    while (read.next()) {
+        QStringList cells;
+        for (int i = 0; i < read.columnCount(); ++i) cells << read.text(i);
+        rows << cells.join(u'|');
+    }
+    return rows.join(u'\n');
+}
+
+}  // namespace
+
+TEST_F(ChangeLogTest, CraftedLinesAreSkippedAndToldWhileTheRestIsTakenBack) {
+    QString why;
+    ASSERT_TRUE(ensureExamTables(*records.db(), &why)) << why.toStdString();
+    const int final = records.fieldIndex(u"期末"_s);
+    {
+        ChangeLog::Operation op(records.db(), u"较早"_s);
+        ASSERT_TRUE(records.setValueAt(0, final, 71));
+    }
+    {
+        ChangeLog::Operation op(records.db(), u"修改"_s);
+        ASSERT_TRUE(records.setValueAt(1, final, 85));
+    }
+    Db& db = *records.db();
+    ASSERT_TRUE(db.exec(u"INSERT INTO velmora_status VALUES (2, '期末', '缺考')"_s, &why));
+    const QString protection = tableText(db, kProtectionTable);
+    const QString statuses = tableText(db, kStatusTable);
+
+    struct Case {
+        const char* what;
+        const char16_t* lines;  // VALUES of (tbl, row_key, kind, col, old_value, new_value)
+        int skipped;
+    };
+    const Case cases[] = {
+        {"the password", u"('mtable', 1, 'update', 'mtext', 'nomima', 'x')", 1},
+        {"the protection record deleted", u"('mtable', 1, 'insert', 'mtext', NULL, 'nomima')", 1},
+        {"a student renumbered", u"('地址薄', 1, 'update', 'Au_ID', 9, 1)", 1},
+        {"the key in other letters", u"('地址薄', 1, 'update', 'au_id', 9, 1)", 1},
+        {"the row number", u"('地址薄', 1, 'update', 'rowid', 9, 1)", 1},
+        {"a column not there", u"('地址薄', 1, 'update', '总分', 1, 2)", 1},
+        {"the schema", u"('sqlite_master', 1, 'update', 'sql', 'x', 'y')", 1},
+        {"a kind not known", u"('地址薄', 1, 'drop', '期末', 1, 2)", 1},
+        {"a word in a mark column", u"('地址薄', 1, 'update', '期末', '很好', 71)", 1},
+        {"a blob", u"('地址薄', 1, 'update', '姓名', x'00ff', '甲')", 1},
+        {"a status not known", u"('velmora_status', 1, 'update', 'status', '睡觉', '缺考')", 1},
+        {"an exam line's key", u"('velmora_status', 1, 'update', 'au_id', 3, 2)", 1},
+        {"a mark the table refuses", u"('velmora_mark', 5, 'delete', 'au_id', 1, NULL),"
+                                     u"('velmora_mark', 5, 'delete', 'col', '期末', NULL),"
+                                     u"('velmora_mark', 5, 'delete', 'tenths', 'abc', NULL)", 3},
+        {"a student under another key", u"('地址薄', 7, 'delete', 'Au_ID', 1, NULL),"
+                                        u"('地址薄', 7, 'delete', '姓名', '戊', NULL)", 2},
+        {"a student brought back over one", u"('地址薄', 1, 'delete', 'Au_ID', 1, NULL),"
+                                            u"('地址薄', 1, 'delete', '姓名', '戊', NULL)", 2},
+        {"a cell of a student not there", u"('地址薄', 99, 'update', '期末', 1, 2)", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // The crafted lines join the newest operation, beside its own good line; a
+        // crafted file need not keep the log table's own checks.
+        const qint64 op = log().lastDone().id;
+        ASSERT_TRUE(db.exec(u"PRAGMA ignore_check_constraints = 1;"
+                            u"INSERT INTO velmora_changes (op, op_name, at, tbl, row_key, kind, col, old_value, "
+                            u"new_value) SELECT %1, '修改', 'x', * FROM (VALUES %2);"
+                            u"PRAGMA ignore_check_constraints = 0"_s.arg(op).arg(QString::fromUtf16(c.lines)),
+                            &why))
+            << why.toStdString();
+        ChangeLog::StepReport report;
+        ASSERT_TRUE(log().undo(&why, &report)) << why.toStdString();
+        EXPECT_EQ(report.applied, 1);
+        EXPECT_EQ(report.skipped, c.skipped);
+        EXPECT_FALSE(report.reasons.isEmpty());
+        EXPECT_EQ(finals(), bars(u"71|80|"));
+        EXPECT_EQ(tableText(db, kProtectionTable), protection);
+        EXPECT_EQ(tableText(db, kStatusTable), statuses);
+        EXPECT_EQ(columnText(path, u"Au_ID"_s), bars(u"1|2|3"));
+        EXPECT_EQ(names(), bars(u"甲|乙|丙"));
+        ASSERT_TRUE(db.exec(u"DELETE FROM velmora_changes WHERE op = %1 AND id > (SELECT min(id) FROM velmora_changes "
+                            u"WHERE op = %1)"_s.arg(op),
+                            &why));
+        ASSERT_TRUE(log().redo(&why, &report)) << why.toStdString();
+        EXPECT_EQ(finals(), bars(u"71|85|"));
+    }
+    // Nothing held back the older operation.
+    ASSERT_TRUE(log().undo(&why)) << why.toStdString();
+    ASSERT_TRUE(log().undo(&why)) << why.toStdString();
+    EXPECT_EQ(finals(), bars(u"70|80|"));
+    Stmt check(db, u"PRAGMA integrity_check"_s);
+    ASSERT_TRUE(check.next());
+    EXPECT_EQ(check.text(0), u"ok"_s);
+}
+
+TEST_F(ChangeLogTest, AnOperationTooLargeToTakeBackIsRefusedSayingSoAndLeavesTheBook) {
+    {
+        ChangeLog::Operation op(records.db(), u"修改"_s);
+        ASSERT_TRUE(records.setValueAt(0, records.fieldIndex(u"期末"_s), 71));
+    }
+    QString why;
+    // A million and one lines in the newest operation, as a damaged or crafted log might hold.
+    ASSERT_TRUE(records.db()->exec(
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+        u"INSERT INTO velmora_changes (op, op_name, at, tbl, row_key, kind, col, old_value, new_value) "
+        u"SELECT 1, '修改', 'x', '地址薄', 1, 'update', '期末', 70, 71 FROM n"_s.arg(ChangeLog::kMaxStepLines),
+        &why));
+    records.unbind();
+    const QByteArray before = fileBytes(path);
+    ASSERT_TRUE(records.bind(path));
+    EXPECT_FALSE(log().undo(&why));
+    EXPECT_TRUE(why.contains(u"超过"_s)) << why.toStdString();
+    records.unbind();
+    EXPECT_EQ(fileBytes(path), before);
+}
+
+TEST_F(ChangeLogTest, TwoWritersOfOneBookNeverShareAnOperation) {
+    // Both begin before either writes: the number is taken by the first write of
+    // each, inside its own transaction.
+    RecordSet other;
+    ASSERT_TRUE(other.bind(path));
+    const int final = records.fieldIndex(u"期末"_s);
+    {
+        ChangeLog::Operation first(records.db(), u"导入一"_s);
+        ChangeLog::Operation second(other.db(), u"导入二"_s);
+        ASSERT_TRUE(first.started() && second.started());
+        ASSERT_TRUE(records.setValueAt(0, final, 71));
+        ASSERT_TRUE(other.setValueAt(1, final, 81));
+        ASSERT_TRUE(records.setValueAt(2, final, 91));
+    }
+    Stmt ops(*records.db(), u"SELECT op_name, group_concat(op) FROM (SELECT DISTINCT op_name, op FROM velmora_changes) "
+                            u"GROUP BY op_name ORDER BY op_name"_s);
+    QStringList seen;
+    while (ops.next()) seen << ops.text(0) + u':' + ops.text(1);
+    EXPECT_EQ(seen, QStringList({u"导入一:1"_s, u"导入二:2"_s}));
+    QString why;
+    ASSERT_TRUE(log().undo(&why)) << why.toStdString();
+    EXPECT_EQ(finals(), bars(u"71|80|91"));
+    ASSERT_TRUE(log().undo(&why)) << why.toStdString();
+    EXPECT_EQ(finals(), bars(u"70|80|"));
+}

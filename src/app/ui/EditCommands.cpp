@@ -143,14 +143,25 @@ void EditCommands::takeBack(bool undo) {
         return;
     }
     QString why;
+    ChangeLog::StepReport report;
     const int row = records.position();
-    const bool done = undo ? log.undo(&why) : log.redo(&why);
+    const bool done = undo ? log.undo(&why, &report) : log.redo(&why, &report);
     rereadAt(row);
     if (!done) {
         window_.dialogs().message(&window_, (undo ? QStringLiteral("撤销没有完成，成绩册没有改动：")
                                                  : QStringLiteral("重做没有完成，成绩册没有改动：")) + why,
                                   kAppTitle);
         return;
+    }
+    if (report.skipped > 0) {
+        QString text = QStringLiteral("%1“%2”：%3 处已%4，%5 处修改记录不能%4，已跳过：\n")
+                           .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"), op.name)
+                           .arg(report.applied)
+                           .arg(undo ? QStringLiteral("撤销") : QStringLiteral("重做"))
+                           .arg(report.skipped);
+        text += report.reasons.join(QLatin1Char('\n'));
+        if (report.skipped > report.reasons.size()) text += QStringLiteral("\n……");
+        window_.dialogs().message(&window_, text, kAppTitle);
     }
     window_.statusBar()->showMessage(
         QStringLiteral("%1：%2（%3）").arg(undo ? QStringLiteral("已撤销") : QStringLiteral("已重做"), op.name, op.at),
