@@ -514,6 +514,27 @@ bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, S
     return true;
 }
 
+bool ChangeLog::clear(QString* error) {
+    if (db_.readOnly()) {
+        if (error) *error = QStringLiteral("成绩册是只读的");
+        return false;
+    }
+    if (active()) {
+        if (error) *error = QStringLiteral("另一项修改正在进行");
+        return false;
+    }
+    if (!hasTable(db_, kChangesTable)) return true;
+    // The logging triggers write into the table: they go first, and the next
+    // operation makes both again.
+    if (!dropTriggers(error)) return false;
+    // The pages the log leaves are written over, whatever SQLite was built to do.
+    if (!db_.exec(QStringLiteral("PRAGMA secure_delete = ON"), error)) return false;
+    Transaction write(db_);
+    if (!db_.exec(QStringLiteral("DROP TABLE velmora_changes"), error)) return false;
+    if (!write.commit(error)) return false;
+    return true;
+}
+
 QList<LoggedChange> ChangeLog::history(const QString& table, std::optional<qint64> rowKey, const QString& column,
                                        int limit) const {
     QList<LoggedChange> lines;

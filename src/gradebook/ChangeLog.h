@@ -82,6 +82,13 @@ public:
     bool undo(QString* error, StepReport* report = nullptr);
     bool redo(QString* error, StepReport* report = nullptr);
 
+    // Forgets every logged change, for a book about to be shared: the log keeps
+    // earlier marks and deleted students. The log's table goes in one transaction
+    // with its pages overwritten, and undo and redo then have nothing to take back.
+    // True without a write when there is no log; false (with *error) when the book
+    // cannot be written, is locked for editing or an operation is running.
+    bool clear(QString* error);
+
     // The changes of one table, newest first: of one record (rowKey), of one column,
     // or both; at most limit lines.
     QList<LoggedChange> history(const QString& table, std::optional<qint64> rowKey, const QString& column,

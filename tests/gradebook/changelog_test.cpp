@@ -300,3 +300,57 @@ TEST_F(ChangeLogTest, TwoWritersOfOneBookNeverShareAnOperation) {
     ASSERT_TRUE(log().undo(&why)) << why.toStdString();
     EXPECT_EQ(finals(), bars(u"70|80|"));
 }
+
+TEST_F(ChangeLogTest, ClearingTheLogForgetsEarlierMarksAndDeletedStudents) {
+    const QByteArray secret = u"欧阳秘密"_s.toUtf8();
+    const int name = records.fieldIndex(u"姓名"_s);
+    {
+        ChangeLog::Operation op(records.db(), u"添加"_s);
+        ASSERT_TRUE(records.addNew({{name, u"欧阳秘密"_s}}));
+    }
+    {
+        ChangeLog::Operation op(records.db(), u"删除学生"_s);
+        records.moveTo(3);
+        ASSERT_TRUE(records.deleteCurrent());
+    }
+    ASSERT_TRUE(log().undo(nullptr));  // one step waiting to be redone as well
+    QString why;
+    ASSERT_TRUE(records.requery(&why)) << why.toStdString();
+    {
+        ChangeLog::Operation op(records.db(), u"删除学生"_s);
+        records.moveTo(3);
+        ASSERT_TRUE(records.deleteCurrent());
+    }
+    records.unbind();
+    ASSERT_TRUE(fileBytes(path).contains(secret));
+
+    // A book whose editing is guarded keeps its log until the password is given.
+    execSql(path, u"UPDATE mtable SET etext = 'y'"_s);
+    ASSERT_TRUE(records.bind(path));
+    EXPECT_FALSE(log().clear(&why));
+    EXPECT_TRUE(log().lastDone().valid());
+    execSql(path, u"UPDATE mtable SET etext = 'n'"_s);
+
+    ASSERT_TRUE(records.bind(path));
+    ASSERT_TRUE(log().clear(&why)) << why.toStdString();
+    EXPECT_FALSE(log().lastDone().valid());
+    EXPECT_FALSE(log().nextRedo().valid());
+    EXPECT_FALSE(log().undo(&why));
+    EXPECT_EQ(names(), bars(u"甲|乙|丙"));
+    // Writes go on after it, logged or not, and a second clear without a log writes nothing.
+    ASSERT_TRUE(records.setValueAt(0, records.fieldIndex(u"期末"_s), 10));
+    {
+        ChangeLog::Operation op(records.db(), u"修改"_s);
+        ASSERT_TRUE(records.setValueAt(0, records.fieldIndex(u"期末"_s), 11));
+    }
+    ASSERT_TRUE(log().undo(&why)) << why.toStdString();
+    EXPECT_EQ(finals(), bars(u"10|80|"));
+    ASSERT_TRUE(log().clear(&why));
+    records.unbind();
+    EXPECT_FALSE(fileBytes(path).contains(secret));
+    const QByteArray cleared = fileBytes(path);
+    ASSERT_TRUE(records.bind(path));
+    ASSERT_TRUE(log().clear(&why));
+    records.unbind();
+    EXPECT_EQ(fileBytes(path), cleared);
+}

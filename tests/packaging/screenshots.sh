@@ -10,7 +10,7 @@ shoot() { headless "$velmora" --screenshot "$@" 2>>"$dir/err"; }
 
 "$sample" --kind single --students 40 "$dir/三 一班.vmb" >/dev/null || fail "sample book"
 "$sample" --kind all --students 60 "$dir/各科.vmb" >/dev/null || fail "sample book"
-for view in main entry report about; do
+for view in main entry report about history; do
   for book in "三 一班.vmb" "各科.vmb"; do
     # The path arrives in pieces, as an unquoted path with a blank does.
     # shellcheck disable=SC2086

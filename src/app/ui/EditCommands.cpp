@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QHBoxLayout>
 #include <QMenu>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -316,6 +318,24 @@ bool EditCommands::eventFilter(QObject* watched, QEvent* event) {
     return false;
 }
 
+void EditCommands::clearHistory(QWidget* parent, const std::function<void()>& refill) {
+    RecordSet& records = window_.state().data1;
+    if (!records.db() || !window_.passEditGate()) return;
+    const QString question = QStringLiteral(
+        "修改记录中保存着改动前的成绩和删除了的学生，拿到这个成绩册文件的人都能看到。\n"
+        "清除后，以前的修改都不能再撤销。要清除这个成绩册的全部修改记录吗？");
+    if (window_.dialogs().message(parent, question, QStringLiteral("清除修改记录"), Buttons::YesNo, Icon::Exclamation) !=
+        Answer::Yes)
+        return;
+    QString why;
+    if (!ChangeLog(*records.db()).clear(&why)) {
+        window_.dialogs().message(parent, QStringLiteral("修改记录没有清除：") + why, kAppTitle);
+        return;
+    }
+    refill();
+    window_.statusBar()->showMessage(QStringLiteral("修改记录已清除。"), kMessageMillis);
+}
+
 void EditCommands::showHistory() {
     RecordSet& records = window_.state().data1;
     if (!records.db()) return;
@@ -341,8 +361,15 @@ void EditCommands::showHistory() {
                                       QStringLiteral("列"), QStringLiteral("原值"), QStringLiteral("新值"),
                                       QStringLiteral("状态")});
     table->horizontalHeader()->setStretchLastSection(true);
+    // The log keeps earlier marks and deleted students: a book about to be shared
+    // can leave without them.
+    auto* clear = new QPushButton(QStringLiteral("清除修改记录"), dialog);
+    clear->setObjectName(QStringLiteral("xiugaijiluClear"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(scope, 1);
+    row->addWidget(clear);
     auto* layout = new QVBoxLayout(dialog);
-    layout->addWidget(scope);
+    layout->addLayout(row);
     layout->addWidget(table);
     const qint64 key = records.eof() || keyField < 0 ? 0 : records.valueAt(records.position(), keyField).toLongLong();
     auto fill = [this, table, scope, key, column, keyField] {
@@ -372,6 +399,7 @@ void EditCommands::showHistory() {
         table->resizeColumnsToContents();
     };
     connect(scope, &QComboBox::currentIndexChanged, dialog, fill);
+    connect(clear, &QPushButton::clicked, dialog, [this, dialog, fill] { clearHistory(dialog, fill); });
     fill();
     dialog->resize(760, 420);
     dialog->show();

@@ -1,16 +1,18 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 class QAction;
 class QLabel;
+class QWidget;
 
 namespace velmora {
 
 class MainWindow;
 
 // The main window's everyday editing beside the described one: undo and redo of
-// whole operations, the change history, block copy and paste, deleting several
+// whole operations, the change history (and clearing it), block copy and paste, deleting several
 // selected students, fitting the columns, hiding the record number, the window
 // that follows its size, and the book's own options (totals kept current,
 // keyboard entry passing over odd student numbers).
@@ -47,6 +49,8 @@ private:
     void addMenuItems();
     void takeBack(bool undo);
     void rereadAt(int row);
+    // After a question: the whole change log forgotten, for a book about to be shared.
+    void clearHistory(QWidget* parent, const std::function<void()>& refill);
     void applyRecordNumberSwitch();
     void setOption(QAction* action, const QString& name);
     void fitEntryBox(QObject* box);

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QGroupBox>
 
+#include "app/ui/EditCommands.h"
 #include "app/ui/MainWindow.h"
 #include "reports/ui/ReportWindow.h"
 #include "reports/ui/ReportWindows.h"
@@ -42,6 +43,12 @@ QWidget* showView(MainWindow& window, const QString& view, QString* error) {
         window.action(QStringLiteral("luru"))->trigger();
         return &window;
     }
+    if (view == QStringLiteral("history")) {
+        EditCommands::of(window).showHistory();
+        if (auto* history = window.findChild<QWidget*>(QStringLiteral("xiugaijiluWindow"))) return history;
+        *error = QStringLiteral("the change history did not open");
+        return nullptr;
+    }
     if (view == QStringLiteral("entry")) {
         window.action(QStringLiteral("luru"))->trigger();
         if (window.entryFrame()->isVisible()) return &window;
@@ -60,7 +67,7 @@ QWidget* showView(MainWindow& window, const QString& view, QString* error) {
 const QStringList& screenshotViews() {
     static const QStringList views = {QStringLiteral("main"), QStringLiteral("entry"),
                                       QStringLiteral("report"), QStringLiteral("about"),
-                                      QStringLiteral("maximized")};
+                                      QStringLiteral("maximized"), QStringLiteral("history")};
     return views;
 }
 
