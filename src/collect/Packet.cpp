@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QSet>
 #include <QUuid>
+#include <optional>
 
 #include "collect/CollectBook.h"
 #include "core/Files.h"
@@ -169,11 +170,12 @@ bool writeVmb(const QString& out, const Identity& id, const QByteArray& json, QS
 
 // A data-validation rule the spreadsheet checks as the teacher types: a mark from
 // 0 to full marks (whole, or with one decimal where the book takes halves), a
-// status word, or nothing.
-QByteArray validationFormula(const QString& cell, double full, bool halves) {
-    QString f = QStringLiteral("OR(ISBLANK(%1),AND(ISNUMBER(%1),%1>=0,%1<=%2,%3)").arg(cell, markText(full),
-                                                                                       halves ? QStringLiteral("ROUND(%1,1)=%1").arg(cell)
-                                                                                              : QStringLiteral("INT(%1)=%1").arg(cell));
+// status word, or nothing. A book without 考试设置 knows no full marks: there any
+// whole mark from 0 goes, as the book itself takes it.
+QByteArray validationFormula(const QString& cell, std::optional<double> full, bool halves) {
+    QString f = QStringLiteral("OR(ISBLANK(%1),AND(ISNUMBER(%1),%1>=0,%2%3)")
+                    .arg(cell, full ? QStringLiteral("%1<=%2,").arg(cell, markText(*full)) : QString(),
+                         halves ? QStringLiteral("ROUND(%1,1)=%1").arg(cell) : QStringLiteral("INT(%1)=%1").arg(cell));
     for (auto s : {MarkStatus::Absent, MarkStatus::Exempt, MarkStatus::Deferred, MarkStatus::Voided})
         f += QStringLiteral(",%1=\"%2\"").arg(cell, statusWord(s));
     return (f + QLatin1Char(')')).toUtf8();
@@ -224,10 +226,11 @@ bool writeXlsx(const QString& out, const Identity& id, const QByteArray& json, Q
     lxw().worksheet_freeze_panes(sheet, 1, 4);
     const int lastRow = std::max(1, int(id.rows.size()) + 200);  // room for students the teacher adds
     for (int c = 0; c < id.columns.size(); ++c) {
-        const QByteArray formula =
-            validationFormula(columnLetters(4 + c) + QStringLiteral("2"), id.fullMarks.value(id.columns[c], 100), id.halfMarks);
-        const QByteArray message = QStringLiteral("请填写 0～%1 的成绩%2，或 缺考、免考、缓考、作弊。")
-                                       .arg(markText(id.fullMarks.value(id.columns[c], 100)),
+        const std::optional<double> full =
+            id.hasSettings ? std::optional<double>(id.fullMarks.value(id.columns[c], 100)) : std::nullopt;
+        const QByteArray formula = validationFormula(columnLetters(4 + c) + QStringLiteral("2"), full, id.halfMarks);
+        const QByteArray message = QStringLiteral("请填写 %1的成绩%2，或 缺考、免考、缓考、作弊。")
+                                       .arg(full ? QStringLiteral("0～%1 ").arg(markText(*full)) : QString(),
                                             id.halfMarks ? QStringLiteral("（可有一位小数）") : QStringLiteral("（整数）"))
                                        .toUtf8();
         lxw_data_validation rule{};

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "../import/ImportFixtures.h"
+#include "../import/ZipFixtures.h"
 #include "TestBooks.h"
 #include "collect/MergeCommand.h"
 #include "collect/Packet.h"
@@ -184,6 +185,27 @@ TEST_F(Collect, XlsxPacketRoundTripsStatusesAndHalvesUnderTheBooksRules) {
     ASSERT_TRUE(ExamBook::load(*db, &exam, &error));
     EXPECT_EQ(exam.cellText(1, u"数学"_s, 112), u"112.5"_s);
     EXPECT_EQ(exam.cellText(2, u"数学"_s, QVariant()), u"缺考"_s);
+}
+
+// Excel checks what the teacher types by the book's own rules: its full marks and
+// halves where it has 考试设置, any whole mark where it has none (语文 may be out of 150).
+TEST_F(Collect, XlsxPacketValidatesMarksByTheBooksRules) {
+    auto rule = [this](const QString& name) {
+        makeOne(name);
+        for (const ZipMember& m : zipMembers(packet))
+            if (m.name == "xl/worksheets/sheet1.xml") {
+                const QString xml = QString::fromUtf8(m.bytes);
+                const qsizetype at = xml.indexOf(u"<formula1>"_s);
+                return xml.mid(at, xml.indexOf(u"</formula1>"_s, at) - at);
+            }
+        return QString();
+    };
+    const QString plain = rule(u"a.xlsx"_s);
+    EXPECT_TRUE(plain.contains(u"E2&gt;=0,INT(E2)=E2"_s)) << plain.toStdString();
+    EXPECT_FALSE(plain.contains(u"&lt;="_s)) << plain.toStdString();
+    setExam(150, true);
+    const QString set = rule(u"b.xlsx"_s);
+    EXPECT_TRUE(set.contains(u"E2&lt;=150,ROUND(E2,1)=E2"_s)) << set.toStdString();
 }
 
 TEST_F(Collect, RefusalsNameTheCauseAndLeaveTheBookByteIdentical) {
