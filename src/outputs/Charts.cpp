@@ -3,7 +3,12 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
+
 #include "analysis/Analyses.h"
+#include "exam/ExamBook.h"
+#include "gradebook/Schema.h"
+#include "gradebook/Sqlite.h"
 #include "stats/ReportTable.h"
 #include "stats/TextForms.h"
 
@@ -43,20 +48,46 @@ ChartSeries rowSeries(const ReportTable& table, const QString& name, int row, co
     return s;
 }
 
-QList<ChartPlan> bandCharts(const ReportTable& table, const QString& title, bool classReport) {
-    const QList<int> columns = usedColumns(table);
-    if (columns.isEmpty()) return {};
+// The band rows a single-subject chart shows: all of them, or, when the full
+// marks of every column are known, all but the empty ones starting above the
+// highest (a mark above full marks, typed before 考试设置, still shows).
+QList<int> shownBands(const ReportTable& table, const QList<int>& columns, bool classReport, const FullMarks& fullMarks) {
     const int first = classReport ? kClassFirstBand : kSingleFirstBand;
     const int bands = classReport ? kClassBands : kSingleBands;
+    QList<int> rows;
+    for (int r = first; r < first + bands; ++r) rows << r;
+    if (classReport || fullMarks.isEmpty()) return rows;
+    double top = 0;
+    for (int c : columns) {
+        const auto full = fullMarks.constFind(table.cell(0, c).trimmed());
+        if (full == fullMarks.constEnd()) return rows;  // 总分 or a column the book does not mark
+        top = std::max(top, *full);
+    }
+    rows.removeIf([&](int r) {
+        double lowest = 0;
+        if (!cellNumber(singleRowLabels().value(r), &lowest) || lowest <= top) return false;
+        for (int c : columns) {
+            double count = 0;
+            if (cellNumber(table.cell(r, c), &count) && count != 0) return false;
+        }
+        return true;
+    });
+    return rows;
+}
+
+QList<ChartPlan> bandCharts(const ReportTable& table, const QString& title, bool classReport, const FullMarks& fullMarks) {
+    const QList<int> columns = usedColumns(table);
+    if (columns.isEmpty()) return {};
+    const QList<int> bands = shownBands(table, columns, classReport, fullMarks);
     const QStringList& labels = classReport ? classRowLabels() : singleRowLabels();
     ChartPlan plan;
     plan.title = title + (classReport ? QStringLiteral("：各班总分分数段人数") : QStringLiteral("：各分数段人数"));
     plan.xTitle = classReport ? QStringLiteral("总分分数段") : QStringLiteral("分数段");
     plan.yTitle = QStringLiteral("人数");
-    for (int r = first; r < first + bands; ++r) plan.categories << labels.value(r).simplified();
+    for (int r : bands) plan.categories << labels.value(r).simplified();
     for (int c : columns) {
         ChartSeries s{classReport ? table.cell(0, c).trimmed() : singleColumnLabel(table, c), {}};
-        for (int r = first; r < first + bands; ++r) {
+        for (int r : bands) {
             double v = 0;
             cellNumber(table.cell(r, c), &v);
             s.values << v;
@@ -120,8 +151,31 @@ QString reportTitle(const QString& text) {
     return {};
 }
 
-QList<ChartPlan> reportCharts(const ReportTable& table, const QString& text) {
-    return bandCharts(table, reportTitle(text), isClassReport(text));
+QList<ChartPlan> reportCharts(const ReportTable& table, const QString& text, const FullMarks& fullMarks) {
+    return bandCharts(table, reportTitle(text), isClassReport(text), fullMarks);
+}
+
+FullMarks chartFullMarks(const Db& db) {
+    ExamBook exam;
+    QList<FieldDef> fields;
+    if (!ExamBook::load(db, &exam, nullptr) || !exam.hasSettings || !readFields(db, kGradeTable, &fields, nullptr)) return {};
+    FullMarks marks;
+    for (const FieldDef& f : fields)
+        if (isMarkColumn(f)) marks.insert(f.name, exam.settings.fullMarksOf(f.name));
+    return marks;
+}
+
+FullMarks chartFullMarks(const QStringList& books) {
+    FullMarks marks;
+    for (const QString& path : books) {
+        QList<FieldDef> fields;
+        const auto db = openBookToRead(path, &fields, nullptr);
+        const FullMarks one = db ? chartFullMarks(*db) : FullMarks();
+        if (one.isEmpty()) return {};
+        // Books of one exam may differ: the highest full marks keep every mark's band.
+        for (auto it = one.begin(); it != one.end(); ++it) marks[it.key()] = std::max(marks.value(it.key()), it.value());
+    }
+    return marks;
 }
 
 QList<ChartPlan> analysisCharts(const AnalysisTable& t) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -7,6 +8,7 @@
 
 namespace velmora {
 
+class Db;
 struct AnalysisTable;
 struct ReportTable;
 
@@ -30,11 +32,20 @@ struct ChartPlan {
 // The first line of a report text that holds anything, without its blanks.
 QString reportTitle(const QString& text);
 
+// The full marks of the books' subjects, by column name, when every book has
+// 考试设置; empty when one has none (or cannot be read), as a classic book knows
+// no full marks.
+using FullMarks = QHash<QString, double>;
+FullMarks chartFullMarks(const QStringList& books);
+FullMarks chartFullMarks(const Db& db);
+
 // The charts of a statistics report (the text tells its layout): for a
 // single-subject report the band counts of every column and the average and pass
 // rate per column, for a class report the total-score bands per class. None for
-// an empty table.
-QList<ChartPlan> reportCharts(const ReportTable& table, const QString& text);
+// an empty table. With the full marks of every subject shown, the empty bands
+// that start above the highest of them are left out (a subject out of 100 has no
+// 110--129 or 130--150).
+QList<ChartPlan> reportCharts(const ReportTable& table, const QString& text, const FullMarks& fullMarks = {});
 
 // The charts of a year-group table: 班级对比 gives the average and the pass rate
 // of each class per subject, 进步分析 a scatter of this exam's 标准分总分 against

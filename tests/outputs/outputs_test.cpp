@@ -8,6 +8,7 @@
 #include "analysis/AnalysisReport.h"
 #include "exam/ExamBook.h"
 #include "gradebook/RecordSet.h"
+#include "gradebook/Sqlite.h"
 #include "import/SheetReader.h"
 #include "outputs/Charts.h"
 #include "outputs/PagedText.h"
@@ -88,6 +89,48 @@ TEST(ReportCharts, SingleSubjectBandsAverageAndPassRateFollowTheTable) {
     EXPECT_EQ(r.report.cell(5, 0), u" 78.3"_s);
     EXPECT_EQ(rates.series[0].values, (QList<double>{78.3, 68, 100}));
     EXPECT_EQ(rates.series[1].values, (QList<double>{66.67, 100, 100}));
+}
+
+// A subject out of 100 has no marks from 110 up: with 考试设置 its chart leaves
+// those bands out; 语文 out of 150 keeps them, and a classic book keeps all.
+TEST(ReportCharts, BandsAboveTheFullMarksOfABookWithExamSettingsAreLeftOut) {
+    TempFolder dir;
+    const QStringList books = classBooks(dir, {{u"一班"_s, {100, 85}}, {u"二班"_s, {72}}});
+    const QStringList all = reportCharts(report(QStringList{u"--column"_s, u"数学"_s} + books).report, QString())
+                                .first()
+                                .categories;
+    EXPECT_EQ(chartFullMarks(books), FullMarks()) << "no 考试设置, no full marks";
+    ASSERT_EQ(all.size(), 11);
+    for (const QString& book : books) {
+        QString error;
+        auto db = Db::open(book, Db::Mode::ReadWrite, &error);
+        ExamSettings settings;
+        settings.fullMarks.insert(u"语文"_s, 150);
+        ASSERT_TRUE(saveExamSettings(*db, settings, &error)) << error.toStdString();
+    }
+    const FullMarks full = chartFullMarks(books);
+    EXPECT_EQ(full.value(u"数学"_s), 100);
+    struct Case {
+        QString column;
+        QStringList categories;
+    };
+    for (const Case& c : QList<Case>{{u"数学"_s, all.mid(2)}, {u"语文"_s, all}}) {
+        SCOPED_TRACE(c.column.toStdString());
+        const HeadlessResult r = report(QStringList{u"--column"_s, c.column} + books);
+        const QList<ChartPlan> charts = reportCharts(r.report, r.text, full);
+        ASSERT_FALSE(charts.isEmpty());
+        EXPECT_EQ(charts[0].categories, c.categories);
+        for (const ChartSeries& s : charts[0].series) EXPECT_EQ(s.values.size(), c.categories.size());
+        if (c.column == u"数学"_s) {
+            EXPECT_EQ(charts[0].categories.first(), u"100--109"_s);
+            EXPECT_EQ(charts[0].series[0].values.first(), 1) << "the 100 keeps its band";
+        }
+    }
+    // A mark above full marks, typed before 考试设置 was saved, is never hidden.
+    execSql(books[1], u"UPDATE 地址薄 SET 数学 = 120"_s);
+    const QList<ChartPlan> over =
+        reportCharts(report(QStringList{u"--column"_s, u"数学"_s} + books).report, QString(), full);
+    EXPECT_EQ(over.first().categories, all.mid(1));
 }
 
 TEST(ReportCharts, TwentyOneColumnsAndClassTotalsAndEmptyTable) {

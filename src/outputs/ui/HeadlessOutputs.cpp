@@ -42,10 +42,10 @@ bool writeSlips(const HeadlessOptions& o, QString* error) {
     return xlsx ? writeSlipsXlsx(o.slips, all, error) : writeSlipsPdf(o.slips, all, error);
 }
 
-QList<ChartPlan> chartsOf(const HeadlessResult& r) {
+QList<ChartPlan> chartsOf(const HeadlessOptions& o, const HeadlessResult& r) {
     QList<ChartPlan> charts;
     for (const AnalysisTable& t : r.analysis.tables) charts << analysisCharts(t);
-    if (r.analysis.tables.isEmpty()) charts << reportCharts(r.report, r.text);
+    if (r.analysis.tables.isEmpty()) charts << reportCharts(r.report, r.text, chartFullMarks(o.books));
     return charts;
 }
 
@@ -55,7 +55,7 @@ bool writeHeadlessOutputs(const HeadlessOptions& o, const HeadlessResult& r, QSt
     if (!o.slips.isEmpty() && !writeSlips(o, error)) return false;
     QList<ChartPlan> charts;
     if (!o.chart.isEmpty()) {
-        charts = chartsOf(r);
+        charts = chartsOf(o, r);
         if (charts.isEmpty()) {
             *error = QStringLiteral("%1：这份报表没有可以画成图表的统计结果。").arg(o.chart);
             return false;

@@ -95,7 +95,11 @@ void ReportWindow::buildToolbar() {
     }
 
     auto* outputs = new ReportOutputs(
-        this, dialogs_, [this] { return reportCharts(state_.report, text_); },
+        this, dialogs_, [this] {
+            // The open book's full marks, where it has 考试设置, trim the empty top bands.
+            const Db* open = state_.data1.db();
+            return reportCharts(state_.report, text_, open ? chartFullMarks(*open) : FullMarks());
+        },
         [this] { return PrintSource{reportTitle(text_), text_, {}, {}, {}, state_.clock.today()}; });
     outputs->addToToolbar(toolbar_);
 
