@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QIODevice>
 #include <QTemporaryFile>
+#include <QtEndian>
 #include <QDataStream>
 #include <QDate>
 #include <QTime>
@@ -901,8 +902,175 @@ bool readXlsInChild(const QString& path, const QString& prefix, Workbook* out, B
 #endif
 }
 
+// The shared strings of an SST record and its CONTINUE records, read as one run:
+// a string's characters may break into the next record, which then starts with
+// the flag saying whether they are one byte or two.
+class SharedStrings {
+public:
+    explicit SharedStrings(QList<QByteArrayView> parts) : parts_(std::move(parts)) {}
+    bool atEnd()
+    {
+        while (part_ < parts_.size() && at_ >= parts_[part_].size()) {
+            ++part_;
+            at_ = 0;
+        }
+        return part_ >= parts_.size();
+    }
+    bool byte(quint8* out)
+    {
+        if (atEnd()) return false;
+        *out = quint8(parts_[part_][at_++]);
+        return true;
+    }
+    bool skip(qint64 n)
+    {
+        while (n > 0) {
+            if (atEnd()) return false;
+            const qint64 k = std::min<qint64>(n, parts_[part_].size() - at_);
+            at_ += k;
+            n -= k;
+        }
+        return true;
+    }
+    bool characters(qint64 count, bool wide)
+    {
+        while (count > 0) {
+            if (part_ >= parts_.size()) return false;
+            if (at_ >= parts_[part_].size()) {
+                if (++part_ >= parts_.size() || parts_[part_].isEmpty()) return false;
+                wide = quint8(parts_[part_][0]) & 1;
+                at_ = 1;
+                continue;
+            }
+            const int width = wide ? 2 : 1;
+            const qint64 fit = (parts_[part_].size() - at_) / width;
+            if (fit == 0) return false;  // half a character before the break
+            const qint64 k = std::min(count, fit);
+            at_ += k * width;
+            count -= k;
+        }
+        return true;
+    }
+
+private:
+    QList<QByteArrayView> parts_;
+    qsizetype part_ = 0;
+    qsizetype at_ = 0;
+};
+
+bool sharedStringsFit(QList<QByteArrayView> parts)
+{
+    if (parts.isEmpty() || parts[0].size() < 8) return false;
+    const quint32 unique = qFromLittleEndian<quint32>(parts[0].data() + 4);
+    parts[0] = parts[0].sliced(8);
+    SharedStrings sst(std::move(parts));
+    // A count larger than the strings held is common enough and harmless; a
+    // string that runs past the last record is the damage.
+    for (quint32 i = 0; i < unique && !sst.atEnd(); ++i) {
+        quint8 low = 0, high = 0, flags = 0;
+        if (!sst.byte(&low) || !sst.byte(&high) || !sst.byte(&flags)) return false;
+        quint32 runs = 0, extra = 0;
+        quint8 b[4] = {};
+        if (flags & 0x08) {
+            if (!sst.byte(&b[0]) || !sst.byte(&b[1])) return false;
+            runs = quint32(b[0]) | quint32(b[1]) << 8;
+        }
+        if (flags & 0x04) {
+            for (quint8& x : b)
+                if (!sst.byte(&x)) return false;
+            extra = qFromLittleEndian<quint32>(b);
+        }
+        if (!sst.characters(qint64(low) | qint64(high) << 8, flags & 0x01) || !sst.skip(qint64(runs) * 4 + extra))
+            return false;
+    }
+    return true;
+}
+
+// A string of a record (a BIFF8 XLUnicodeString: its length in lengthBytes, a flag
+// byte, the characters) that ends within the record.
+bool recordStringFits(QByteArrayView body, qsizetype at, int lengthBytes)
+{
+    if (body.size() < at + lengthBytes + 1) return false;
+    const qint64 count = lengthBytes == 1 ? quint8(body[at]) : qFromLittleEndian<quint16>(body.data() + at);
+    const int width = (quint8(body[at + lengthBytes]) & 1) ? 2 : 1;
+    return at + lengthBytes + 1 + count * width <= body.size();
+}
+
+// libfreexl takes the lengths inside a record on trust: a sheet name, number
+// format, cell text or shared string said to be longer than its record is read
+// past the record's end, which only a sanitizer notices. The workbook stream's
+// records are walked first, and such a workbook is refused as damaged.
+bool xlsRecordsSound(const QByteArray& bytes)
+{
+    GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+                                                     gsf_off_t(bytes.size()), FALSE));
+    GPtr<GsfInfile> ole(gsf()->gsf_infile_msole_new(input.get(), nullptr));
+    if (!ole) return true;  // not a compound file: freexl says so itself
+    GPtr<GsfInput> workbook(gsf()->gsf_infile_child_by_name(ole.get(), "Workbook"));
+    if (!workbook) workbook.reset(gsf()->gsf_infile_child_by_name(ole.get(), "Book"));
+    if (!workbook) return true;
+    const gsf_off_t size = gsf()->gsf_input_size(workbook.get());
+    if (size <= 0 || size > kMaxFileBytes) return true;
+    QByteArray stream(qsizetype(size), Qt::Uninitialized);
+    if (!gsf()->gsf_input_read(workbook.get(), size_t(size), reinterpret_cast<guint8*>(stream.data()))) return false;
+
+    const QByteArrayView all(stream);
+    bool biff8 = true;
+    qsizetype at = 0;
+    auto record = [&](qsizetype where, quint16* type, QByteArrayView* body) {
+        if (where + 4 > all.size()) return false;
+        *type = qFromLittleEndian<quint16>(all.data() + where);
+        const quint16 length = qFromLittleEndian<quint16>(all.data() + where + 2);
+        if (where + 4 + length > all.size()) return false;
+        *body = all.sliced(where + 4, length);
+        return true;
+    };
+    const QList<quint16> withStrings{0x0085, 0x041E, 0x0204, 0x00FC, 0x003C};
+    while (at + 4 <= all.size()) {
+        quint16 type = 0;
+        QByteArrayView body;
+        // Past the last record a stream holds padding, or whatever its writer left.
+        if (!record(at, &type, &body)) return !withStrings.contains(type);
+        if (type == 0) break;
+        at += 4 + body.size();
+        switch (type) {
+        case 0x0809:  // BOF: the strings below are BIFF8's
+            if (body.size() >= 2) biff8 = qFromLittleEndian<quint16>(body.data()) == 0x0600;
+            break;
+        case 0x0085:  // BOUNDSHEET: the sheet's name
+            if (biff8 && !recordStringFits(body, 6, 1)) return false;
+            break;
+        case 0x041E:  // FORMAT
+            if (biff8 && !recordStringFits(body, 2, 2)) return false;
+            break;
+        case 0x0204:  // LABEL
+            if (biff8 && !recordStringFits(body, 6, 2)) return false;
+            break;
+        case 0x00FC: {  // SST, with the CONTINUE records after it
+            if (!biff8) break;
+            QList<QByteArrayView> parts{body};
+            quint16 next = 0;
+            QByteArrayView more;
+            while (record(at, &next, &more) && next == 0x003C) {
+                parts << more;
+                at += 4 + more.size();
+            }
+            if (!sharedStringsFit(std::move(parts))) return false;
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    return true;
+}
+
 bool readXlsBytes(const QByteArray& bytes, const QString& prefix, Workbook* out, Budget* budget, QString* error)
 {
+    if (!xlsRecordsSound(bytes)) {
+        *error = brokenXls();
+        return false;
+    }
     // freexl reads from a path only.
     QTemporaryFile file;
     if (!file.open() || file.write(bytes) != bytes.size() || !file.flush()) {
