@@ -172,6 +172,9 @@ void StatsSettingsDialog::showExamLines(const QStringList& subjects) {
     for (QLineEdit* box : {text1_, text2_}) {
         box->setReadOnly(true);
         box->setToolTip(tip);
+        // A line such as 127.5 is wider than a typed mark; the row has room to its right.
+        const int needed = box->fontMetrics().horizontalAdvance(box->text()) + 8;
+        if (needed > box->width()) box->resize(needed, box->height());
     }
 }
 
