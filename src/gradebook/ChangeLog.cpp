@@ -440,7 +440,7 @@ private:
 
 }  // namespace
 
-bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, StepReport* report) {
+bool ChangeLog::mayRewrite(QString* error) const {
     if (db_.readOnly()) {
         if (error) *error = QStringLiteral("成绩册是只读的");
         return false;
@@ -449,6 +449,11 @@ bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, S
         if (error) *error = QStringLiteral("另一项修改正在进行");
         return false;
     }
+    return true;
+}
+
+bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, StepReport* report) {
+    if (!mayRewrite(error)) return false;
     const int from = forward ? 1 : 0;
     {
         Stmt count(db_, QStringLiteral("SELECT count(*) FROM velmora_changes WHERE op = ? AND state = ?"));
@@ -515,14 +520,7 @@ bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, S
 }
 
 bool ChangeLog::clear(QString* error) {
-    if (db_.readOnly()) {
-        if (error) *error = QStringLiteral("成绩册是只读的");
-        return false;
-    }
-    if (active()) {
-        if (error) *error = QStringLiteral("另一项修改正在进行");
-        return false;
-    }
+    if (!mayRewrite(error)) return false;
     if (!hasTable(db_, kChangesTable)) return true;
     // The logging triggers write into the table: they go first, and the next
     // operation makes both again.

@@ -112,6 +112,8 @@ public:
 private:
     bool installTriggers(QString* error);
     bool dropTriggers(QString* error);
+    // Whether the book can be written and no operation is running (for a step or a clear).
+    bool mayRewrite(QString* error) const;
     bool step(bool forward, QString* error, StepReport* report);
     bool apply(const LoggedOperation& op, bool forward, QString* error, StepReport* report);
 
