@@ -70,6 +70,9 @@ bool unlockWithPassword(const QString& path, const QString& password, QString* e
 
 bool unlockForCommand(const QString& path, const QString& passwordFile, QString* error)
 {
+    // A book whose editing is not guarded needs no password, whatever the command was given
+    // for the other books of its group.
+    if (!bookLocked(path)) return true;
     if (!passwordFile.isEmpty()) {
         QFile file(passwordFile);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -80,7 +83,6 @@ bool unlockForCommand(const QString& path, const QString& passwordFile, QString*
         while (password.endsWith(QLatin1Char('\n')) || password.endsWith(QLatin1Char('\r'))) password.chop(1);
         return unlockWithPassword(path, password, error);
     }
-    if (!bookLocked(path)) return true;
     *error = QStringLiteral("成绩册的编辑受密码保护，没有写入：请用 --password-file 给出存有密码的文件");
     return false;
 }

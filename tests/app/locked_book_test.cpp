@@ -140,6 +140,14 @@ TEST(LockedBook, EveryWriterIsRefusedUntilThePasswordIsGiven)
               0)
         << err.toStdString();
     EXPECT_NE(digestOf(book), before);
+    // The same password file for a group whose other books are not guarded: those are written too.
+    const QString open = makeSubjectsBook(dir.path(QStringLiteral("不设密码.vmb")), subjects, subjectRows);
+    const QByteArray openBefore = digestOf(open);
+    EXPECT_EQ(run(QStringLiteral(VELMORA_REPORT),
+                  {QStringLiteral("--class"), QStringLiteral("--rank"), QStringLiteral("--password-file"), passwordFile, open}, &err),
+              0)
+        << err.toStdString();
+    EXPECT_NE(digestOf(open), openBefore);
 
     // The import with the password given, and with a wrong one.
     const QString imported = locked(makeSingleBook(dir.path(QStringLiteral("导入.vmb")), rows));
