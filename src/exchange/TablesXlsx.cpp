@@ -1,9 +1,11 @@
 #include "exchange/TablesXlsx.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
+#include "core/Files.h"
 #include "exchange/XlsxFile.h"
 #include "exchange/XlsxWriterApi.h"
 #include "stats/TextForms.h"
@@ -105,6 +107,15 @@ bool writeTablesXlsx(const QString& path, const QList<AnalysisTable>& tables, co
             if (!lines[i].isEmpty()) lxw().worksheet_write_string(sheet, lxw_row_t(i), 0, lines[i].toUtf8().constData(), wrap);
         return true;
     }, error);
+}
+
+bool saveTables(const QString& path, const QList<AnalysisTable>& tables, int current, const QByteArray& text,
+                const QString& draft, QString* error) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix == QLatin1String("xlsx")) return writeTablesXlsx(path, tables, draft, error);
+    if (suffix == QLatin1String("csv") && !tables.isEmpty())
+        return writeWholeFile(path, tableCsv(tables[current >= 0 && current < tables.size() ? current : 0]), error);
+    return writeWholeFile(path, text, error);
 }
 
 }  // namespace velmora

@@ -14,4 +14,9 @@ namespace velmora {
 // already at path only when it is complete.
 bool writeTablesXlsx(const QString& path, const QList<AnalysisTable>& tables, const QString& draft, QString* error);
 
+// An analysis window's 保存, the kind chosen by path's extension: .xlsx every table (with draft),
+// .csv the table shown (current), anything else the window's text as given.
+bool saveTables(const QString& path, const QList<AnalysisTable>& tables, int current, const QByteArray& text,
+                const QString& draft, QString* error);
+
 }  // namespace velmora

@@ -1,6 +1,5 @@
 #include "analysis/ui/AnalysisWindow.h"
 
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,7 +11,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "core/Files.h"
 #include "exchange/TablesXlsx.h"
 #include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
@@ -116,15 +114,10 @@ void AnalysisWindow::save() {
         true, lastSaveName_);
     if (path.isEmpty()) return;
     lastSaveName_ = path;
-    const int table = tabs_->currentIndex() < output_.tables.size() ? tabs_->currentIndex() : 0;
-    const QString suffix = QFileInfo(path).suffix().toLower();
     QString why;
-    const bool saved =
-        suffix == QLatin1String("xlsx")
-            ? writeTablesXlsx(path, output_.tables, draft_ ? draft_->toPlainText() : output_.draft, &why)
-            : writeWholeFile(path, suffix == QLatin1String("csv") ? tableCsv(output_.tables[table]) : savedReportBytes(text()),
-                             &why);
-    if (!saved) dialogs_.message(this, QStringLiteral("存盘失败：%1").arg(path), kAppTitle);
+    if (!saveTables(path, output_.tables, tabs_->currentIndex(), savedReportBytes(text()),
+                    draft_ ? draft_->toPlainText() : output_.draft, &why))
+        dialogs_.message(this, QStringLiteral("存盘失败：%1（%2）").arg(path, why), kAppTitle);
 }
 
 }  // namespace velmora

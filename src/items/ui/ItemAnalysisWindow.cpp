@@ -2,7 +2,6 @@
 
 #include <QChart>
 #include <QChartView>
-#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -10,7 +9,6 @@
 
 #include "analysis/ui/AnalysisWindow.h"
 #include "core/AppTexts.h"
-#include "core/Files.h"
 #include "exchange/TablesXlsx.h"
 #include "outputs/ui/ChartPictures.h"
 #include "outputs/ui/ReportOutputs.h"
@@ -112,17 +110,10 @@ void ItemAnalysisWindow::save() {
     if (path.isEmpty()) return;
     lastSaveName_ = path;
     // The tab of a table is one past its index: 概况 comes first.
-    const int shown = tabs_->currentIndex() - 1;
-    const int table = shown >= 0 && shown < report_.tables.size() ? shown : 0;
-    const QString suffix = QFileInfo(path).suffix().toLower();
     QString why;
-    const bool saved = suffix == QLatin1String("xlsx")
-                           ? writeTablesXlsx(path, report_.tables, summaryOf(report_), &why)
-                           : writeWholeFile(path,
-                                            suffix == QLatin1String("csv") ? tableCsv(report_.tables[table])
-                                                                           : savedReportBytes(report_.text),
-                                            &why);
-    if (!saved) dialogs_.message(this, QStringLiteral("存盘失败：%1（%2）").arg(path, why), kAppTitle);
+    if (!saveTables(path, report_.tables, tabs_->currentIndex() - 1, savedReportBytes(report_.text), summaryOf(report_),
+                    &why))
+        dialogs_.message(this, QStringLiteral("存盘失败：%1（%2）").arg(path, why), kAppTitle);
 }
 
 }  // namespace velmora::items
