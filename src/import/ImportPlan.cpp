@@ -625,13 +625,13 @@ bool applyPlan(const Plan& plan, QString* error)
     // The whole import is one change the teacher can take back.
     std::optional<ChangeLog::Operation> logged;
     if (db && !db->readOnly()) logged.emplace(db.get(), QStringLiteral("从表格导入"));
-    if (db && !db->readOnly() && db->exec(QStringLiteral("BEGIN IMMEDIATE"), error)) {
+    if (db && !db->readOnly()) {
+        Transaction transaction(*db);  // rolled back when anything fails
         ok = writeRows(*db, plan, error);
-        if (ok && !db->exec(QStringLiteral("COMMIT"), error)) {
-            *error = bookText(bookFailureText(db->lastErrorCode(), *error, QStringLiteral("导入")));
+        if (ok && !transaction.commit(error)) {
+            *error = bookText(bookFailureText(transaction.failedCode(), *error, QStringLiteral("导入")));
             ok = false;
         }
-        if (!ok) db->exec(QStringLiteral("ROLLBACK"));
         if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, *error);
     }
     return ok;
