@@ -150,6 +150,7 @@ TEST_F(ExamWindowsTest, SettingsAreCopiedFromAnotherBookAndSavedOnlyOnConfirm) {
     EXPECT_EQ(table->item(1, 1)->text(), u"100"_s) << "道法 is not in the other book";
     EXPECT_EQ(dialog->findChild<QLineEdit*>(u"examName"_s)->text(), u"期中考试"_s);
     EXPECT_FALSE(hasExamSettings(path)) << "nothing saved before 确定";
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS")) dialog->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/exam-copied.png"_s);
     ASSERT_TRUE(dialog->confirm());
     EXPECT_TRUE(hasExamSettings(path));
 }
