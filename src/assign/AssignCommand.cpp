@@ -99,7 +99,7 @@ AssignRunResult runAssign(const AssignOptions& o, AssignXlsxWriter writeXlsx) {
     if (!o.schemeFile.isEmpty()) {
         QList<QStringList> rows;
         if (!readTableFile(o.schemeFile, &rows, &result.error)) return result;
-        if (!readSchemeTable(rows, &request.moreSchemes, &why)) {
+        if (!readOwnSchemeTable(rows, &request.moreSchemes, &why)) {
             result.error = o.schemeFile + QStringLiteral(": ") + why;
             return result;
         }

@@ -113,6 +113,20 @@ bool readSchemeTable(const QList<QStringList>& rows, QList<Scheme>* schemes, QSt
     return true;
 }
 
+bool readOwnSchemeTable(const QList<QStringList>& rows, QList<Scheme>* schemes, QString* error) {
+    QList<Scheme> read;
+    if (!readSchemeTable(rows, &read, error)) return false;
+    for (const Scheme& s : read) {
+        if (!findScheme(shippedSchemes(), s.name)) continue;
+        int row = 0;
+        while (row < rows.size() && rows[row].value(0).trimmed() != s.name) ++row;
+        *error = QStringLiteral("赋分方案表第 %1 行：方案名“%2”与随程序提供的方案重名，请另取一个名字。").arg(row + 1).arg(s.name);
+        return false;
+    }
+    *schemes = read;
+    return true;
+}
+
 QList<QStringList> schemeTableRows(const QList<Scheme>& schemes) {
     QList<QStringList> rows{tableHeader()};
     for (const Scheme& s : schemes) {

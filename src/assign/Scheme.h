@@ -41,6 +41,9 @@ inline const QString kDefaultScheme = QStringLiteral("3+1+2");
 // the row when a row cannot be read, a scheme's shares do not add up to 100 %, its
 // bands overlap or climb, or it mixes 3+1+2 and 3+3.
 bool readSchemeTable(const QList<QStringList>& rows, QList<Scheme>* schemes, QString* error);
+// A school's own table, read as readSchemeTable reads it; a scheme named as one
+// of the shipped ones is refused by its row, since the shipped one would win.
+bool readOwnSchemeTable(const QList<QStringList>& rows, QList<Scheme>* schemes, QString* error);
 // The same table from the rows of a scheme, as a school's own rows are kept.
 QList<QStringList> schemeTableRows(const QList<Scheme>& schemes);
 

@@ -169,11 +169,13 @@ TEST(SchemeTable, ShippedSchemesAndRefusals) {
         {u"本校,3+1+2,A,50,100,80\n本校,3+3,B,50,70,30\n", u"第 2 行：方案 本校 的选科方式前后不一"},
         {u"本校,3+1+2,A,abc,100,80\n", u"第 1 行：人数比例“abc”"},
         {u"本校,3+1+2,A,100,60,80\n", u"赋分下限 80 高于上限 60"},
+        {u"方案,选科方式,等级,人数比例%,赋分上限,赋分下限\n3+1+2,3+1+2,A,100,100,30\n",
+         u"赋分方案表第 2 行：方案名“3+1+2”与随程序提供的方案重名"},
     };
     for (const Case& c : cases) {
         QList<Scheme> read;
         QString error;
-        EXPECT_FALSE(readSchemeTable(csvRows(c.table), &read, &error));
+        EXPECT_FALSE(readOwnSchemeTable(csvRows(c.table), &read, &error));
         EXPECT_TRUE(error.contains(QString::fromUtf16(c.message))) << error.toStdString();
     }
     QList<Scheme> own;

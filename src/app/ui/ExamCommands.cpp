@@ -36,6 +36,8 @@ void MainWindow::showExamSettings() {
     }
     auto* dialog = new ExamSettingsDialog(state().data1, *overlayOf(*this), this, [this] {
         return dialogs().openFileName(this, QStringLiteral("成绩册文件(*.vmb)|*.vmb"));
+    }, [this] {
+        return dialogs().openFileName(this, QStringLiteral("赋分方案表(*.csv;*.xlsx;*.xls)|*.csv;*.xlsx;*.xls"));
     });
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -15,6 +15,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "assign/AssignCommand.h"
 #include "assign/ChoiceSheet.h"
 #include "exam/SettingsForm.h"
 #include "exam/ui/ExamOverlay.h"
@@ -43,7 +44,7 @@ QString cellText(const QTableWidget* table, int row, int column) {
 }  // namespace
 
 ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay, QWidget* parent,
-                                       std::function<QString()> pickBook)
+                                       std::function<QString()> pickBook, std::function<QString()> pickTable)
     : QDialog(parent), records_(records), overlay_(overlay) {
     setObjectName(QStringLiteral("examForm"));
     setWindowTitle(QStringLiteral("考试设置"));
@@ -117,7 +118,11 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
     assignScheme_->setObjectName(QStringLiteral("assignScheme"));
     assignScheme_->addItem(QStringLiteral("不用（不是新高考选科考试）"), QString());
     for (const QString& name : records_.db() ? schemeNames(*records_.db()) : QStringList()) assignScheme_->addItem(name, name);
-    gradesLayout->addRow(QStringLiteral("新高考等级赋分方案："), assignScheme_);
+    auto* schemeRow = new QWidget(grades);
+    auto* schemeLayout = new QHBoxLayout(schemeRow);
+    schemeLayout->setContentsMargins(0, 0, 0, 0);
+    schemeLayout->addWidget(assignScheme_, 1);
+    gradesLayout->addRow(QStringLiteral("新高考等级赋分方案："), schemeRow);
 
     error_ = new QLabel(this);
     error_->setObjectName(QStringLiteral("errorLabel"));
@@ -147,6 +152,19 @@ ExamSettingsDialog::ExamSettingsDialog(RecordSet& records, ExamOverlay& overlay,
         });
     }
 
+    if (pickTable) {
+        auto* readTable = new QPushButton(QStringLiteral("读入学校的方案表…"), schemeRow);
+        readTable->setObjectName(QStringLiteral("schemeFileButton"));
+        readTable->setToolTip(QStringLiteral("列：方案、选科方式、等级、人数比例%、赋分上限、赋分下限，每个等级一行，从高到低"));
+        schemeLayout->addWidget(readTable);
+        connect(readTable, &QPushButton::clicked, this, [this, pickTable] {
+            const QString path = pickTable();
+            QString why;
+            if (path.isEmpty()) return;
+            if (!readSchemeFile(path, &why)) error_->setText(QStringLiteral("没有读入：%1").arg(why));
+        });
+    }
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(exam);
     layout->addWidget(shares);
@@ -170,6 +188,27 @@ bool ExamSettingsDialog::copyFrom(const QString& bookPath, QString* error) {
         return false;
     }
     fill(other.settings);
+    return true;
+}
+
+bool ExamSettingsDialog::readSchemeFile(const QString& path, QString* error) {
+    QList<QStringList> rows;
+    QList<Scheme> read;
+    if (!readTableFile(path, &rows, error)) return false;
+    if (!readOwnSchemeTable(rows, &read, error)) {
+        *error = QFileInfo(path).fileName() + QStringLiteral("：") + *error;
+        return false;
+    }
+    QStringList names;
+    for (const Scheme& s : read) {
+        auto same = std::find_if(newSchemes_.begin(), newSchemes_.end(), [&](const Scheme& n) { return n.name == s.name; });
+        if (same != newSchemes_.end()) *same = s;
+        else newSchemes_ << s;
+        if (assignScheme_->findData(s.name) < 0) assignScheme_->addItem(s.name, s.name);
+        names << QStringLiteral("%1（%2，%3 个等级）").arg(s.name, choiceKindText(s.kind)).arg(s.levels.size());
+    }
+    assignScheme_->setCurrentIndex(assignScheme_->findData(read.first().name));
+    error_->setText(QStringLiteral("已读入方案 %1，按“确 定”保存到成绩册。").arg(names.join(QStringLiteral("、"))));
     return true;
 }
 
@@ -202,6 +241,14 @@ void ExamSettingsDialog::fill(const ExamSettings& settings) {
     assignScheme_->setCurrentIndex(assignScheme_->findData(form.assignScheme));
 }
 
+bool ExamSettingsDialog::saveSettings(const ExamSettings& settings, QString* error) {
+    // The school's schemes and the settings that choose one go in together, or neither.
+    Db& db = *records_.db();
+    Transaction transaction(db);
+    return (newSchemes_.isEmpty() || saveOwnSchemes(db, newSchemes_, error)) && saveExamSettings(db, settings, error) &&
+           transaction.commit(error);
+}
+
 bool ExamSettingsDialog::confirm() {
     SettingsForm form;
     form.name = name_->text();
@@ -223,8 +270,9 @@ bool ExamSettingsDialog::confirm() {
     ExamSettings settings;
     QString why;
     if (!records_.db()) why = QStringLiteral("没有打开成绩册。");
-    else if (readSettingsForm(form, &settings, &why) && saveExamSettings(*records_.db(), settings, &why)) {
+    else if (readSettingsForm(form, &settings, &why) && saveSettings(settings, &why)) {
         error_->clear();
+        newSchemes_.clear();
         overlay_.reload();
         // Letters and the half-mark rule change what the grid shows.
         if (records_.rowCount() > 0)

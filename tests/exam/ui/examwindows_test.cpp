@@ -1,5 +1,6 @@
 #include <QBrush>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -10,6 +11,7 @@
 #include "MainWindowFixture.h"
 #include "app/ui/DataGrid.h"
 #include "exam/ExamBook.h"
+#include "assign/ChoiceSheet.h"
 #include "exam/ui/ExamSettingsDialog.h"
 #include "gradebook/Sqlite.h"
 #include "reports/ui/OverviewWindow.h"
@@ -153,6 +155,59 @@ TEST_F(ExamWindowsTest, SettingsAreCopiedFromAnotherBookAndSavedOnlyOnConfirm) {
     if (qEnvironmentVariableIsSet("VELMORA_SHOTS")) dialog->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/exam-copied.png"_s);
     ASSERT_TRUE(dialog->confirm());
     EXPECT_TRUE(hasExamSettings(path));
+}
+
+TEST_F(ExamWindowsTest, ASchoolsOwnSchemeTableIsReadCheckedAndKeptOnConfirm) {
+    auto write = [&](const QString& name, const char* text) {
+        const QString file = dir.path(name);
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(text);
+        return file;
+    };
+    const QString overlapping = write(u"重叠.csv"_s, "方案,选科方式,等级,人数比例%,赋分上限,赋分下限\n"
+                                                     "本校,3+1+2,A,20,100,80\n本校,3+1+2,B,80,80,30\n");
+    const QString own = write(u"本校.csv"_s, "方案,选科方式,等级,人数比例%,赋分上限,赋分下限\n"
+                                             "本校五级,3+1+2,A,20,100,81\n本校五级,3+1+2,B,80,80,30\n");
+    ExamSettingsDialog* dialog = openSettings();
+    ASSERT_NE(dialog, nullptr);
+    auto* chooser = dialog->findChild<QComboBox*>(u"assignScheme"_s);
+    auto* button = dialog->findChild<QPushButton*>(u"schemeFileButton"_s);
+    ASSERT_TRUE(chooser && button);
+    const int shipped = chooser->count();
+    auto* label = dialog->findChild<QLabel*>(u"errorLabel"_s);
+
+    dialogs.choose(overlapping);
+    button->click();
+    EXPECT_TRUE(label->text().startsWith(u"没有读入：重叠.csv：赋分方案表第 3 行：方案 本校 的等级 B（80-30）与上一等级 A（100-80）重叠"_s))
+        << label->text().toStdString();
+    EXPECT_EQ(chooser->count(), shipped);
+
+    dialogs.choose(own);
+    button->click();
+    EXPECT_EQ(chooser->currentData().toString(), u"本校五级"_s) << label->text().toStdString();
+    EXPECT_EQ(chooser->count(), shipped + 1);
+    auto keptSchemes = [&] {
+        QString error;
+        QList<Scheme> kept;
+        auto db = Db::open(path, Db::Mode::ReadOnly, &error);
+        EXPECT_TRUE(db && loadOwnSchemes(*db, &kept, &error)) << error.toStdString();
+        return kept;
+    };
+    EXPECT_TRUE(keptSchemes().isEmpty()) << "nothing saved before 确定";
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS")) dialog->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/exam-scheme.png"_s);
+    ASSERT_TRUE(dialog->confirm()) << label->text().toStdString();
+    const QList<Scheme> kept = keptSchemes();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first().levels.size(), 2);
+    EXPECT_EQ(kept.first().levels.first().low, 81);
+    delete dialog;
+
+    // The book offers it from now on, chosen.
+    dialog = openSettings();
+    chooser = dialog->findChild<QComboBox*>(u"assignScheme"_s);
+    EXPECT_EQ(chooser->currentData().toString(), u"本校五级"_s);
+    EXPECT_EQ(chooser->count(), shipped + 1);
 }
 
 TEST_F(ExamWindowsTest, ANewBookIsLedToFullMarksByItsFirstMarkAboveAHundred) {
