@@ -98,7 +98,7 @@ def fitted_cost(points):
     return slope, my - slope * mx
 
 
-def in_process(n, pattern="openBook|ImportColumn|PasteRoster", counters=None):
+def in_process(n, pattern="openBook|ImportColumn|PasteRoster|ItemAnalysis", counters=None):
     env = dict(os.environ, VELMORA_BENCH_STUDENTS=str(n))
     out = subprocess.run([tool("velmora_bench"), "--benchmark_format=json",
                           f"--benchmark_filter={pattern}"],
@@ -189,6 +189,11 @@ def main():
             if "BM_PasteRoster" in inproc:
                 compare(f"roster paste of {n:,} lines", n, inproc["BM_PasteRoster"],
                         inproc["BM_PasteRosterSqlInserts"], 3)
+            if "BM_ItemAnalysis" in inproc:
+                compare("paper analysis, 25 questions (read, analysed, laid out)", n, inproc["BM_ItemAnalysis"],
+                        inproc["BM_ItemAnalysisSql"], 2)
+        if not PROCESSES_ONLY:
+            absolute("paper analysis, 25 questions", 1500, in_process(1500, "BM_ItemAnalysis$")["BM_ItemAnalysis"], 0.2)
         rows_of = {}
         jet = {} if PROCESSES_ONLY else in_process(200, "Jet", rows_of)
         for name, seconds in jet.items():

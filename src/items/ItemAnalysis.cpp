@@ -36,6 +36,18 @@ bool ItemData::add(const StudentItems& items, int cls, const QString& name) {
     return true;
 }
 
+bool ItemData::addRow(const double* row, const uint8_t* rowChoices, int cls, const QString& name) {
+    const int k = questionCount();
+    for (int q = 0; q < k; ++q)
+        if (std::isnan(row[q])) return false;
+    scores.insert(scores.end(), row, row + k);
+    choices.insert(choices.end(), rowChoices, rowChoices + k);
+    classOf.push_back(cls);
+    names.append(name);
+    ++students;
+    return true;
+}
+
 void extremeGroups(const std::vector<double>& totals, std::vector<int>* top, std::vector<int>* bottom) {
     top->clear();
     bottom->clear();

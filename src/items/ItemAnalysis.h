@@ -30,6 +30,9 @@ struct ItemData {
     uint8_t choice(int student, int question) const { return choices[size_t(student) * questions.size() + question]; }
     // Adds a student; responses as StudentItems holds them. False when a score is missing.
     bool add(const StudentItems& items, int cls, const QString& name = {});
+    // The same from a row already read: questionCount() scores (NaN where missing)
+    // and choices. False, adding nothing, when a score is missing.
+    bool addRow(const double* scores, const uint8_t* choices, int cls, const QString& name = {});
 };
 
 // A figure that may not exist for this data, with the reason it does not.

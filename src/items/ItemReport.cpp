@@ -3,8 +3,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <cmath>
+#include <limits>
+#include <sqlite3.h>
 
 #include "exam/ExamBook.h"
+#include "gradebook/ExamTables.h"
+#include "gradebook/ItemTables.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -40,6 +44,67 @@ bool samePaper(const QList<Question>& a, const QList<Question>& b, QString* diff
     return true;
 }
 
+// A subject's scores as the analysis wants them: one row of questions per
+// student, read in one pass with typed reads (no text or variant per cell).
+struct ItemMatrix {
+    QHash<qint64, int> rowOf;      // Au_ID -> row
+    std::vector<double> scores;    // rows x questions; NaN where not entered
+    std::vector<uint8_t> choices;  // rows x questions
+};
+
+bool loadItemMatrix(const Db& db, const QString& subject, const QList<Question>& questions, ItemMatrix* matrix,
+                    QString* error) {
+    const int k = int(questions.size());
+    std::vector<QByteArray> labels;
+    for (const Question& q : questions) labels.push_back(q.label.toUtf8());
+    Stmt read(db, QStringLiteral("SELECT au_id, label, score, response FROM velmora_item_score WHERE col = ?"));
+    read.bindText(1, subject);
+    sqlite3_stmt* row = read.handle();
+    qint64 lastId = 0;
+    int at = -1, lastQuestion = -1;
+    while (read.next()) {
+        const qint64 id = sqlite3_column_int64(row, 0);
+        if (at < 0 || id != lastId) {
+            const auto found = matrix->rowOf.constFind(id);
+            if (found != matrix->rowOf.constEnd()) {
+                at = *found;
+            } else {
+                at = int(matrix->rowOf.size());
+                matrix->rowOf.insert(id, at);
+                matrix->scores.resize(matrix->scores.size() + k, std::numeric_limits<double>::quiet_NaN());
+                matrix->choices.resize(matrix->choices.size() + k, ItemData::kUnknownChoice);
+            }
+            lastId = id;
+        }
+        // Scores are stored student by student in paper order, or question by
+        // question: the next question or the same one is the likely one.
+        const char* label = reinterpret_cast<const char*>(sqlite3_column_text(row, 1));
+        const int length = sqlite3_column_bytes(row, 1);
+        const QByteArrayView seen(label, length);
+        int q = -1;
+        if (lastQuestion >= 0 && labels[lastQuestion] == seen) q = lastQuestion;
+        else if (lastQuestion + 1 < k && labels[lastQuestion + 1] == seen) q = lastQuestion + 1;
+        for (int i = 0; q < 0 && i < k; ++i)
+            if (labels[i] == seen) q = i;
+        if (q < 0) continue;  // a question no longer on the paper
+        lastQuestion = q;
+        const size_t cell = size_t(at) * k + q;
+        matrix->scores[cell] = sqlite3_column_double(row, 2);
+        if (questions[q].isChoice() && sqlite3_column_type(row, 3) != SQLITE_NULL) {
+            const char* letters = reinterpret_cast<const char*>(sqlite3_column_text(row, 3));
+            unsigned bits = 0;
+            for (int i = 0, n = sqlite3_column_bytes(row, 3); i < n; ++i)
+                if (letters[i] >= 'A' && letters[i] <= 'D') bits |= 1u << (letters[i] - 'A');
+            matrix->choices[cell] = uint8_t(bits);
+        }
+    }
+    if (read.failed() || !read.ok()) {
+        *error = read.explained(QStringLiteral("读取小题分"));
+        return false;
+    }
+    return true;
+}
+
 bool loadBook(const QString& path, int index, ItemGroup* group, QString* error) {
     auto fail = [&](const QString& why) {
         *error = path + QStringLiteral(": ") + why;
@@ -58,8 +123,10 @@ bool loadBook(const QString& path, int index, ItemGroup* group, QString* error) 
     } else if (!samePaper(group->data.questions, questions, &why)) {
         return fail(QStringLiteral("“%1”的试卷与其他成绩册不同：%2").arg(group->subject, why));
     }
-    QHash<qint64, StudentItems> scores;
-    if (!loadItemScores(*db, group->subject, questions, &scores, &why)) return fail(why);
+    ItemMatrix scores;
+    if (!hasTable(*db, kItemScoreTable)) return fail(QStringLiteral("没有“%1”的小题分").arg(group->subject));
+    if (!loadItemMatrix(*db, group->subject, questions, &scores, &why)) return fail(why);
+    const int k = int(questions.size());
 
     QStringList columns{QStringLiteral("Au_ID")};
     QList<int> identity;  // 学号, 班级, 姓名 as positions in the select, -1 when absent
@@ -72,19 +139,25 @@ bool loadBook(const QString& path, int index, ItemGroup* group, QString* error) 
                                                                             quoteIdentifier(kGradeTable)));
     if (!select.ok()) return fail(select.error());
     const QString fileClass = QFileInfo(path).completeBaseName();
+    QString lastClass;
+    qsizetype c = -1;
     while (select.next()) {
-        const qint64 id = select.integer(0);
-        const auto found = scores.constFind(id);
-        if (found == scores.constEnd()) continue;
+        const qint64 id = sqlite3_column_int64(select.handle(), 0);
+        const auto found = scores.rowOf.constFind(id);
+        if (found == scores.rowOf.constEnd()) continue;
         auto text = [&](int at) { return at < 0 ? QString() : select.text(at).trimmed(); };
         QString cls = text(identity[1]);
         if (cls.isEmpty()) cls = fileClass;
-        qsizetype c = group->data.classes.indexOf(cls);
-        if (c < 0) {
-            c = group->data.classes.size();
-            group->data.classes << cls;
+        if (c < 0 || cls != lastClass) {
+            c = group->data.classes.indexOf(cls);
+            if (c < 0) {
+                c = group->data.classes.size();
+                group->data.classes << cls;
+            }
+            lastClass = cls;
         }
-        if (!group->data.add(*found, int(c), text(identity[2]))) {
+        const size_t first = size_t(*found) * k;
+        if (!group->data.addRow(&scores.scores[first], &scores.choices[first], int(c), text(identity[2]))) {
             ++group->incomplete;
             continue;
         }
