@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include "core/Numbers.h"
+#include "gradebook/BookLayout.h"
 #include "gradebook/RecordSet.h"
 
 namespace velmora {
@@ -34,8 +35,9 @@ QString whyNot(const FieldDef& field, const QString& text) {
         if (!toInt32(number, &whole)) return QStringLiteral("%1 超出了整数的范围").arg(trimmed.left(20));
         return {};
     }
-    if (text.size() > field.textSize)
-        return QStringLiteral("“%1”有 %2 个字，这一列最多 %3 个字").arg(text.left(20)).arg(text.size()).arg(field.textSize);
+    // Counted as the book counts them: 𠮷 is one character, not two.
+    if (const qsizetype length = characterCount(text); length > field.textSize)
+        return QStringLiteral("“%1”有 %2 个字，这一列最多 %3 个字").arg(text.left(20)).arg(length).arg(field.textSize);
     return {};
 }
 

@@ -39,7 +39,7 @@ ImportSource::ImportSource(const RecordSet& source, const QString& column)
     for (int row = 0; row < rows; ++row) {
         auto status = statusFromSource(values_[row]);
         if (!status && !exam.statuses.isEmpty())
-            status = exam.statusAt(source.valueAt(row, 0).toLongLong(), name, source.valueAt(row, column_));
+            status = exam.statusAt(source.keyAt(row), name, source.valueAt(row, column_));
         if (status) values_[row] = statusWord(*status);
     }
 }

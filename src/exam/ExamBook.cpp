@@ -379,7 +379,7 @@ TypedCell typedCell(const RecordSet& records, const ExamBook& book, int row, int
     TypedCell c;
     const QString column = records.fieldName(field);
     c.input = isMarkColumn(records.field(field)) ? readMarkInput(book, column, text) : MarkInput{};
-    c.key = {records.valueAt(row, 0).toLongLong(), column};
+    c.key = {records.keyAt(row), column};
     c.exact = c.input.kind == Kind::Mark && c.input.mark != std::floor(c.input.mark);
     c.value = c.input.kind == Kind::Mark                                    ? QVariant(c.input.mark)
               : c.input.kind == Kind::Classic || c.input.kind == Kind::Empty ? QVariant(text)

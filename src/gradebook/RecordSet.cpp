@@ -405,6 +405,11 @@ QVariant RecordSet::valueAt(int row, int field) const {
     return cachedRow(row)[field];
 }
 
+long long RecordSet::keyAt(int row) const {
+    if (row < 0 || row >= recordCount()) return 0;
+    return keys_[size_t(row)];
+}
+
 QString RecordSet::textAt(int row, int field) const {
     const QVariant v = valueAt(row, field);
     return v.isNull() ? QString() : v.toString();

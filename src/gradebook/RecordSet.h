@@ -98,6 +98,8 @@ public:
     // The row identities as a binding to db would read them; nothing when the
     // book cannot be read so (the binding then says why).
     static std::optional<RowKeys> readRowKeys(const Db& db);
+    // SQL naming a row's identity in the grade table of db, or nothing with *error.
+    static std::optional<QString> rowKeyOf(const Db& db, const QList<FieldDef>& fields, QString* error);
     // Keys read by readRowKeys on the connection the next bind takes: that bind
     // uses them instead of reading them again, when it would read them by the
     // same query.
@@ -144,6 +146,8 @@ public:
     QVariant value(int field) const;
     QVariant value(const QString& name) const;
     QVariant valueAt(int row, int field) const;
+    // The identity of a row (Au_ID, or SQLite's row number in a book without it), or 0.
+    long long keyAt(int row) const;
     // A cell as the grid and the bound boxes show it: empty text for an empty cell.
     QString textAt(int row, int field) const;
     // The same through the overlay, if any: what the teacher sees and types over.
@@ -239,8 +243,6 @@ private:
     Stmt& updateStatement(int field);
     void setPosition(int row);
     bool chooseRowKey(QString* error);
-    // SQL naming a row's identity in the grade table of db, or nothing with *error.
-    static std::optional<QString> rowKeyOf(const Db& db, const QList<FieldDef>& fields, QString* error);
     QString keysQuery() const;
     // The keys the query reads (rowKey, in the plain table's order or another);
     // nothing with *error and *code when the book cannot be read now.

@@ -3,13 +3,21 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <cmath>
+#include <algorithm>
 #include <limits>
+#include <tuple>
+#include <vector>
 #include <optional>
 
 #include "core/Numbers.h"
 #include "exam/ExamBook.h"
+#include "gradebook/BookLayout.h"
+#include "gradebook/BookTable.h"
 #include "gradebook/ChangeLog.h"
+#include "gradebook/ExamTables.h"
 #include "gradebook/NewBook.h"
+#include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -27,80 +35,106 @@ QStringList singleMarkColumns()
             QStringLiteral("中期"), QStringLiteral("期末")};
 }
 
-struct BookRow {
-    long long rowId = 0;
-    QString number, cls, name;
-    QHash<QString, QVariant> marks;
-    QHash<QString, MarkStatus> statuses;
+// A book opened by its path for one step of a command.
+struct OpenedBook {
+    std::unique_ptr<Db> db;
+    BookLayout layout;
+    QString rowKey;
+
+    Target target(const QString& path) const { return {path, db.get(), &layout, rowKey}; }
 };
 
-struct Book {
-    QList<FieldDef> fields;
-    BookColumns columns;
-    QList<BookRow> rows;
-    bool hasExam = false;  // the book's own 考试设置, whose full marks every mark obeys
-    ExamSettings exam;
-};
-
-bool readBook(const QString& path, const ImportOptions& options, Book* book, QString* error)
+bool openBook(const QString& path, Db::Mode mode, OpenedBook* book, QString* error)
 {
-    if (!QFileInfo::exists(path)) {
-        book->columns.newBook = true;
-        book->columns.singleSubject = options.singleSubject;
-        if (options.singleSubject) {
-            book->fields = singleSubjectFields();
-            book->columns.marks = singleMarkColumns();
-        }
-        return true;
-    }
     QString why;
     if (!checkGradeBook(path, &why)) {
         *error = why;
         return false;
     }
-    auto db = Db::open(path, Db::Mode::ReadOnly, error);
-    if (!db || !readFields(*db, kGradeTable, &book->fields, error)) return false;
-    const bool single = book->fields.size() > 4 && book->fields[4].name == QStringLiteral("平时1");
-    book->columns.singleSubject = single;
-    if (single) {
-        book->columns.marks = singleMarkColumns();
+    book->db = Db::open(path, mode, error);
+    QList<FieldDef> fields;
+    if (!book->db || !readFields(*book->db, kGradeTable, &fields, error)) return false;
+    book->layout = BookLayout::of(fields);
+    const auto key = RecordSet::rowKeyOf(*book->db, fields, error);
+    if (!key) return false;
+    book->rowKey = *key;
+    return true;
+}
+
+struct BookRow {
+    long long rowId = 0;
+    QString number, cls, name;
+    QVariantList marks;  // by the book's mark columns
+};
+
+struct Book {
+    BookLayout layout;
+    BookColumns columns;
+    QList<BookRow> rows;
+    ExamBook exam;  // its 考试设置, whose rules every mark obeys, and the statuses and halves it holds
+};
+
+BookColumns columnsOf(const BookLayout& layout)
+{
+    BookColumns columns;
+    columns.singleSubject = layout.indexOf(QStringLiteral("平时1")) >= 0 && !layout.isSubjectsBook();
+    if (columns.singleSubject) {
+        for (const QString& mark : singleMarkColumns())
+            if (layout.indexOf(mark) >= 0) columns.marks.append(mark);
     } else {
-        for (int i = 4; i < book->fields.size() - 4; ++i) book->columns.marks.append(book->fields[i].name);
+        for (int field : layout.marks) columns.marks.append(layout.fields[field].name);
     }
-    QStringList select = {QStringLiteral("Au_ID"), quoteIdentifier(kNumber), quoteIdentifier(kClass), quoteIdentifier(kName)};
-    for (const QString& mark : book->columns.marks) select.append(quoteIdentifier(mark));
-    Stmt stmt(*db, QStringLiteral("SELECT %1 FROM %2 ORDER BY Au_ID").arg(select.join(QLatin1Char(',')), quoteIdentifier(kGradeTable)));
-    while (stmt.next()) {
-        BookRow row;
-        row.rowId = stmt.integer(0);
-        row.number = stmt.text(1).trimmed();
-        row.cls = stmt.text(2).trimmed();
-        row.name = stmt.text(3).trimmed();
-        for (int i = 0; i < book->columns.marks.size(); ++i) row.marks.insert(book->columns.marks[i], stmt.value(4 + i));
-        book->rows.append(row);
+    return columns;
+}
+
+bool readBook(const Target& target, const ImportOptions& options, Book* book, QString* error)
+{
+    if (!target.db) {
+        book->columns.newBook = true;
+        book->columns.singleSubject = options.singleSubject;
+        if (options.singleSubject) {
+            book->layout = BookLayout::of(singleSubjectFields());
+            book->columns.marks = singleMarkColumns();
+        }
+        return true;
     }
-    if (stmt.failed()) {
-        *error = QStringLiteral("%1：读成绩册失败（%2）").arg(QFileInfo(path).fileName(), stmt.error());
+    const BookLayout& layout = *target.layout;
+    book->layout = layout;
+    book->columns = columnsOf(layout);
+    QList<int> markFields;
+    for (const QString& mark : book->columns.marks) markFields.append(layout.indexOf(mark));
+    QList<int> read = markFields;
+    for (int identity : {layout.number, layout.className, layout.name})
+        if (identity >= 0) read.append(identity);
+    const BookTable table(*target.db, layout, target.rowKey);
+    const auto textOf = [](const BookTable::Row& r, int field) { return field < 0 ? QString() : r.text(field).trimmed(); };
+    QString why;
+    const bool scanned = table.scan(
+        read,
+        [&](const BookTable::Row& r) {
+            BookRow row;
+            row.rowId = r.key();
+            row.number = textOf(r, layout.number);
+            row.cls = textOf(r, layout.className);
+            row.name = textOf(r, layout.name);
+            row.marks.reserve(markFields.size());
+            for (int field : markFields) row.marks.append(r.value(field));
+            book->rows.append(std::move(row));
+            return true;
+        },
+        &why);
+    if (!scanned) {
+        *error = QStringLiteral("%1：读成绩册失败（%2）").arg(QFileInfo(target.path).fileName(), why);
         return false;
     }
-    ExamBook exam;
-    if (!ExamBook::load(*db, &exam, error)) return false;
-    book->hasExam = exam.hasSettings;
-    book->exam = exam.settings;
-    if (!exam.statuses.isEmpty()) {
-        QHash<long long, int> byId;
-        for (int i = 0; i < book->rows.size(); ++i) byId.insert(book->rows[i].rowId, i);
-        for (auto it = exam.statuses.constBegin(); it != exam.statuses.constEnd(); ++it)
-            if (const auto row = byId.constFind(it.key().first); row != byId.constEnd())
-                book->rows[*row].statuses.insert(it.key().second, it.value());
-    }
-    return true;
+    return ExamBook::load(*target.db, &book->exam, error);
 }
 
 enum class CellKind { Empty, Number, Status, Text, Problem };
 struct MarkCell {
     CellKind kind = CellKind::Empty;
     int32_t value = 0;
+    double raw = 0;  // as the file has it, before rounding
     MarkStatus status = MarkStatus::Absent;
     bool rounded = false;
     bool leading = false;
@@ -129,16 +163,24 @@ MarkCell readMark(const QString& raw)
         mark.leading = true;
     }
     const double rounded = roundHalfEven(number);
+    mark.raw = number;
     mark.rounded = rounded != number;
     mark.kind = toInt32(rounded, &mark.value) ? CellKind::Number : CellKind::Problem;
     return mark;
 }
 
+// Where a row of the file is: the sheet (among those taken) and the row.
+struct RowAt {
+    int sheet;
+    int row;
+};
+
 struct FileRecord {
     QString number, cls, name;
     QHash<QString, QVariant> marks;  // a status's cell holds a null value
     QHash<QString, MarkStatus> statuses;
-    QStringList places;
+    QHash<QString, int> exact;       // marks with a half, in tenths, where the book keeps them
+    QList<RowAt> places;
     bool duplicate = false;
 };
 
@@ -147,41 +189,31 @@ QString place(const QString& sheet, int row)
     return QStringLiteral("工作表“%1”第 %2 行").arg(sheet).arg(row + 1);
 }
 
-QString describe(const FileRecord& r)
+QString describe(const QString& number, const QString& cls, const QString& name)
 {
     QStringList parts;
-    for (const QString& p : {r.number, r.cls, r.name})
+    for (const QString& p : {number, cls, name})
         if (!p.isEmpty()) parts.append(p);
     return parts.join(QLatin1Char(' '));
 }
 
-QString describe(const BookRow& r)
-{
-    QStringList parts;
-    for (const QString& p : {r.number, r.cls, r.name})
-        if (!p.isEmpty()) parts.append(p);
-    return parts.join(QLatin1Char(' '));
-}
+QString describe(const FileRecord& r) { return describe(r.number, r.cls, r.name); }
+QString describe(const BookRow& r) { return describe(r.number, r.cls, r.name); }
 
-int textSize(const QList<FieldDef>& fields, const QString& name, int fallback)
+int textSize(const BookLayout& layout, int field, int fallback)
 {
-    for (const FieldDef& f : fields)
-        if (f.name == name) return f.textSize;
-    return fallback;
+    return field < 0 ? fallback : layout.fields[field].textSize;
 }
 
 QString valueText(const QVariant& v) { return v.isNull() ? QStringLiteral("空") : v.toString(); }
-
-QString cellText(const QVariant& value, std::optional<MarkStatus> status)
-{
-    return status && value.isNull() ? statusWord(*status) : valueText(value);
-}
 
 const QString kFullRow = QStringLiteral("满分");
 
 // A mark read from the file, kept until the full marks of its column are known.
 struct ReadMark {
     int value;
+    double raw;
+    int record;
     int sheet;
     int row;
     int column;
@@ -191,23 +223,41 @@ QString numberText(double v) { return QString::number(v, 'g', 10); }
 
 }  // namespace
 
+BookColumns bookColumnsOf(const BookLayout& layout) { return columnsOf(layout); }
+
 bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error)
 {
-    ImportOptions options;
-    options.singleSubject = singleSubject;
-    Book book;
-    if (!readBook(bookPath, options, &book, error)) return false;
-    *columns = book.columns;
+    *columns = BookColumns();
+    if (!QFileInfo::exists(bookPath)) {
+        ImportOptions options;
+        options.singleSubject = singleSubject;
+        Book book;
+        readBook(Target{bookPath, nullptr, nullptr, {}}, options, &book, error);
+        *columns = book.columns;
+        return true;
+    }
+    OpenedBook opened;
+    if (!openBook(bookPath, Db::Mode::ReadOnly, &opened, error)) return false;
+    *columns = columnsOf(opened.layout);
     return true;
 }
 
 bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
               QString* error)
 {
+    if (!QFileInfo::exists(bookPath)) return makePlan(workbook, Target{bookPath, nullptr, nullptr, {}}, options, plan, error);
+    OpenedBook opened;
+    if (!openBook(bookPath, Db::Mode::ReadOnly, &opened, error)) return false;
+    return makePlan(workbook, opened.target(bookPath), options, plan, error);
+}
+
+bool makePlan(const Workbook& workbook, const Target& target, const ImportOptions& options, Plan* plan, QString* error)
+{
     *plan = Plan();
-    plan->bookPath = bookPath;
+    plan->bookPath = target.path;
+    const QString bookPath = target.path;
     Book book;
-    if (!readBook(bookPath, options, &book, error)) return false;
+    if (!readBook(target, options, &book, error)) return false;
     plan->newBook = book.columns.newBook;
     plan->singleSubject = book.columns.singleSubject;
     Summary& summary = plan->summary;
@@ -306,8 +356,8 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     };
 
     // The file's students, merged over the sheets by the key.
-    QHash<QString, FileRecord> records;
-    QStringList order;
+    QHash<QString, int> recordIndex;
+    QList<FileRecord> records;  // in the file's order
     QSet<QString> leftOut;
     QHash<QString, double> fileFull;          // from a 满分 row
     QHash<QString, QList<ReadMark>> marksRead;  // by book column
@@ -353,9 +403,14 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
                     summary.problems.append({place(sheet.name, r), QStringLiteral("没有%1，未导入").arg(summary.keyName)});
                 continue;
             }
-            if (!records.contains(key)) order.append(key);
-            FileRecord& record = records[key];
-            record.places.append(place(sheet.name, r));
+            auto found = recordIndex.constFind(key);
+            if (found == recordIndex.constEnd()) {
+                found = recordIndex.insert(key, int(records.size()));
+                records.append(FileRecord());
+            }
+            const int recordAt = *found;
+            FileRecord& record = records[recordAt];
+            record.places.append({s, r});
             if (seen.contains(key)) record.duplicate = true;
             seen.insert(key);
             if (record.number.isEmpty()) record.number = number;
@@ -363,13 +418,13 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             if (record.name.isEmpty()) record.name = name;
             for (const auto& [c, text] : marks) {
                 const QString& target = layout.columns[c].target;
-                const QString where = QStringLiteral("%1 %2").arg(place(sheet.name, r), layout.columns[c].header);
+                const auto where = [&] { return QStringLiteral("%1 %2").arg(place(sheet.name, r), layout.columns[c].header); };
                 const MarkCell mark = readMark(text);
                 QVariant value;
                 switch (mark.kind) {
                 case CellKind::Empty: continue;
                 case CellKind::Status:
-                    summary.statuses.append({where, QStringLiteral("“%1”记为%2").arg(text, statusWord(mark.status))});
+                    summary.statuses.append({where(), QStringLiteral("“%1”记为%2").arg(text, statusWord(mark.status))});
                     if (record.marks.contains(target) &&
                         (!record.marks[target].isNull() || record.statuses.value(target) != mark.status))
                         record.duplicate = true;
@@ -377,16 +432,16 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
                     record.statuses.insert(target, mark.status);
                     continue;
                 case CellKind::Text:
-                    summary.statuses.append({where, QStringLiteral("“%1”未导入，留空").arg(text)});
+                    summary.statuses.append({where(), QStringLiteral("“%1”未导入，留空").arg(text)});
                     continue;
                 case CellKind::Problem:
-                    summary.problems.append({where, QStringLiteral("“%1”超出成绩的范围，未导入").arg(text)});
+                    summary.problems.append({where(), QStringLiteral("“%1”超出成绩的范围，未导入").arg(text)});
                     continue;
                 case CellKind::Number: value = mark.value; break;
                 }
-                if (mark.leading) summary.notes.append({where, QStringLiteral("“%1”取开头的数 %2").arg(text).arg(mark.value)});
+                if (mark.leading) summary.notes.append({where(), QStringLiteral("“%1”取开头的数 %2").arg(text).arg(mark.value)});
                 if (mark.rounded) ++summary.rounded;
-                marksRead[target].append({mark.value, s, r, c});
+                marksRead[target].append({mark.value, mark.raw, recordAt, s, r, c});
                 if (record.marks.contains(target) && record.marks[target] != value) record.duplicate = true;
                 record.marks.insert(target, value);
                 record.statuses.remove(target);
@@ -395,7 +450,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     }
     summary.leftOut = QStringList(leftOut.begin(), leftOut.end());
     summary.leftOut.sort();
-    summary.fileStudents = int(order.size());
+    summary.fileStudents = int(records.size());
 
     // New book: its subjects are the file's subject columns, in the file's order.
     if (book.columns.newBook && !book.columns.singleSubject) {
@@ -406,7 +461,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             *error = QStringLiteral("%1：%2").arg(fileName, problem);
             return false;
         }
-        book.fields = subjectsFields(plan->subjects);
+        book.layout = BookLayout::of(subjectsFields(plan->subjects));
         book.columns.marks = plan->subjects;
     }
 
@@ -421,13 +476,30 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     // Each column's full marks: given by the teacher, a 满分 row, the book's 考试设置, or,
     // for a column with marks above 100 and nothing else to go by, proposed from its marks.
     // A mark above them refuses the whole file, as typing it would be refused.
-    QStringList aboveFull;
-    int aboveCount = 0;
+    const bool hasExam = book.exam.hasSettings;
+    // The cells a file is refused for, told in the file's order.
+    struct Refused {
+        const ReadMark* mark;
+        QString why;
+    };
+    const auto refusedText = [&](std::vector<Refused> refused) {
+        std::sort(refused.begin(), refused.end(), [](const Refused& a, const Refused& b) {
+            return std::tie(a.mark->sheet, a.mark->row, a.mark->column) < std::tie(b.mark->sheet, b.mark->row, b.mark->column);
+        });
+        QStringList lines;
+        for (size_t i = 0; i < refused.size() && i < 10; ++i)
+            lines << QStringLiteral("  %1 %2：%3")
+                         .arg(place(sheets[refused[i].mark->sheet]->name, refused[i].mark->row),
+                              plan->layouts[refused[i].mark->sheet].columns[refused[i].mark->column].header, refused[i].why);
+        if (refused.size() > 10) lines << QStringLiteral("  ……共 %1 个").arg(refused.size());
+        return lines.join(QLatin1Char('\n'));
+    };
+    std::vector<Refused> aboveFull;
     for (auto it = marksRead.constBegin(); it != marksRead.constEnd(); ++it) {
         const QString& column = it.key();
         int highest = std::numeric_limits<int>::min();
         for (const ReadMark& m : it.value()) highest = std::max(highest, m.value);
-        const double current = book.hasExam ? book.exam.fullMarksOf(column) : 100.0;
+        const double current = hasExam ? book.exam.settings.fullMarksOf(column) : 100.0;
         double full = 0;
         QString source;
         if (options.fullMarks.contains(column)) {
@@ -436,7 +508,7 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
         } else if (fileFull.contains(column)) {
             full = fileFull.value(column);
             source = QStringLiteral("表中的“满分”行");
-        } else if (book.hasExam) {
+        } else if (hasExam) {
             full = current;
             source = QStringLiteral("考试设置");
         } else if (highest > 100) {
@@ -447,22 +519,46 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             continue;  // a book that never set full marks keeps taking what it always took
         }
         summary.fullMarks.append(QStringLiteral("%1 %2（%3）").arg(column, numberText(full), source));
-        if (!book.hasExam || full != current) plan->fullMarks.insert(column, full);
-        for (const ReadMark& m : it.value()) {
-            if (m.value <= full) continue;
-            if (++aboveCount <= 10)
-                aboveFull << QStringLiteral("  %1 %2：%3（满分 %4）")
-                                 .arg(place(sheets[m.sheet]->name, m.row), plan->layouts[m.sheet].columns[m.column].header)
-                                 .arg(m.value)
-                                 .arg(numberText(full));
-        }
+        if (!hasExam || full != current) plan->fullMarks.insert(column, full);
+        for (const ReadMark& m : it.value())
+            if (m.value > full) aboveFull.push_back({&m, QStringLiteral("%1（满分 %2）").arg(m.value).arg(numberText(full))});
     }
     summary.fullMarks.sort();
-    if (aboveCount > 0) {
-        if (aboveCount > 10) aboveFull << QStringLiteral("  ……共 %1 个").arg(aboveCount);
+    if (!aboveFull.empty()) {
         *error = QStringLiteral("%1：有成绩超过满分，没有导入任何成绩（满分在考试设置中改，或用表中的“满分”行给出）：\n%2")
-                     .arg(fileName, aboveFull.join(QLatin1Char('\n')));
+                     .arg(fileName, refusedText(std::move(aboveFull)));
         return false;
+    }
+
+    // A book with 考试设置 takes from a file only what typing would take: no mark below
+    // zero but the classic -1, and a half only where the settings keep halves (then kept
+    // exactly, beside the rounded classic cell).
+    if (hasExam) {
+        ExamBook rules;
+        rules.hasSettings = true;
+        rules.settings = book.exam.settings;
+        for (auto it = plan->fullMarks.constBegin(); it != plan->fullMarks.constEnd(); ++it)
+            rules.settings.fullMarks.insert(it.key(), it.value());
+        std::vector<Refused> refused;
+        for (auto it = marksRead.constBegin(); it != marksRead.constEnd(); ++it) {
+            for (const ReadMark& m : it.value()) {
+                if (m.raw == m.value && m.value >= -1) continue;
+                const MarkInput input = readMarkInput(rules, it.key(), numberText(m.raw));
+                if (input.kind == MarkInput::Kind::Refused) {
+                    refused.push_back({&m, input.reason});
+                } else if (input.kind == MarkInput::Kind::Mark && input.mark != std::floor(input.mark)) {
+                    FileRecord& record = records[m.record];
+                    if (record.marks.value(it.key()) == QVariant(m.value)) {
+                        record.exact.insert(it.key(), int(std::llround(input.mark * 10)));
+                        --summary.rounded;
+                    }
+                }
+            }
+        }
+        if (!refused.empty()) {
+            *error = QStringLiteral("%1：有成绩不合考试设置，没有导入任何成绩：\n%2").arg(fileName, refusedText(std::move(refused)));
+            return false;
+        }
     }
 
     QHash<QString, QList<int>> bookIndex;
@@ -473,18 +569,28 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
     }
     const bool fill = book.rows.isEmpty();
     QSet<int> matchedRows;
-    const int numberSize = textSize(book.fields, kNumber, 12), classSize = textSize(book.fields, kClass, 8),
-              nameSize = textSize(book.fields, kName, 8);
-    for (const QString& key : order) {
-        const FileRecord& record = records[key];
-        const QString who = describe(record);
+    const BookLayout& layout = book.layout;
+    const int numberSize = textSize(layout, layout.number, 12), classSize = textSize(layout, layout.className, 8),
+              nameSize = textSize(layout, layout.name, 8);
+    const auto placesOf = [&](const FileRecord& record) {
+        QStringList places;
+        for (const RowAt& at : record.places) places.append(place(sheets[at.sheet]->name, at.row));
+        return places;
+    };
+    // A student's identity goes in as the book counts it: in characters, so 𠮷 is one.
+    const auto fits = [&](int field, const QString& text) {
+        QVariant stored;
+        return text.isEmpty() || (field >= 0 && layout.check(field, text, &stored, nullptr));
+    };
+    for (FileRecord& record : records) {
         if (record.duplicate) {
-            summary.duplicates.append(QStringLiteral("%1：%2").arg(who, record.places.join(QStringLiteral("、"))));
+            summary.duplicates.append(QStringLiteral("%1：%2").arg(describe(record), placesOf(record).join(QStringLiteral("、"))));
             continue;
         }
+        const QString key = keyOf(record.number, record.cls, record.name);
         const QList<int> hits = bookIndex.value(key);
         if (hits.size() > 1) {
-            summary.duplicates.append(QStringLiteral("%1：成绩册里有 %2 个这样的学生").arg(who).arg(hits.size()));
+            summary.duplicates.append(QStringLiteral("%1：成绩册里有 %2 个这样的学生").arg(describe(record)).arg(hits.size()));
             continue;
         }
         RowWrite write;
@@ -494,37 +600,51 @@ bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOpt
             ++summary.matched;
             write.rowId = row.rowId;
             for (auto it = record.marks.begin(); it != record.marks.end(); ++it) {
-                const QVariant before = row.marks.value(it.key());
+                const qsizetype markAt = book.columns.marks.indexOf(it.key());
+                const QVariant before = markAt < 0 ? QVariant() : row.marks[markAt];
+                const CellKey cell{row.rowId, it.key()};
                 std::optional<MarkStatus> statusBefore, statusAfter;
-                if (before.isNull() && row.statuses.contains(it.key())) statusBefore = row.statuses.value(it.key());
+                if (before.isNull() && book.exam.statuses.contains(cell)) statusBefore = book.exam.statuses.value(cell);
                 if (record.statuses.contains(it.key())) statusAfter = record.statuses.value(it.key());
+                const std::optional<int> exactBefore =
+                    book.exam.tenths.contains(cell) ? std::optional<int>(book.exam.tenths.value(cell)) : std::nullopt;
+                const std::optional<int> exactAfter =
+                    record.exact.contains(it.key()) ? std::optional<int>(record.exact.value(it.key())) : std::nullopt;
                 if (statusAfter ? statusBefore == statusAfter
-                                : !before.isNull() && before.toLongLong() == it.value().toLongLong())
+                                : !before.isNull() && before.toLongLong() == it.value().toLongLong() &&
+                                      exactBefore == exactAfter)
                     continue;
                 if (!before.isNull() || statusBefore)
-                    summary.overwrites.append({describe(row), it.key(), cellText(before, statusBefore),
-                                               cellText(it.value(), statusAfter)});
+                    summary.overwrites.append({describe(row), it.key(), book.exam.cellText(row.rowId, it.key(), before),
+                                               statusAfter  ? statusWord(*statusAfter)
+                                               : exactAfter ? markText(*exactAfter / 10.0)
+                                                            : valueText(it.value())});
                 write.values.insert(it.key(), it.value());
                 if (statusAfter) write.statuses.insert(it.key(), *statusAfter);
-                else if (row.statuses.contains(it.key())) write.clearedStatuses.append(it.key());
+                else if (statusBefore || book.exam.statuses.contains(cell)) write.clearedStatuses.append(it.key());
+                if (exactAfter) write.exact.insert(it.key(), *exactAfter);
+                else if (exactBefore) write.clearedExact.append(it.key());
             }
         } else if (fill || options.newStudents) {
-            const QString where = record.places.first();
-            if (record.number.size() > numberSize || record.cls.size() > classSize || record.name.size() > nameSize) {
-                summary.problems.append({where, QStringLiteral("%1：学号最多 %2 字、班级 %3 字、姓名 %4 字，未导入")
-                                                    .arg(who).arg(numberSize).arg(classSize).arg(nameSize)});
+            if (!fits(layout.number, record.number) || !fits(layout.className, record.cls) || !fits(layout.name, record.name)) {
+                summary.problems.append({placesOf(record).first(), QStringLiteral("%1：学号最多 %2 字、班级 %3 字、姓名 %4 字，未导入")
+                                                                      .arg(describe(record))
+                                                                      .arg(numberSize)
+                                                                      .arg(classSize)
+                                                                      .arg(nameSize)});
                 continue;
             }
             ++summary.added;
             write.values = record.marks;
             write.statuses = record.statuses;
+            write.exact = record.exact;
             if (!record.number.isEmpty()) write.values.insert(kNumber, record.number);
             if (!record.cls.isEmpty()) write.values.insert(kClass, record.cls);
             if (!record.name.isEmpty()) write.values.insert(kName, record.name);
             write.values.insert(kFormal, QStringLiteral("正式"));
         } else {
             ++summary.newNotAdded;
-            summary.notAdded.append(QStringLiteral("%1（%2）").arg(who, record.places.first()));
+            summary.notAdded.append(QStringLiteral("%1（%2）").arg(describe(record), placesOf(record).first()));
             continue;
         }
         // Marks that change: unchanged ones and a new student's identity are not counted.
@@ -557,29 +677,47 @@ QString bookText(QString text)
     return text;
 }
 
-// The plan's rows and statuses, inside the caller's transaction.
-bool writeRows(Db& db, const Plan& plan, QString* error)
+// The plan's rows, statuses and halves, inside the caller's transaction; every value
+// passes the book's own column checks before SQLite sees it.
+bool writeRows(Db& db, const BookLayout& layout, const QString& rowKey, const Plan& plan, QString* error)
 {
     QHash<QString, std::shared_ptr<Stmt>> statements;
+    const auto statement = [&](const QString& sql) -> Stmt* {
+        auto& stmt = statements[sql];
+        if (!stmt) stmt = std::make_shared<Stmt>(db, sql);
+        if (!stmt->ok()) {
+            *error = stmt->error();
+            return nullptr;
+        }
+        stmt->reset();
+        return stmt.get();
+    };
+    bool halves = false;
+    for (const RowWrite& write : plan.writes) halves = halves || !write.exact.isEmpty();
+    if (halves && !ensureExamTables(db, error)) return false;
     for (const RowWrite& write : plan.writes) {
         QStringList columns = write.values.keys();
         columns.sort();
         QStringList quoted;
         for (const QString& c : columns) quoted.append(quoteIdentifier(c));
         const QString sql =
-            write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE Au_ID=?")
-                              .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")))
+            write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+                              .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")), rowKey)
                         : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
                               .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
                                    QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        auto& stmt = statements[sql];
-        if (!stmt) stmt = std::make_shared<Stmt>(db, sql);
-        if (!stmt->ok()) {
-            *error = stmt->error();
-            return false;
+        Stmt* stmt = statement(sql);
+        if (!stmt) return false;
+        for (int i = 0; i < columns.size(); ++i) {
+            const int field = layout.indexOf(columns[i]);
+            QVariant stored;
+            if (field < 0) {
+                *error = QStringLiteral("成绩册没有“%1”列").arg(columns[i]);
+                return false;
+            }
+            if (!layout.check(field, write.values.value(columns[i]), &stored, error)) return false;
+            stmt->bind(i + 1, stored);
         }
-        stmt->reset();
-        for (int i = 0; i < columns.size(); ++i) stmt->bind(i + 1, write.values.value(columns[i]));
         if (write.rowId) stmt->bindInt(int(columns.size()) + 1, write.rowId);
         if (!stmt->run()) {
             *error = bookText(stmt->explained(QStringLiteral("导入")));
@@ -590,6 +728,23 @@ bool writeRows(Db& db, const Plan& plan, QString* error)
             if (!setCellStatus(db, id, it.key(), it.value(), error)) return false;
         for (const QString& column : write.clearedStatuses)
             if (!setCellStatus(db, id, column, std::nullopt, error)) return false;
+        QStringList replaced = write.clearedExact;
+        if (write.rowId) replaced += write.exact.keys();
+        for (const QString& column : replaced) {
+            Stmt* clear = statement(QStringLiteral("DELETE FROM %1 WHERE au_id = ? AND col = ?").arg(kExactMarkTable));
+            if (!clear) return false;
+            clear->bindInt(1, id);
+            clear->bindText(2, column);
+            if (!clear->run()) return (*error = clear->error(), false);
+        }
+        for (auto it = write.exact.begin(); it != write.exact.end(); ++it) {
+            Stmt* keep = statement(QStringLiteral("INSERT INTO %1 VALUES (?, ?, ?)").arg(kExactMarkTable));
+            if (!keep) return false;
+            keep->bindInt(1, id);
+            keep->bindText(2, it.key());
+            keep->bindInt(3, it.value());
+            if (!keep->run()) return (*error = keep->error(), false);
+        }
     }
     // The full marks go into 考试设置 with the marks they were checked against.
     if (plan.fullMarks.isEmpty()) return true;
@@ -603,38 +758,53 @@ bool writeRows(Db& db, const Plan& plan, QString* error)
 
 }  // namespace
 
-bool applyPlan(const Plan& plan, QString* error)
+bool applyPlan(const Plan& plan, const Target& book, QString* error)
 {
     const QString bookName = QFileInfo(plan.bookPath).fileName();
     if (plan.newBook) {
         // Made and filled under a temporary name, then named: a killed import leaves no empty book.
         const QList<FieldDef> fields = plan.singleSubject ? singleSubjectFields() : subjectsFields(plan.subjects);
-        const auto fill = [&plan](Db& db, QString* why) { return writeRows(db, plan, why); };
+        const auto fill = [&plan, &fields](Db& db, QString* why) {
+            const BookLayout layout = BookLayout::of(fields);
+            const auto key = RecordSet::rowKeyOf(db, fields, why);
+            return key && writeRows(db, layout, *key, plan, why);
+        };
         if (createBook(plan.bookPath, fields, fill, error)) return true;
         *error = QStringLiteral("%1：没有建立成绩册（%2）").arg(bookName, bookText(*error));
         return false;
     }
-    // The file's permission bits decide, even for a user whom the system would let write.
-    if (!mayWrite(plan.bookPath)) {
-        *error = QStringLiteral("%1：成绩册是只读的，不能写入，没有导入任何成绩").arg(bookName);
+    if (!book.db || !book.layout) {
+        *error = QStringLiteral("%1：成绩册没有打开，没有导入任何成绩").arg(bookName);
         return false;
     }
-    bool ok = false;
-    auto db = Db::open(plan.bookPath, Db::Mode::ReadWrite, error);
-    if (db && db->readOnly()) *error = QStringLiteral("%1：成绩册是只读的，不能写入").arg(bookName);
-    // The whole import is one change the teacher can take back.
-    std::optional<ChangeLog::Operation> logged;
-    if (db && !db->readOnly()) logged.emplace(db.get(), QStringLiteral("从表格导入"));
-    if (db && !db->readOnly()) {
-        Transaction transaction(*db);  // rolled back when anything fails
-        ok = writeRows(*db, plan, error);
-        if (ok && !transaction.commit(error)) {
-            *error = bookText(bookFailureText(transaction.failedCode(), *error, QStringLiteral("导入")));
-            ok = false;
-        }
-        if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, *error);
+    Db& db = *book.db;
+    if (db.readOnly()) {
+        *error = QStringLiteral("%1：成绩册是只读的，不能写入").arg(bookName);
+        return false;
     }
+    // The whole import is one change the teacher can take back.
+    const ChangeLog::Operation logged(&db, QStringLiteral("从表格导入"));
+    Transaction transaction(db);  // rolled back when anything fails
+    bool ok = writeRows(db, *book.layout, book.rowKey, plan, error);
+    if (ok && !transaction.commit(error)) {
+        *error = bookText(bookFailureText(transaction.failedCode(), *error, QStringLiteral("导入")));
+        ok = false;
+    }
+    if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, *error);
     return ok;
+}
+
+bool applyPlan(const Plan& plan, QString* error)
+{
+    if (plan.newBook) return applyPlan(plan, Target{plan.bookPath, nullptr, nullptr, {}}, error);
+    // The file's permission bits decide, even for a user whom the system would let write.
+    if (!mayWrite(plan.bookPath)) {
+        *error = QStringLiteral("%1：成绩册是只读的，不能写入，没有导入任何成绩").arg(QFileInfo(plan.bookPath).fileName());
+        return false;
+    }
+    OpenedBook opened;
+    if (!openBook(plan.bookPath, Db::Mode::ReadWrite, &opened, error)) return false;
+    return applyPlan(plan, opened.target(plan.bookPath), error);
 }
 
 QString summaryText(const Plan& plan)

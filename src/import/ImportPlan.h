@@ -10,6 +10,11 @@
 #include "import/Mapping.h"
 #include "import/SheetReader.h"
 
+namespace velmora {
+class Db;
+struct BookLayout;
+}  // namespace velmora
+
 namespace velmora::import {
 
 enum class MatchKey { Auto, Number, Name };
@@ -67,6 +72,8 @@ struct RowWrite {
     QHash<QString, QVariant> values;
     QHash<QString, MarkStatus> statuses;  // cells whose classic value is empty for a status
     QStringList clearedStatuses;          // cells that held a status and now get a mark
+    QHash<QString, int> exact;            // marks with a half, in tenths (books that keep halves)
+    QStringList clearedExact;             // cells that held a mark with a half and now get another
 };
 
 struct Plan {
@@ -85,17 +92,32 @@ struct Plan {
 };
 
 
+// The book an import goes into: the connection that has it open, with its layout and
+// the SQL naming a row, or only a path where no book exists yet (one is made).
+struct Target {
+    QString path;
+    Db* db = nullptr;
+    const BookLayout* layout = nullptr;
+    QString rowKey;
+};
+
 // Reads the book (when it exists) and works out, without writing anything, what the
-// import would do. False with *error when the file or the book must be refused.
+// import would do. False with *error when the file or the book must be refused: a
+// value the book's columns or its 考试设置 would refuse when typed refuses the whole
+// file, naming the sheet, the row and the column.
+bool makePlan(const Workbook& workbook, const Target& book, const ImportOptions& options, Plan* plan, QString* error);
+// The same for a book given by its path, opened for reading only while planning.
 bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
               QString* error);
 
-// Writes the plan in one transaction: everything or, on any failure, nothing. A new
-// book is created first and removed again when the writing fails.
+// Writes the plan in one transaction on the book's connection: everything or, on any
+// failure, nothing. A new book is created first and removed again when the writing fails.
+bool applyPlan(const Plan& plan, const Target& book, QString* error);
 bool applyPlan(const Plan& plan, QString* error);
 
 // The mark columns of a book (or of the book that would be made when none exists).
 bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* columns, QString* error);
+BookColumns bookColumnsOf(const BookLayout& layout);
 
 // The summary as the teacher reads it before confirming.
 QString summaryText(const Plan& plan);

@@ -74,7 +74,7 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
     set.note = notes.join(QLatin1Char(' '));
 
     const int count = rs.recordCount();
-    auto idOf = [&](int row) { return rs.valueAt(row, 0).toLongLong(); };
+    auto idOf = [&](int row) { return rs.keyAt(row); };
     // Totals as the book holds them, or the sum of what was sat where ranking has not run yet.
     QList<std::optional<double>> totals;
     for (int r = 0; r < count; ++r) {

@@ -74,7 +74,7 @@ void ExamOverlay::computeLetters() {
 
 QVariant ExamOverlay::data(int row, int field, int role) const {
     if (row < 0 || row >= records_.recordCount() || field <= 0 || field >= records_.fieldCount()) return {};
-    const CellKey key{records_.valueAt(row, 0).toLongLong(), records_.fieldName(field)};
+    const CellKey key{records_.keyAt(row), records_.fieldName(field)};
     const QVariant classic = records_.valueAt(row, field);
     switch (role) {
         case Qt::DisplayRole:

@@ -63,7 +63,7 @@ QVariant GradeColumns::data(const QModelIndex& index, int role) const {
     if (extra >= fields.size()) return {};
     if (role == Qt::TextAlignmentRole) return int(Qt::AlignCenter);
     if (role != Qt::DisplayRole) return {};
-    const QChar letter = lettersOf(fields[extra]).value(records_.valueAt(index.row(), 0).toLongLong());
+    const QChar letter = lettersOf(fields[extra]).value(records_.keyAt(index.row()));
     return letter.isNull() ? QVariant() : QVariant(QString(letter));
 }
 

@@ -56,10 +56,19 @@ void MainWindow::importSpreadsheet() {
             return;
         }
     }
-    import::Workbook workbook;
+    // The open book is planned and written on its own connection, by its own layout:
+    // its columns are known without reading a row.
+    import::Target target{bookPath, nullptr, nullptr, {}};
     import::BookColumns columns;
+    if (!fresh) {
+        RecordSet& records = state().data1;
+        target = {bookPath, records.db(), &records.layout(), records.table().rowKeySql()};
+        columns = import::bookColumnsOf(records.layout());
+    }
+    import::Workbook workbook;
     QString error;
-    if (!import::readWorkbook(file, &workbook, &error) || !import::bookColumnsOf(bookPath, false, &columns, &error)) {
+    if (!import::readWorkbook(file, &workbook, &error) ||
+        (fresh && !import::bookColumnsOf(bookPath, false, &columns, &error))) {
         dialogs().message(this, error, title);
         return;
     }
@@ -68,7 +77,7 @@ void MainWindow::importSpreadsheet() {
         if (preview.exec() != QDialog::Accepted) return;
         import::ImportOptions options = preview.options();
         import::Plan plan;
-        if (!import::makePlan(workbook, bookPath, options, &plan, &error)) {
+        if (!import::makePlan(workbook, target, options, &plan, &error)) {
             dialogs().message(this, error, title);
             continue;
         }
@@ -98,14 +107,14 @@ void MainWindow::importSpreadsheet() {
                 options.fullMarks.insert(column, full);
             }
             if (!given) continue;
-            if (!import::makePlan(workbook, bookPath, options, &plan, &error)) {
+            if (!import::makePlan(workbook, target, options, &plan, &error)) {
                 dialogs().message(this, error, title);
                 continue;
             }
         }
         const QString question = shortened(import::summaryText(plan)) + QStringLiteral("\n\n要导入吗？");
         if (dialogs().message(this, question, title, Buttons::OkCancel) != Answer::Ok) return;
-        const bool written = import::applyPlan(plan, &error);
+        const bool written = import::applyPlan(plan, target, &error);
         if (!written) {
             dialogs().message(this, error, title);
             if (!fresh) state().data1.requery();
