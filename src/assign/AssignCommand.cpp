@@ -31,6 +31,8 @@ void declareAssignOptions(QCommandLineParser& parser) {
     option(QStringLiteral("choices"),
            QStringLiteral("A 选科 list (学号/姓名 and 选科, or 首选 and 再选 columns), kept in the books before assigning."),
            QStringLiteral("FILE"));
+    option(QStringLiteral("file-assigned"),
+           QStringLiteral("Use the 赋分 an imported platform file gave (a joint exam's) where the books keep one."));
     option(QStringLiteral("password-file"),
            QStringLiteral("With --choices, for books whose editing is guarded by a password: the password, as the first line of FILE."),
            QStringLiteral("FILE"));
@@ -55,6 +57,7 @@ bool readAssignOptions(const QCommandLineParser& parser, AssignOptions* o, QStri
     o->schemeFile = value("scheme-file");
     o->cutLines = value("cut-lines");
     o->choices = value("choices");
+    o->fileMarks = parser.isSet(QStringLiteral("file-assigned"));
     o->passwordFile = value("password-file");
     if (!o->passwordFile.isEmpty() && o->choices.isEmpty()) {
         *error = QStringLiteral("--password-file goes with --choices");
@@ -96,6 +99,7 @@ AssignRunResult runAssign(const AssignOptions& o, AssignXlsxWriter writeXlsx) {
     }
     AssignRequest request;
     request.scheme = o.scheme;
+    request.fileMarks = o.fileMarks;
     if (!o.schemeFile.isEmpty()) {
         QList<QStringList> rows;
         if (!readTableFile(o.schemeFile, &rows, &result.error)) return result;

@@ -16,6 +16,7 @@ struct AssignOptions {
     QString schemeFile;  // --scheme-file FILE: a school's own scheme table
     QString cutLines;    // --cut-lines FILE: a joint exam's published Y1/Y2
     QString choices;     // --choices FILE: a 选科 list, kept in the books first
+    bool fileMarks = false;  // --file-assigned: the 赋分 an imported platform file gave
     QString passwordFile;  // --password-file FILE: for --choices into a book whose editing is guarded
     QString csv;         // --csv FILE: the 等级赋分 table as UTF-8 CSV
     QString xlsx;        // --xlsx FILE: the three tables as a workbook

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <sqlite3.h>
+#include <tuple>
 
 #include "analysis/Analyses.h"
 #include "assign/ChoiceSheet.h"
@@ -106,6 +107,16 @@ bool loadBook(const QString& path, int index, ChoiceGroup* group, QString* error
         while (read.next()) kept.insert(read.integer(0), read.text(1));
         if (read.failed()) return fail(read.error());
     }
+    QHash<qint64, QList<std::tuple<int, int, QString>>> fileMarks;  // by student: elective, mark, level
+    if (hasTable(*db, kFileAssignedTable)) {
+        Stmt read(*db, QStringLiteral("SELECT au_id, subject, mark, level FROM velmora_file_assigned"));
+        while (read.next()) {
+            const int e = int(electiveSubjects().indexOf(read.text(1)));
+            const qint64 mark = read.integer(2);
+            if (e >= 0 && mark >= 0 && mark <= 1000) fileMarks[read.integer(0)] << std::tuple{e, int(mark), read.text(3)};
+        }
+        if (read.failed()) return fail(read.error());
+    }
     QList<Scheme> own;
     if (!loadOwnSchemes(*db, &own, &why)) return fail(why);
     for (const Scheme& s : own)
@@ -130,6 +141,10 @@ bool loadBook(const QString& path, int index, ChoiceGroup* group, QString* error
         if (s.cls.isEmpty()) s.cls = fileClass;
         s.name = text(at.name);
         s.keptChoice = kept.value(s.id);
+        for (const auto& [e, mark, level] : fileMarks.value(s.id)) {
+            s.fileMark[e] = mark;
+            s.fileLevel[e] = level;
+        }
         for (int c = 0; c < kCoreCount; ++c)
             if (at.core[c] >= 0) s.core[c] = cellOf(stmt, at.core[c], s.id, coreNames[c], exam);
         for (int e = 0; e < kElectiveCount; ++e)
@@ -245,6 +260,7 @@ bool assignGroup(const ChoiceGroup& group, const AssignRequest& request, AssignO
     }
 
     // The assigned marks, subject by subject, over the whole year group.
+    bool anyFromFile = false;
     for (int e = 0; e < kElectiveCount; ++e) {
         const QString& subject = electiveSubjects()[e];
         if (!group.hasElective[e]) continue;
@@ -259,7 +275,25 @@ bool assignGroup(const ChoiceGroup& group, const AssignRequest& request, AssignO
         }
         const CutLines* lines = request.cutLines.contains(subject) ? &*request.cutLines.constFind(subject) : nullptr;
         const std::vector<AssignedMark> assigned = assignMarks(marks, *scheme, lines);
-        for (size_t k = 0; k < who.size(); ++k) out.students[who[k]].assigned[e] = assigned[k];
+        int fromFile = 0;
+        for (size_t k = 0; k < who.size(); ++k) {
+            AssignedStudent& a = out.students[who[k]];
+            a.assigned[e] = assigned[k];
+            const ChoiceStudent& s = group.students[who[k]];
+            if (!request.fileMarks || s.fileMark[e] < 0) continue;
+            // The file's level where the scheme knows it; ours otherwise.
+            a.assigned[e]->mark = s.fileMark[e];
+            for (int l = 0; l < scheme->levels.size(); ++l)
+                if (scheme->levels[l].name == s.fileLevel[e]) a.assigned[e]->level = l;
+            a.fromFile[e] = true;
+            ++fromFile;
+        }
+        anyFromFile = anyFromFile || fromFile > 0;
+        if (fromFile)
+            out.notes << QStringLiteral("%1 用导入文件中的赋分：%2 人；其余 %3 人按本次考试重算。")
+                             .arg(subject)
+                             .arg(fromFile)
+                             .arg(int(who.size()) - fromFile);
         out.subjects << subject;
         std::vector<int> counts(scheme->levels.size());
         for (const AssignedMark& m : assigned) ++counts[m.level];
@@ -273,6 +307,9 @@ bool assignGroup(const ChoiceGroup& group, const AssignRequest& request, AssignO
             out.ranges << levelRanges(marks, assigned, int(scheme->levels.size()));
         }
     }
+
+    if (request.fileMarks && !anyFromFile)
+        out.notes << QStringLiteral("成绩册中没有导入文件的赋分，全部按本次考试重算。");
 
     // 赋分总分 and the raw total, then the rank within each track.
     QHash<QString, std::vector<Tenths>> byTrack;

@@ -38,6 +38,9 @@ struct ChoiceStudent {
     QString keptChoice;  // what the book keeps in velmora_choice, as written
     std::array<SubjectCell, kCoreCount> core;
     std::array<SubjectCell, kElectiveCount> electives;
+    // What an imported platform file gave as 赋分 and 等级 (-1: nothing kept).
+    std::array<int, kElectiveCount> fileMark{-1, -1, -1, -1, -1, -1, -1};
+    std::array<QString, kElectiveCount> fileLevel;
 
     // "三一班.vmb 第 3 行 张三" for messages.
     QString who(const QStringList& books) const;
@@ -66,6 +69,7 @@ struct AssignRequest {
     QString scheme;
     QList<Scheme> moreSchemes;             // a school's own rows, read from a file
     QHash<QString, CutLines> cutLines;     // by elective: a joint exam's published Y1/Y2
+    bool fileMarks = false;                // the 赋分 an imported file gave, where the book keeps one
 };
 
 // The scheme the request names (or the book's, or the default). False with a
@@ -76,6 +80,7 @@ struct AssignedStudent {
     Choice choice;            // empty when the student chose nothing the books show
     bool derived = false;     // read from the marks, not kept in the book
     std::array<std::optional<AssignedMark>, kElectiveCount> assigned;
+    std::array<bool, kElectiveCount> fromFile{};  // the mark is the imported file's
     std::optional<Tenths> rawTotal;  // 语数外 and the chosen subjects, raw
     std::optional<Tenths> total;     // 赋分总分
     int rank = 0;                    // within the track; 0 without a total

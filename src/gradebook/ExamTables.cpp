@@ -36,4 +36,11 @@ bool ensureChoiceTables(Db& db, QString* error) {
                    error);
 }
 
+bool ensureFileAssignedTable(Db& db, QString* error) {
+    return db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS velmora_file_assigned (au_id INTEGER NOT NULL, subject TEXT NOT NULL, "
+                                  "mark INTEGER NOT NULL, level TEXT NOT NULL CHECK (length(level) <= 20), "
+                                  "PRIMARY KEY (au_id, subject)) STRICT"),
+                   error);
+}
+
 }  // namespace velmora

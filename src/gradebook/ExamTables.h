@@ -21,6 +21,8 @@ class Db;
 //   velmora_choice  (au_id, choice)               a student's 选科组合 as kept (物化生)
 //   velmora_scheme  (pos, scheme, kind, level,    a school's own 等级赋分 schemes, a row per
 //                    share, high, low)            level as the scheme table writes it
+//   velmora_file_assigned (au_id, subject,        the 赋分 and 等级 a platform's export gave a
+//                    mark, level)                 student, kept to be used when chosen
 inline const QString kExamTable = QStringLiteral("velmora_exam");
 inline const QString kAnalysisTable = QStringLiteral("velmora_analysis");
 inline const QString kSubjectTable = QStringLiteral("velmora_subject");
@@ -28,6 +30,7 @@ inline const QString kStatusTable = QStringLiteral("velmora_status");
 inline const QString kExactMarkTable = QStringLiteral("velmora_mark");
 inline const QString kChoiceTable = QStringLiteral("velmora_choice");
 inline const QString kSchemeTable = QStringLiteral("velmora_scheme");
+inline const QString kFileAssignedTable = QStringLiteral("velmora_file_assigned");
 
 // Whether the book has the table (false also when the book cannot be read).
 bool hasTable(const Db& db, const QString& table);
@@ -39,5 +42,7 @@ bool ensureAnalysisTable(Db& db, QString* error);
 // Creates velmora_choice and velmora_scheme where missing, inside the write that
 // keeps the first 选科 or scheme.
 bool ensureChoiceTables(Db& db, QString* error);
+// Creates velmora_file_assigned where missing, inside the import that brings the first.
+bool ensureFileAssignedTable(Db& db, QString* error);
 
 }  // namespace velmora

@@ -746,6 +746,7 @@ bool writeRows(Db& db, const BookLayout& layout, const QString& rowKey, const Pl
             if (!keep->run()) return (*error = keep->error(), false);
         }
     }
+    if (plan.alsoWrite && !plan.alsoWrite(db, error)) return false;
     // The full marks go into 考试设置 with the marks they were checked against.
     if (plan.fullMarks.isEmpty()) return true;
     ExamBook exam;
@@ -850,6 +851,7 @@ QString summaryText(const Plan& plan)
     cells(QStringLiteral("取开头数字的单元格"), s.notes);
     cells(QStringLiteral("未导入的行或单元格"), s.problems);
     if (!s.leftOut.isEmpty()) lines << QStringLiteral("未导入的列：%1").arg(s.leftOut.join(QStringLiteral("、")));
+    lines << plan.moreSummary;
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+#include <functional>
 
 #include "exam/ExamBook.h"
 #include "import/Mapping.h"
@@ -89,6 +90,11 @@ struct Plan {
     // for the teacher to confirm.
     QHash<QString, double> proposedFrom;
     Summary summary;
+    // What a caller above the import keeps beside the rows (a platform's 赋分), written in
+    // the same transaction once the rows are in and every student has its key; and the
+    // lines it adds to the summary.
+    std::function<bool(Db& db, QString* error)> alsoWrite;
+    QStringList moreSummary;
 };
 
 

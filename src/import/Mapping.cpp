@@ -213,8 +213,10 @@ SheetLayout analyseSheet(const Sheet& sheet, const BookColumns& book, int header
     for (int c = 0; c < width; ++c) subCells += isSubHeader(cell(sheet, headerRow + 1, c)) ? 1 : 0;
     if (subCells >= 2) {
         layout.firstDataRow = headerRow + 2;
+        QString above;  // the upper cell a merged run starts with, before its second row is added
         for (int c = 0; c < width; ++c) {
-            if (headers[c].isEmpty() && c > 0) headers[c] = headers[c - 1];  // merged cells .xls does not mark
+            if (headers[c].isEmpty() && c > 0) headers[c] = above;  // merged cells .xls does not mark
+            above = headers[c];
             const QString sub = cell(sheet, headerRow + 1, c);
             if (!sub.isEmpty() && sub != headers[c] && !isScoreWord(sub)) headers[c] += sub;
         }

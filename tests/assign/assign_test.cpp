@@ -10,6 +10,7 @@
 #include "assign/AssignGroup.h"
 #include "assign/Choice.h"
 #include "assign/ChoiceSheet.h"
+#include "assign/FileAssigned.h"
 #include "assign/Scheme.h"
 #include "exam/ExamBook.h"
 #include "gradebook/EditingLock.h"
@@ -17,6 +18,7 @@
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Sqlite.h"
+#include "import/ImportPlan.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -391,4 +393,63 @@ TEST_F(YearGroupFixture, ChoiceListIntoAGuardedBookNeedsThePassword) {
     result = runAssign(options, nullptr);
     ASSERT_TRUE(result.ok) << result.error.toStdString();
     EXPECT_EQ(result.messages.value(0), u"选科：2 名学生的选科已记入成绩册。"_s);
+}
+
+// A platform's export with 原始分, 赋分 and 等级 per subject: the raw mark goes into
+// 化学; the file's 赋分 (two of them not what five students give by 3+1+2: 60 and 50
+// are C 70 and 56 here, the file says 66 and 58) are counted in the summary, kept,
+// and used by 等级赋分 only when asked.
+TEST(FileAssigned, ThePlatformsMarksAreComparedKeptAndUsedWhenChosen) {
+    TempFolder dir;
+    const QString file = dir.path(u"平台导出.csv"_s), book = dir.path(u"高二.vmb"_s);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(u"学号,姓名,班级,语文,数学,英语,物理,化学原始分,化学赋分,化学等级,生物\n"
+                  "1,A1,一班,100,100,100,80,90,100,A,70\n2,A2,一班,100,100,100,80,80,85,B,70\n"
+                  "3,A3,一班,100,100,100,80,70,71,B,70\n4,A4,二班,100,100,100,80,60,66,C,70\n"
+                  "5,A5,二班,100,100,100,80,50,58,C,70\n"_s.toUtf8());
+    }
+    import::Workbook workbook;
+    import::Plan plan;
+    QString error;
+    ASSERT_TRUE(import::readWorkbook(file, &workbook, &error)) << error.toStdString();
+    ASSERT_TRUE(import::makePlan(workbook, book, {}, &plan, &error)) << error.toStdString();
+    keepFileAssigned(workbook, &plan);
+    const QString summary = import::summaryText(plan);
+    EXPECT_TRUE(summary.contains(u"文件中的赋分：化学 5 人"_s)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"与按 3+1+2 方案在本文件学生中重算的赋分不同：化学 2 人"_s)) << summary.toStdString();
+    ASSERT_TRUE(import::applyPlan(plan, &error)) << error.toStdString();
+    EXPECT_EQ(columnText(book, u"化学"_s), bars(u"90|80|70|60|50"));
+
+    auto assigned = [&](bool fileMarks, QStringList* notes = nullptr) {
+        ChoiceGroup group;
+        AssignOutcome outcome;
+        AssignRequest request;
+        request.fileMarks = fileMarks;
+        EXPECT_TRUE(loadChoiceGroup({book}, &group, &error) && assignGroup(group, request, &outcome, &error))
+            << error.toStdString();
+        if (notes) *notes = outcome.notes;
+        const AnalysisTable t = assignTables(group, outcome).value(0);
+        return column(t, u"化学赋分"_s) + u' ' + column(t, u"化学等级"_s) + u' ' + column(t, u"赋分总分"_s);
+    };
+    EXPECT_EQ(assigned(false), u"100|85|71|70|56 A|B|B|C|C 580|565|551|550|536"_s);
+    QStringList notes;
+    EXPECT_EQ(assigned(true, &notes), u"100|85|71|66|58 A|B|B|C|C 580|565|551|546|538"_s);
+    EXPECT_TRUE(notes.contains(u"化学 用导入文件中的赋分：5 人；其余 0 人按本次考试重算。"_s)) << notes.join(u'\n').toStdString();
+
+    EXPECT_FALSE(notes.join(u' ').contains(u"生物 用导入文件"_s)) << "the file gave no 生物 赋分";
+
+    // The same columns as a subject cell over 原始分 | 赋分 | 等级 (merged, no merge record).
+    const QString merged = dir.path(u"两行表头.csv"_s);
+    {
+        QFile out(merged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(u"学号,姓名,化学,,,生物\n,,原始分,赋分,等级,\n1,A1,90,100,A,70\n2,A2,80,85,B,70\n"_s.toUtf8());
+    }
+    ASSERT_TRUE(import::readWorkbook(merged, &workbook, &error)) << error.toStdString();
+    ASSERT_TRUE(import::makePlan(workbook, dir.path(u"b.vmb"_s), {}, &plan, &error)) << error.toStdString();
+    keepFileAssigned(workbook, &plan);
+    EXPECT_TRUE(import::summaryText(plan).contains(u"文件中的赋分：化学 2 人"_s)) << import::summaryText(plan).toStdString();
+    EXPECT_TRUE(plan.summary.leftOut.contains(u"化学等级（不是科目）"_s)) << plan.summary.leftOut.join(u' ').toStdString();
 }

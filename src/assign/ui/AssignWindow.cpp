@@ -1,5 +1,6 @@
 #include "assign/ui/AssignWindow.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -56,7 +57,16 @@ AssignWindow::AssignWindow(const QStringList& books, Db* openBook, const QString
     QPushButton* lines = button(QStringLiteral("assignCutLines"), QStringLiteral("导入联考分数线…"), this);
     QPushButton* noLines = button(QStringLiteral("assignNoCutLines"), QStringLiteral("不用联考分数线"), this);
     for (QPushButton* b : {choices, edit, lines, noLines}) controls->addWidget(b);
+    auto* fileMarks = new QCheckBox(QStringLiteral("用导入文件中的赋分"), this);
+    fileMarks->setObjectName(QStringLiteral("assignFileMarks"));
+    fileMarks->setToolTip(QStringLiteral("成绩从阅卷平台导入、文件带有各科赋分时（如联考按全体考生赋分），用文件中的赋分"));
+    controls->addWidget(fileMarks);
     controls->addStretch();
+    connect(fileMarks, &QCheckBox::toggled, this, [this](bool on) {
+        request_.fileMarks = on;
+        QString why;
+        if (!refresh(&why)) report(why);
+    });
     connect(choices, &QPushButton::clicked, this, &AssignWindow::importChoices);
     connect(edit, &QPushButton::clicked, this, &AssignWindow::editChoice);
     connect(lines, &QPushButton::clicked, this, &AssignWindow::importCutLines);
@@ -112,6 +122,7 @@ bool AssignWindow::refresh(QString* error) {
     QString status = QStringLiteral("年级：%1（%2 名学生）").arg(names.join(QStringLiteral("、"))).arg(group_.students.size());
     if (!request_.cutLines.isEmpty())
         status += QStringLiteral("；按联考分数线赋分：%1").arg(QStringList(request_.cutLines.keys()).join(QStringLiteral("、")));
+    if (request_.fileMarks) status += QStringLiteral("；用导入文件中的赋分");
     status_->setText(status);
     showTables(assignTables(group_, outcome));
     return true;

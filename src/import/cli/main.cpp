@@ -5,6 +5,7 @@
 #include <QRegularExpression>
 #include <cstdio>
 
+#include "assign/FileAssigned.h"
 #include "collect/MergeCommand.h"
 #include "core/CommandLine.h"
 #include "gradebook/EditingLock.h"
@@ -135,6 +136,7 @@ int main(int argc, char** argv)
         print(stderr, error + QLatin1Char('\n'));
         return 1;
     }
+    velmora::keepFileAssigned(workbook, &plan);
     print(stdout, summaryText(plan));
     if (parser.isSet(dryRun)) return 0;
     if (!velmora::unlockForCommand(args[1], parser.value(passwordFile), &error) || !applyPlan(plan, &error)) {

@@ -4,6 +4,7 @@
 #include <QFileInfo>
 
 #include "app/ui/MainWindow.h"
+#include "assign/FileAssigned.h"
 #include "exam/ui/ExamOverlay.h"
 #include "gradebook/NewBook.h"
 #include "import/ImportPlan.h"
@@ -112,6 +113,7 @@ void MainWindow::importSpreadsheet() {
                 continue;
             }
         }
+        keepFileAssigned(workbook, &plan);
         const QString question = shortened(import::summaryText(plan)) + QStringLiteral("\n\n要导入吗？");
         if (dialogs().message(this, question, title, Buttons::OkCancel) != Answer::Ok) return;
         const bool written = import::applyPlan(plan, target, &error);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QFile>
 #include <QPushButton>
 #include <QSortFilterProxyModel>
@@ -67,6 +68,13 @@ TEST_F(AssignWindowTest, MenuShowsTheYearGroupSortsAndSaves) {
     EXPECT_EQ(cell(view, 0, u"姓名"_s), u"P1"_s);
     EXPECT_EQ(cell(view, 0, u"类内名次"_s), u"1"_s);
     EXPECT_EQ(cell(view, 4, u"姓名"_s), u"H2"_s);
+
+    // These books keep no platform's 赋分: asking for them changes no mark and says so.
+    w->findChild<QCheckBox*>(u"assignFileMarks"_s)->click();
+    EXPECT_TRUE(w->text().contains(u"成绩册中没有导入文件的赋分，全部按本次考试重算。"_s));
+    view = studentView(w);
+    view->sortByColumn(columnOf(view, u"赋分总分"_s), Qt::DescendingOrder);
+    EXPECT_EQ(cell(view, 0, u"赋分总分"_s), u"610"_s);
 
     if (const QByteArray shot = qgetenv("VELMORA_ASSIGN_SHOT"); !shot.isEmpty()) w->grab().save(QString::fromLocal8Bit(shot));
 
