@@ -16,6 +16,7 @@
 #include "core/Files.h"
 #include "core/Numbers.h"
 #include "exchange/XlsxWriterApi.h"
+#include "gradebook/EncryptedBook.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Schema.h"
 #include "import/SheetReader.h"
@@ -48,7 +49,7 @@ bool refuseTarget(const QString& out, const QStringList& books, QString* error) 
             *error = QStringLiteral("%1 是要发出的成绩册本身，不能作为收集表的文件名").arg(name);
             return false;
         }
-    if (target.exists() && fileStartsWith(out, kSqliteMagic)) {
+    if (target.exists() && (fileStartsWith(out, kSqliteMagic) || isEncryptedBook(out))) {
         *error = QStringLiteral("%1 已经存在，而且是成绩册，不能覆盖").arg(name);
         return false;
     }

@@ -1,5 +1,6 @@
 #include "core/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QMutex>
@@ -36,6 +37,14 @@ void unlockNewFile(int) {}
 bool removeIfLeftover(const QString&) { return false; }
 bool sameInode(const QString&, const QString&) { return false; }
 bool syncToDisk(int fd) { return ::_commit(fd) == 0; }
+std::optional<FileIdentity> identityOf(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return std::nullopt;
+    return FileIdentity{0, 0, info.size(), info.lastModified().toMSecsSinceEpoch() * 1000000};
+}
+bool syncFolderNow(const QString&) { return true; }
+int lockFileNow(const QString&) { return -1; }
+void unlockFileNow(int) {}
 bool hardLink(const QByteArray&, const QByteArray&) { return false; }
 QFileDevice::Permissions maskedPermissions(const QString&) { return kReadWriteForAll; }
 #else
@@ -122,6 +131,33 @@ bool sameInode(const QString& a, const QString& b) {
            sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 bool syncToDisk(int fd) { return ::fsync(fd) == 0; }
+std::optional<FileIdentity> identityOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return std::nullopt;
+    return FileIdentity{static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+                        static_cast<long long>(st.st_size),
+                        static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
+}
+bool syncFolderNow(const QString& folder) {
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+int lockFileNow(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return -1;
+    while (::flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+void unlockFileNow(int fd) {
+    if (fd >= 0) ::close(fd);
+}
 #endif
 
 }  // namespace
@@ -213,7 +249,7 @@ bool holdsGradeBook(const QString& path) {
     QFile file(path);  // opening follows a link to what it names
     if (!file.open(QIODevice::ReadOnly)) return false;
     const QByteArray head = file.read(32);
-    return head.startsWith(QByteArray("SQLite format 3\0", 16)) ||
+    return head.startsWith(QByteArray("SQLite format 3\0", 16)) || head.startsWith(QByteArray(kEncryptedBookMagic)) ||
            head.mid(4).startsWith(QByteArray("Standard Jet DB")) || head.mid(4).startsWith(QByteArray("Standard ACE DB"));
 }
 
@@ -246,6 +282,11 @@ bool writeWholeFile(const QString& path, const QByteArray& bytes, QString* error
 bool addFileName(const QString& existing, const QString& newName) {
     return hardLink(QFile::encodeName(existing), QFile::encodeName(newName));
 }
+
+std::optional<FileIdentity> fileIdentity(const QString& path) { return identityOf(path); }
+bool syncFolder(const QString& folder) { return syncFolderNow(folder); }
+int lockFile(const QString& path) { return lockFileNow(path); }
+void unlockFile(int handle) { unlockFileNow(handle); }
 
 bool replaceFile(const QString& from, const QString& to) {
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;

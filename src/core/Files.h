@@ -68,8 +68,11 @@ private:
 // have touched them). Returns how many were removed.
 int removeLeftoverNewFiles(const QString& folder);
 
+// The first bytes of an encrypted grade book (gradebook/EncryptedBook.h).
+inline constexpr char kEncryptedBookMagic[] = "VELMORA-LOCKED";
+
 // Whether the file at path, followed through links, is a grade book by its content
-// (an SQLite database, or a Jet-era book), whatever its name.
+// (an SQLite database, an encrypted book, or a Jet-era book), whatever its name.
 bool holdsGradeBook(const QString& path);
 // The sentence an output gives when its target is a grade book.
 QString gradeBookTargetText(const QString& path);
@@ -89,5 +92,23 @@ bool addFileName(const QString& existing, const QString& newName);
 // Renames from to to, replacing a file already at to in one step, so that to
 // never stops naming a whole file.
 bool replaceFile(const QString& from, const QString& to);
+
+// Which file a name stands for and how it last changed: a file put in its place
+// by another program (a rename over it, a copy onto it) shows as a different one.
+struct FileIdentity {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    long long size = 0;
+    long long modifiedNs = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+std::optional<FileIdentity> fileIdentity(const QString& path);
+// Makes a rename inside folder survive a power cut.
+bool syncFolder(const QString& folder);
+// Holds an exclusive lock on the file at path (not on its name) until the returned
+// handle is given to unlockFile; -1 when it cannot be opened. Waits for another
+// holder.
+int lockFile(const QString& path);
+void unlockFile(int handle);
 
 }  // namespace velmora

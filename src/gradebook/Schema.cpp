@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include "core/Files.h"
+#include "gradebook/EncryptedBook.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
@@ -207,7 +208,7 @@ std::unique_ptr<Db> openGradeBook(const QString& path, QString* error, const QSt
     const QByteArray head = file.read(16);
     file.close();
     if (head.isEmpty()) return fail(QStringLiteral("文件是空的，不是成绩册文件。"));
-    if (head != QByteArray("SQLite format 3\0", 16)) return fail(QStringLiteral("文件不是成绩册文件（格式无法识别）。"));
+    if (head != QByteArray("SQLite format 3\0", 16) && !startsEncryptedBook(head)) return fail(QStringLiteral("文件不是成绩册文件（格式无法识别）。"));
     QString why;
     auto db = Db::open(path, writable ? Db::Mode::ReadWrite : Db::Mode::ReadOnly, &why);
     if (!db) return fail(QStringLiteral("文件无法打开：%1").arg(why));

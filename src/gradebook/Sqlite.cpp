@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include "gradebook/EditingLock.h"
+#include "gradebook/EncryptedBook.h"
 #include "gradebook/Schema.h"
 
 namespace velmora {
@@ -78,6 +79,7 @@ std::unique_ptr<Db> Db::open(const QString& path, Mode mode, QString* error) {
         if (!info.exists()) return fail(QStringLiteral("文件不存在"));
         if (info.isDir()) return fail(QStringLiteral("这是一个文件夹，不是成绩册文件"));
     }
+    if (mode != Mode::Create && isEncryptedBook(path)) return openEncrypted(path, mode, error);
     int flags = SQLITE_OPEN_NOMUTEX;
     if (mode == Mode::ReadOnly) {
         flags |= SQLITE_OPEN_READONLY;
@@ -98,6 +100,30 @@ std::unique_ptr<Db> Db::open(const QString& path, Mode mode, QString* error) {
     sqlite3_busy_timeout(db, 3000);
     std::unique_ptr<Db> book(new Db(db, mode == Mode::ReadOnly));
     if (mode == Mode::ReadWrite) book->guardEditing(path);
+    return book;
+}
+
+std::unique_ptr<Db> Db::openEncrypted(const QString& path, Mode mode, QString* error) {
+    std::shared_ptr<EncryptedImage> image = EncryptedImage::open(path, error);
+    if (!image) return nullptr;
+    // As SQLite does with a plain book: a file that cannot be written opens to read.
+    const bool readOnly = mode == Mode::ReadOnly || !QFileInfo(image->path()).isWritable();
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(image->fileName().constData(), &db,
+                                   SQLITE_OPEN_NOMUTEX | (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE),
+                                   EncryptedImage::fileLayerName());
+    std::unique_ptr<Db> book(new Db(db, readOnly));
+    book->encrypted_ = std::move(image);
+    // The journal and every temporary table stay in memory; each commit seals the
+    // whole image into the book (EncryptedImage).
+    if (rc != SQLITE_OK || !book->exec(QStringLiteral("PRAGMA journal_mode = MEMORY")) ||
+        !book->exec(QStringLiteral("PRAGMA temp_store = MEMORY")) || !book->exec(QStringLiteral("PRAGMA synchronous = FULL"))) {
+        if (error) *error = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("无法打开文件");
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, 3000);
+    if (!readOnly) book->guardEditing(path);
     return book;
 }
 
@@ -276,6 +302,10 @@ QString quoteIdentifier(const QString& name) {
 }
 
 QString bookFailureText(int code, const QString& message, const QString& operation) {
+    if (code == SQLITE_READONLY_DBMOVED)
+        return QStringLiteral("成绩册文件在打开以后被另一个程序改写或换掉了；为了不覆盖那边的改动，没有%1。"
+                              "请关闭成绩册后重新打开。")
+            .arg(operation);
     if (code == SQLITE_READONLY_ROLLBACK)
         return QStringLiteral("成绩册上次写入时被中断，旁边留有未完成的日志文件（“-journal”）。"
                               "没有写入这个文件或它所在文件夹的权限，无法把它恢复完整，所以不能%1。"

@@ -9,6 +9,8 @@ struct sqlite3_stmt;
 
 namespace velmora {
 
+class EncryptedImage;
+
 // A grade book file held open through SQLite's C API. Text is bound and read as
 // UTF-16, so Chinese names pass unconverted; values only ever reach SQL as bound
 // parameters, and identifiers only through quoteIdentifier.
@@ -27,6 +29,8 @@ public:
 
     sqlite3* handle() const { return db_; }
     bool readOnly() const { return readOnly_; }
+    // Whether the book is encrypted with a password to open (gradebook/EncryptedBook.h).
+    bool encrypted() const { return encrypted_ != nullptr; }
     bool exec(const QString& sql, QString* error = nullptr);
     // Reads the file through a memory map instead of copying each page: a
     // command that walks a whole year group once and ends reads at the speed of
@@ -56,7 +60,9 @@ public:
 private:
     Db(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
     void guardEditing(const QString& path);
+    static std::unique_ptr<Db> openEncrypted(const QString& path, Mode mode, QString* error);
     sqlite3* db_;
+    std::shared_ptr<EncryptedImage> encrypted_;
     bool readOnly_;
     QString guardedPath_;
     mutable int rollbackCause_ = 0;
