@@ -33,17 +33,10 @@ QString signedText(double v) {
 }
 QString share(double v) { return QString::number(v, 'g', 15) + QLatin1Char('%'); }
 
-QList<int> studentsOf(const YearGroup& g, const QString& cls) {
-    QList<int> out;
-    for (int i = 0; i < g.students.size(); ++i) {
-        if (g.students[i].cls == cls) out << i;
-    }
-    return out;
-}
-
 QList<std::optional<double>> totals(const YearGroup& g) {
     QList<std::optional<double>> out;
-    for (const Student& s : g.students) out << g.total(s);
+    out.reserve(g.students.size());
+    for (int i = 0; i < g.students.size(); ++i) out << g.total(i);
     return out;
 }
 
@@ -110,29 +103,37 @@ void addNote(AnalysisTable* t, const QString& note) {
 QList<ClassFigures> compareClasses(const YearGroup& g, const AnalysisSettings& st) {
     QList<ClassFigures> out;
     for (int subject = 0; subject < g.subjects.size(); ++subject) {
+        const std::vector<double>& marks = g.scores[subject];
         double yearSum = 0;
         int yearSat = 0;
-        for (const Student& s : g.students) {
-            if (s.marks[subject]) {
-                yearSum += *s.marks[subject];
+        for (const double m : marks) {
+            if (!std::isnan(m)) {
+                yearSum += m;
                 ++yearSat;
             }
         }
+        // Each book's lines and full marks of the subject, looked up once.
+        QList<Thresholds> bookLines;
+        QList<double> bookFull;
+        for (const GroupBook& b : g.books) {
+            bookLines << b.settings.marksFor(g.subjects[subject]);
+            bookFull << b.settings.fullMarksOf(g.subjects[subject]);
+        }
         const int first = int(out.size());
-        for (const QString& cls : g.classes) {
+        for (int c = 0; c < g.classes.size(); ++c) {
             ClassFigures f;
-            f.cls = cls;
+            f.cls = g.classes[c];
             f.subject = subject;
             double sum = 0, shareSum = 0;
             int excellent = 0, pass = 0, low = 0;
-            for (int i : studentsOf(g, cls)) {
-                const Student& s = g.students[i];
-                if (!s.marks[subject]) continue;
-                const double m = *s.marks[subject];
-                const Thresholds t = g.lines(s, subject);
+            for (int i : g.members[c]) {
+                const double m = marks[size_t(i)];
+                if (std::isnan(m)) continue;
+                const int book = g.students[i].book;
+                const Thresholds& t = bookLines[book];
                 ++f.sat;
                 sum += m;
-                shareSum += m / g.fullMarks(s, subject);
+                shareSum += m / bookFull[book];
                 excellent += m >= t.excellent - kEps;
                 pass += m >= t.pass - kEps;
                 low += m < t.low - kEps;
@@ -170,18 +171,19 @@ StandardScores standardScores(const YearGroup& g) {
     const int subjects = int(g.subjects.size());
     for (int subject = 0; subject < subjects; ++subject) {
         SubjectSpread sp;
+        const std::vector<double>& marks = g.scores[subject];
         double sum = 0;
-        for (const Student& s : g.students) {
-            if (s.marks[subject]) {
-                sum += *s.marks[subject];
+        for (const double m : marks) {
+            if (!std::isnan(m)) {
+                sum += m;
                 ++sp.sat;
             }
         }
         if (sp.sat) {
             sp.mean = sum / sp.sat;
             double squares = 0;
-            for (const Student& s : g.students) {
-                if (s.marks[subject]) squares += (*s.marks[subject] - sp.mean) * (*s.marks[subject] - sp.mean);
+            for (const double m : marks) {
+                if (!std::isnan(m)) squares += (m - sp.mean) * (m - sp.mean);
             }
             sp.sd = std::sqrt(squares / sp.sat);
         }
@@ -190,15 +192,18 @@ StandardScores standardScores(const YearGroup& g) {
     auto spreadOf = [&](int subject) { return out.spread[subject].sd > kEps; };
     const bool anySpread = std::any_of(out.spread.begin(), out.spread.end(), [](const SubjectSpread& sp) { return sp.sd > kEps; });
     QList<std::optional<double>> totalsT;
-    for (const Student& s : g.students) {
+    totalsT.reserve(g.students.size());
+    out.rows.reserve(g.students.size());
+    for (int i = 0; i < g.students.size(); ++i) {
         StandardRow row;
         double sum = 0, own = 0;
         int defined = 0;
         bool complete = anySpread;
         for (int subject = 0; subject < subjects; ++subject) {
             std::optional<double> t;
-            if (s.marks[subject] && spreadOf(subject)) {
-                t = 50 + 10 * (*s.marks[subject] - out.spread[subject].mean) / out.spread[subject].sd;
+            const double m = g.scores[subject][size_t(i)];
+            if (!std::isnan(m) && spreadOf(subject)) {
+                t = 50 + 10 * (m - out.spread[subject].mean) / out.spread[subject].sd;
                 sum += *t;
                 own += *t;
                 ++defined;
@@ -264,21 +269,25 @@ Progress progressBetween(const YearGroup& now, const YearGroup& before, const An
     for (int j = 0; j < before.students.size(); ++j) {
         if (!taken[j]) p.unmatchedBefore << j;
     }
-    for (const QString& cls : now.classes) {
-        for (int subject = 0; subject < now.subjects.size(); ++subject) {
-            Crossing c{cls, subject, 0, 0};
-            for (const ProgressRow& r : p.rows) {
-                const Student& a = now.students[r.now];
-                const Student& b = before.students[r.before];
-                if (a.cls != cls || !a.marks[subject] || !b.marks[subject]) continue;
-                const bool passNow = *a.marks[subject] >= now.lines(a, subject).pass - kEps;
-                const bool passBefore = *b.marks[subject] >= before.lines(b, subject).pass - kEps;
-                c.up += passNow && !passBefore;
-                c.down += !passNow && passBefore;
-            }
-            p.crossings << c;
+    // One walk of the matched students counts every class and subject.
+    const int subjects = int(now.subjects.size());
+    QList<Crossing> crossings;
+    for (const QString& cls : now.classes)
+        for (int subject = 0; subject < subjects; ++subject) crossings << Crossing{cls, subject, 0, 0};
+    for (const ProgressRow& r : p.rows) {
+        const Student& a = now.students[r.now];
+        const Student& b = before.students[r.before];
+        for (int subject = 0; subject < subjects; ++subject) {
+            const double markNow = now.scores[subject][size_t(r.now)], markBefore = before.scores[subject][size_t(r.before)];
+            if (std::isnan(markNow) || std::isnan(markBefore)) continue;
+            const bool passNow = markNow >= now.lines(a, subject).pass - kEps;
+            const bool passBefore = markBefore >= before.lines(b, subject).pass - kEps;
+            Crossing& c = crossings[a.group * subjects + subject];
+            c.up += passNow && !passBefore;
+            c.down += !passNow && passBefore;
         }
     }
+    p.crossings = std::move(crossings);
     p.places = st.progressPlaces > 0 ? st.progressPlaces : std::max(1, placesFor(ranksNow, 5));
     return p;
 }
@@ -298,8 +307,8 @@ QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st) {
         for (int subject = 0; subject < g.subjects.size(); ++subject) {
             const double margin = st.marginShare * g.fullMarks(s, subject) / 100;
             totalMargin += margin;
-            if (!s.marks[subject]) continue;
-            const double m = *s.marks[subject];
+            const double m = g.scores[subject][size_t(i)];
+            if (std::isnan(m)) continue;
             const Thresholds lines = g.lines(s, subject);
             nearLine(m, lines.pass, margin, g.subjects[subject], QStringLiteral("及格"));
             nearLine(m, lines.excellent, margin, g.subjects[subject], QStringLiteral("优秀"));
@@ -318,8 +327,8 @@ QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st) {
     }
     const QStringList order{QStringLiteral("临界生"), QStringLiteral("学困生"), QStringLiteral("优秀生")};
     std::stable_sort(entries.begin(), entries.end(), [&](const WatchEntry& a, const WatchEntry& b) {
-        const auto ka = std::pair(g.classes.indexOf(g.students[a.student].cls), order.indexOf(a.list));
-        const auto kb = std::pair(g.classes.indexOf(g.students[b.student].cls), order.indexOf(b.list));
+        const auto ka = std::pair(g.students[a.student].group, order.indexOf(a.list));
+        const auto kb = std::pair(g.students[b.student].group, order.indexOf(b.list));
         return ka < kb;
     });
     return entries;
@@ -429,11 +438,12 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
     ten.title = QStringLiteral("进退前十");
     ten.header = QStringList{QStringLiteral("班级"), QStringLiteral("类别"), QStringLiteral("序号"), QStringLiteral("学号"),
                              QStringLiteral("姓名"), QStringLiteral("名次变化")};
-    for (const QString& cls : now.classes) {
-        QList<ProgressRow> rows;
-        for (const ProgressRow& r : p.rows) {
-            if (now.students[r.now].cls == cls && moved(r) != 0) rows << r;
-        }
+    QList<QList<ProgressRow>> byClass(now.classes.size());
+    for (const ProgressRow& r : p.rows)
+        if (moved(r) != 0) byClass[now.students[r.now].group] << r;
+    for (int c = 0; c < now.classes.size(); ++c) {
+        const QString& cls = now.classes[c];
+        QList<ProgressRow>& rows = byClass[c];
         std::stable_sort(rows.begin(), rows.end(), [&](const ProgressRow& a, const ProgressRow& b) { return moved(a) > moved(b); });
         auto list = [&](const QString& kind, auto begin, auto end, bool up) {
             int n = 0;

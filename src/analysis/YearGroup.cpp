@@ -3,8 +3,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <algorithm>
+#include <limits>
 
 #include "exam/ExamRules.h"
+#include "gradebook/BookLayout.h"
+#include "gradebook/BookTable.h"
+#include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -12,9 +16,12 @@ namespace velmora {
 
 namespace {
 
-const QString kTable = QStringLiteral("地址薄");
+constexpr double kNotSat = std::numeric_limits<double>::quiet_NaN();
 
-bool loadBook(const QString& path, int index, YearGroup* group, QList<QHash<QString, std::optional<double>>>* marks,
+// One book's marks by its own subjects, each a column of its students in order.
+using BookScores = QList<std::vector<double>>;
+
+bool loadBook(const QString& path, int index, YearGroup* group, BookScores* scores, QHash<QString, int>* classIndex,
               QString* error) {
     auto fail = [&](const QString& why) {
         *error = path + QStringLiteral(": ") + why;
@@ -29,45 +36,57 @@ bool loadBook(const QString& path, int index, YearGroup* group, QList<QHash<QStr
     if (!ExamBook::load(*db, &exam, &why)) return fail(why);
     book.settings = exam.settings;
     book.hasSettings = exam.hasSettings;
-    QStringList columns{QStringLiteral("Au_ID")};
-    QList<int> identity;  // 学号, 班级, 姓名 as positions in the select, -1 when absent
-    for (const QString& name : {QStringLiteral("学号"), QStringLiteral("班级"), QStringLiteral("姓名")}) {
-        const bool has = std::any_of(fields.begin(), fields.end(), [&](const FieldDef& f) { return f.name == name; });
-        identity << (has ? int(columns.size()) : -1);
-        if (has) columns << name;
+    const BookLayout layout = BookLayout::of(fields);
+    const auto rowKey = RecordSet::rowKeyOf(*db, fields, &why);
+    if (!rowKey) return fail(why);
+    QList<int> read, marks;
+    for (int identity : {layout.number, layout.className, layout.name})
+        if (identity >= 0) read << identity;
+    for (int f = 0; f < fields.size(); ++f) {
+        if (!isMarkColumn(fields[f])) continue;
+        book.subjects << fields[f].name;
+        marks << f;
     }
-    const int firstMark = int(columns.size());
-    for (const FieldDef& f : fields) {
-        if (isMarkColumn(f)) book.subjects << f.name;
-    }
-    columns << book.subjects;
-    QStringList quoted;
-    for (const QString& c : columns) quoted << quoteIdentifier(c);
-    Stmt select(*db, QStringLiteral("SELECT %1 FROM %2 ORDER BY Au_ID")
-                         .arg(quoted.join(QStringLiteral(", ")), quoteIdentifier(kTable)));
-    if (!select.ok()) return fail(select.error());
+    read << marks;
+    *scores = BookScores(marks.size());
+    // Without statuses or exact halves a cell's number is its mark: no per-cell lookups.
+    const bool plain = exam.statuses.isEmpty() && exam.tenths.isEmpty();
     const QString fileClass = QFileInfo(path).completeBaseName();
-    while (select.next()) {
-        Student s;
-        s.book = index;
-        const qint64 id = select.integer(0);
-        auto text = [&](int at) { return at < 0 ? QString() : select.text(at).trimmed(); };
-        s.number = text(identity[0]);
-        s.cls = text(identity[1]);
-        if (s.cls.isEmpty()) s.cls = fileClass;
-        s.name = text(identity[2]);
-        QHash<QString, std::optional<double>> row;
-        for (int i = 0; i < book.subjects.size(); ++i) {
-            // The book's own status rule decides, as in every other window.
-            std::optional<double> m = countedMark(exam, id, book.subjects[i], select.value(firstMark + i));
-            if (m && *m < 0) m.reset();
-            row.insert(book.subjects[i], m);
-        }
-        if (!group->classes.contains(s.cls)) group->classes << s.cls;
-        group->students << s;
-        marks->append(row);
-    }
-    if (select.failed()) return fail(select.error());
+    const BookTable table(*db, layout, *rowKey);
+    const bool scanned = table.scan(
+        read,
+        [&](const BookTable::Row& r) {
+            Student s;
+            s.book = index;
+            auto text = [&](int field) { return field < 0 ? QString() : r.text(field).trimmed(); };
+            s.number = text(layout.number);
+            QString cls = text(layout.className);
+            if (cls.isEmpty()) cls = fileClass;
+            s.name = text(layout.name);
+            auto at = classIndex->constFind(cls);
+            if (at == classIndex->constEnd()) {
+                at = classIndex->insert(cls, int(group->classes.size()));
+                group->classes << cls;
+                group->members << QList<int>();
+            }
+            s.group = *at;
+            s.cls = group->classes[s.group];  // one shared text per class
+            group->members[s.group] << int(group->students.size());
+            for (int i = 0; i < marks.size(); ++i) {
+                const int field = marks[i];
+                std::optional<double> m;
+                if (plain && r.isNumber(field))
+                    m = r.number(field);
+                else if (!plain || !r.isNull(field))
+                    // The book's own status rule decides, as in every other window.
+                    m = countedMark(exam, r.key(), book.subjects[i], r.value(field));
+                (*scores)[i].push_back(m && *m >= 0 ? *m : kNotSat);
+            }
+            group->students << s;
+            return true;
+        },
+        &why);
+    if (!scanned) return fail(why);
     group->books << book;
     return true;
 }
@@ -82,11 +101,12 @@ Thresholds YearGroup::lines(const Student& s, int subject) const {
     return books[s.book].settings.marksFor(subjects[subject]);
 }
 
-std::optional<double> YearGroup::total(const Student& s) const {
+std::optional<double> YearGroup::total(int student) const {
     double sum = 0;
-    for (const auto& m : s.marks) {
-        if (!m) return std::nullopt;
-        sum += *m;
+    for (const std::vector<double>& column : scores) {
+        const double m = column[size_t(student)];
+        if (std::isnan(m)) return std::nullopt;
+        sum += m;
     }
     return sum;
 }
@@ -104,7 +124,8 @@ bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error) {
         return false;
     }
     QStringList seen;
-    QList<QHash<QString, std::optional<double>>> marks;
+    QList<BookScores> bookScores;
+    QHash<QString, int> classIndex;
     for (const QString& path : paths) {
         const QString canonical = QFileInfo(path).canonicalFilePath();
         if (!canonical.isEmpty() && seen.contains(canonical)) {
@@ -112,7 +133,8 @@ bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error) {
             return false;
         }
         seen << canonical;
-        if (!loadBook(path, int(group->books.size()), group, &marks, error)) return false;
+        bookScores << BookScores();
+        if (!loadBook(path, int(group->books.size()), group, &bookScores.last(), &classIndex, error)) return false;
     }
     if (group->students.isEmpty()) {
         *error = QStringLiteral("成绩册中没有学生，无法分析：") + paths.join(QStringLiteral("、"));
@@ -133,8 +155,15 @@ bool loadYearGroup(const QStringList& paths, YearGroup* group, QString* error) {
         *error = QStringLiteral("这些成绩册没有共同的科目，无法一起分析：") + group->leftOut.join(QStringLiteral("、"));
         return false;
     }
-    for (int i = 0; i < group->students.size(); ++i) {
-        for (const QString& subject : group->subjects) group->students[i].marks << marks[i].value(subject);
+    // The books' columns of each shared subject, one after another in book order.
+    for (const QString& subject : group->subjects) {
+        std::vector<double> column;
+        column.reserve(size_t(group->students.size()));
+        for (int b = 0; b < group->books.size(); ++b) {
+            std::vector<double>& part = bookScores[b][group->books[b].subjects.indexOf(subject)];
+            column.insert(column.end(), part.begin(), part.end());
+        }
+        group->scores << std::move(column);
     }
     return true;
 }
@@ -146,11 +175,10 @@ void keepSubjects(YearGroup* group, const QStringList& subjects) {
         if (!subjects.contains(s)) group->leftOut << s;
     }
     group->subjects = subjects;
-    for (Student& s : group->students) {
-        QList<std::optional<double>> kept;
-        for (int f : from) kept << (f < 0 ? std::nullopt : s.marks[f]);
-        s.marks = kept;
-    }
+    QList<std::vector<double>> kept;
+    for (int f : from)
+        kept << (f < 0 ? std::vector<double>(size_t(group->students.size()), kNotSat) : group->scores[f]);
+    group->scores = std::move(kept);
 }
 
 QList<int> ranksOf(const QList<std::optional<double>>& values, bool higherIsBetter) {

@@ -3,19 +3,22 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <cmath>
 #include <optional>
+#include <vector>
 
 #include "exam/ExamBook.h"
 
 namespace velmora {
 
-// One student of a year group, read from one of its books.
+// One student of a year group, read from one of its books. The marks are kept by
+// subject in the group (YearGroup::scores), not by student.
 struct Student {
     int book = 0;
+    int group = 0;  // the class, as its index in YearGroup::classes
     QString number;
     QString cls;  // the 班级 text, or the book's file name when the book leaves it empty
     QString name;
-    QList<std::optional<double>> marks;  // per subject of the year group; none when not sat
 };
 
 struct GroupBook {
@@ -31,12 +34,21 @@ struct YearGroup {
     QStringList subjects;  // the mark columns every book has, in the first book's order
     QStringList classes;   // in order of first appearance
     QList<Student> students;
+    // Per subject, the mark of every student in group order (NaN when not sat): the
+    // figures walk these compact arrays.
+    QList<std::vector<double>> scores;
+    // Per class, its students in group order.
+    QList<QList<int>> members;
     QStringList leftOut;   // "外语（仅见于 三一.vmb）": subjects not in every book
 
+    std::optional<double> mark(int student, int subject) const {
+        const double m = scores[subject][size_t(student)];
+        return std::isnan(m) ? std::nullopt : std::optional<double>(m);
+    }
     double fullMarks(const Student& s, int subject) const;
     Thresholds lines(const Student& s, int subject) const;  // in marks
     // The sum of the marks when the student sat every subject.
-    std::optional<double> total(const Student& s) const;
+    std::optional<double> total(int student) const;
     // The sum of the lines of the subjects for this student's book.
     double totalLine(const Student& s, double Thresholds::*line) const;
 };

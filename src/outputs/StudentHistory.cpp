@@ -48,7 +48,7 @@ bool studentHistory(const StudentKey& student, const QList<QStringList>& exams, 
         point.exam = examName(group);
         const int i = findStudent(group, student);
         if (i >= 0) {
-            point.total = group.total(group.students[i]);
+            point.total = group.total(i);
             point.t = standardScores(group).rows[i].total;
         }
         *points << point;
