@@ -10,6 +10,7 @@
 #include "gradebook/BookLayout.h"
 
 #include "gradebook/ExamTables.h"
+#include "gradebook/ItemTables.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
@@ -20,7 +21,9 @@ namespace {
 // The tables whose changes the teacher can take back: the marks and students,
 // the exam overlay's statuses and exact marks beside them, and the students' 选科.
 const QStringList& loggedTables() {
-    static const QStringList tables = {kGradeTable, kStatusTable, kExactMarkTable, kChoiceTable};
+    // New tables go at the end: a trigger's name holds its table's place here.
+    static const QStringList tables = {kGradeTable, kStatusTable, kExactMarkTable, kChoiceTable, kItemTable,
+                                       kItemScoreTable};
     return tables;
 }
 

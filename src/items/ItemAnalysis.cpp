@@ -235,18 +235,28 @@ ItemAnalysis analyseItems(const ItemData& data) {
     return out;
 }
 
-QList<LostQuestion> lostQuestions(const ItemData& data, int student, int count) {
-    const int k = data.questionCount(), cls = data.classOf[student];
-    std::vector<double> sum(k, 0.0);
-    int members = 0;
+namespace {
+
+// Each class's mean per question: classes x questions.
+std::vector<double> classQuestionMeans(const ItemData& data) {
+    const int k = data.questionCount(), classes = int(data.classes.size());
+    std::vector<double> sum(size_t(classes) * k, 0.0);
+    std::vector<int> members(classes, 0);
     for (int s = 0; s < data.students; ++s) {
-        if (data.classOf[s] != cls) continue;
-        ++members;
-        for (int q = 0; q < k; ++q) sum[q] += data.score(s, q);
+        const int c = data.classOf[s];
+        ++members[c];
+        for (int q = 0; q < k; ++q) sum[size_t(c) * k + q] += data.score(s, q);
     }
+    for (int c = 0; c < classes; ++c)
+        for (int q = 0; q < k && members[c]; ++q) sum[size_t(c) * k + q] /= members[c];
+    return sum;
+}
+
+QList<LostQuestion> lostAgainst(const ItemData& data, int student, const double* classMeans, int count) {
+    const int k = data.questionCount();
     QList<LostQuestion> lost;
     for (int q = 0; q < k; ++q) {
-        const double mean = sum[q] / members, mine = data.score(student, q);
+        const double mean = classMeans[q], mine = data.score(student, q);
         if ((mean - mine) / data.questions[q].fullMarks > kSlack) lost.append({q, mine, mean});
     }
     std::stable_sort(lost.begin(), lost.end(), [&](const LostQuestion& a, const LostQuestion& b) {
@@ -255,6 +265,22 @@ QList<LostQuestion> lostQuestions(const ItemData& data, int student, int count) 
     });
     if (lost.size() > count) lost.resize(count);
     return lost;
+}
+
+}  // namespace
+
+QList<LostQuestion> lostQuestions(const ItemData& data, int student, int count) {
+    const std::vector<double> means = classQuestionMeans(data);
+    return lostAgainst(data, student, &means[size_t(data.classOf[student]) * data.questionCount()], count);
+}
+
+QList<QList<LostQuestion>> lostQuestionsOfAll(const ItemData& data, int count) {
+    const std::vector<double> means = classQuestionMeans(data);
+    QList<QList<LostQuestion>> all;
+    all.reserve(data.students);
+    for (int s = 0; s < data.students; ++s)
+        all.append(lostAgainst(data, s, &means[size_t(data.classOf[s]) * data.questionCount()], count));
+    return all;
 }
 
 }  // namespace velmora::items

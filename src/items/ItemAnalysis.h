@@ -108,5 +108,7 @@ struct LostQuestion {
     double classMean = 0;
 };
 QList<LostQuestion> lostQuestions(const ItemData& data, int student, int count = 5);
+// The same for every student at once (the class means worked out once).
+QList<QList<LostQuestion>> lostQuestionsOfAll(const ItemData& data, int count = 5);
 
 }  // namespace velmora::items

@@ -328,4 +328,45 @@ bool makeItemReport(const QString& subject, const QStringList& books, ItemReport
     return true;
 }
 
+bool lostQuestionsOfBook(const QString& bookPath, int count, QList<LostInSubject>* subjects, QString* error) {
+    subjects->clear();
+    QStringList names;
+    {
+        QList<FieldDef> fields;
+        std::unique_ptr<Db> db = openBookToRead(bookPath, &fields, error);
+        if (!db) return false;
+        names = subjectsWithQuestions(*db);
+    }
+    for (const QString& subject : names) {
+        ItemGroup group;
+        QString why;
+        // A subject whose questions nobody has all of has no 错题 to show.
+        if (!loadItemGroup(subject, {bookPath}, &group, &why)) {
+            if (group.data.students == 0 && !group.data.questions.isEmpty()) continue;
+            *error = why;
+            return false;
+        }
+        LostInSubject lost;
+        lost.subject = subject;
+        lost.questions = group.data.questions;
+        const QList<QList<LostQuestion>> all = lostQuestionsOfAll(group.data, count);
+        for (int s = 0; s < all.size(); ++s)
+            if (!all[s].isEmpty()) lost.byStudent.insert(group.ids[s], all[s]);
+        subjects->append(lost);
+    }
+    return true;
+}
+
+QString lostLine(const QList<LostInSubject>& subjects, qint64 auId) {
+    QStringList parts;
+    for (const LostInSubject& s : subjects) {
+        const auto found = s.byStudent.constFind(auId);
+        if (found == s.byStudent.constEnd()) continue;
+        QStringList labels;
+        for (const LostQuestion& l : *found) labels << s.questions[l.question].label;
+        parts << s.subject + QLatin1Char(' ') + labels.join(QStringLiteral("、"));
+    }
+    return parts.join(QStringLiteral("；"));
+}
+
 }  // namespace velmora::items

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,19 @@ struct ItemReport {
 bool makeItemReport(const QString& subject, const QStringList& books, ItemReport* report, QString* error);
 // The same from a group already read.
 ItemReport itemReportOf(const ItemGroup& group);
+
+// 错题 in one book: per subject with question scores, each student's questions
+// lost most against the class (students with every question scored only).
+struct LostInSubject {
+    QString subject;
+    QList<Question> questions;
+    QHash<qint64, QList<LostQuestion>> byStudent;  // by Au_ID
+};
+// Every subject of the book that has questions; empty for a book without them.
+// False with a sentence naming the book when it cannot be read.
+bool lostQuestionsOfBook(const QString& bookPath, int count, QList<LostInSubject>* subjects, QString* error);
+// One student's 错题 as a slip prints them: 数学 12(1)、3；物理 2. Empty when none.
+QString lostLine(const QList<LostInSubject>& subjects, qint64 auId);
 
 // "0.84" and "—": the two places the report shows a rate in.
 QString twoPlaces(double value);

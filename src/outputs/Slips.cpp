@@ -13,6 +13,7 @@
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
 #include "gradebook/RecordSet.h"
+#include "items/ItemReport.h"
 #include "outputs/WriteTarget.h"
 
 namespace velmora {
@@ -21,6 +22,8 @@ namespace {
 
 const QString kTotal = QStringLiteral("总分");
 const QString kRank = QStringLiteral("名次");
+// 错题 per subject on a slip: what fits on its line.
+constexpr int kLostPerSubject = 3;
 
 bool isSlipSubject(const FieldDef& f) {
     static const QStringList notSubjects = {kTotal, kRank, QStringLiteral("不及科目")};
@@ -71,6 +74,15 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
     QStringList notes;
     if (options.rank && settings.hideRanks) notes << QStringLiteral("本次考试设置为不公布排名，成绩条上不印名次。");
     if (options.letters && !set.showLetters) notes << QStringLiteral("本次考试没有设置等级，成绩条上不印等级。");
+    QList<items::LostInSubject> lost;
+    if (options.lostQuestions) {
+        QString why;
+        if (!items::lostQuestionsOfBook(bookPath, kLostPerSubject, &lost, &why))
+            notes << QStringLiteral("错题没有读出：%1").arg(why);
+        else if (lost.isEmpty())
+            notes << QStringLiteral("成绩册中没有小题分，成绩条上不印错题。");
+        set.showLost = !lost.isEmpty();
+    }
     set.note = notes.join(QLatin1Char(' '));
 
     const int count = rs.recordCount();
@@ -145,6 +157,7 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
             }
         }
         if (totals[r]) s.total = markText(*totals[r]);
+        if (set.showLost) s.lost = items::lostLine(lost, id);
         if (set.showRank) {
             const QVariant stored = rankField >= 0 ? rs.valueAt(r, rankField) : QVariant();
             s.rank = !stored.isNull() ? stored.toString() : computedRanks[r] ? QString::number(computedRanks[r]) : QString();
@@ -211,6 +224,7 @@ bool writeSlipsXlsx(const QString& path, const SlipSet& set, QString* error) {
         writeRow(row++, set.row(s), cell);
         if (set.showAverage) writeRow(row++, QStringList{QStringLiteral("班级平均分"), {}, {}} + s.averages, cell);
         if (set.showLetters) writeRow(row++, QStringList{QStringLiteral("等级"), {}, {}} + s.letters, cell);
+        if (set.showLost) writeRow(row++, QStringList{QStringLiteral("错题"), {}, {}, s.lost}, cell);
         ++row;
     }
     lxw().worksheet_set_column(sheet, 0, lxw_col_t(header.size()), 10, nullptr);

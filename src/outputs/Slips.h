@@ -16,6 +16,7 @@ struct SlipOptions {
     bool letters = false;
     bool rank = false;
     bool onePerPage = false;  // the printed form: one page per student, or several with cut lines
+    bool lostQuestions = false;  // 错题: per subject with question scores, the questions lost most against the class
     QList<int> rows;          // record-set rows of the chosen students; empty: every student
 };
 
@@ -26,6 +27,7 @@ struct Slip {
     QStringList letters;  // per subject, when the set shows letters
     QStringList averages; // per subject: the class average, when the set shows them
     QString total, rank;
+    QString lost;         // 错题, when the set shows them: 数学 12(1)、3；物理 2
 };
 
 struct SlipSet {
@@ -33,6 +35,7 @@ struct SlipSet {
     QStringList subjects;
     bool hasTotal = false;
     bool showAverage = false, showLetters = false, showRank = false;
+    bool showLost = false;  // a 错题 line under each student's row
     bool onePerPage = false;
     QString note;  // why something ticked is not shown (不公布排名, no letters set)
     QList<Slip> slips;

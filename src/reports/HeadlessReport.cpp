@@ -125,7 +125,8 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
            QStringLiteral("FILE"));
     option(QStringLiteral("slip-with"),
            QStringLiteral("What the slips show besides the student's marks: average, letters, rank (never when the "
-                          "book's 不公布排名 is set)."),
+                          "book's 不公布排名 is set), lost (错题: the questions lost most against the class, where the "
+                          "book holds question scores)."),
            QStringLiteral("A,B,.."));
     option(QStringLiteral("one-per-page"), QStringLiteral("With --slips FILE.pdf: one page per student instead of several with cut lines."));
     option(QStringLiteral("chart"), QStringLiteral("The report's charts to FILE (.png or .svg)."), QStringLiteral("FILE"));
@@ -201,8 +202,10 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
     if (!o->slips.isEmpty() && slipsSuffix != QStringLiteral("pdf") && slipsSuffix != QStringLiteral("xlsx"))
         return fail(QStringLiteral("--slips writes a .pdf or an .xlsx file"));
     for (const QString& w : splitNames(value("slip-with"))) {
-        if (!QStringList{QStringLiteral("average"), QStringLiteral("letters"), QStringLiteral("rank")}.contains(w))
-            return fail(QStringLiteral("--slip-with takes average, letters and rank"));
+        if (!QStringList{QStringLiteral("average"), QStringLiteral("letters"), QStringLiteral("rank"),
+                         QStringLiteral("lost")}
+                 .contains(w))
+            return fail(QStringLiteral("--slip-with takes average, letters, rank and lost"));
         o->slipWith << w;
     }
     o->slipOnePerPage = has("one-per-page");

@@ -11,4 +11,10 @@ void showItemAnalysis(MainWindow& window);
 // summary the teacher confirms.
 void importItemSheet(MainWindow& window);
 
+// 编辑 → 小题分录入…: a subject's question scores typed by student number.
+void startItemEntry(MainWindow& window);
+// 编辑 → 试题与双向细目表…: a subject's questions, keys, knowledge points and
+// ability levels typed as a table.
+void editQuestionTable(MainWindow& window);
+
 }  // namespace velmora

@@ -185,6 +185,10 @@ void MainWindow::buildMenus() {
     QAction* remove = addItem(edit, QStringLiteral("delstudent"), QStringLiteral("删除学生(&F)"));
     connect(remove, &QAction::triggered, this, &MainWindow::removeStudent);
     edit->addSeparator();
+    connect(addItem(edit, QStringLiteral("xiaotiluru"), QStringLiteral("小题分录入…")), &QAction::triggered, this,
+            [this] { startItemEntry(*this); });
+    connect(addItem(edit, QStringLiteral("ximubiao"), QStringLiteral("试题与双向细目表…")), &QAction::triggered, this,
+            [this] { editQuestionTable(*this); });
 
     QMenu* look = addMenu(nullptr, QStringLiteral("look"), QStringLiteral("视图(&S)"));
     connect(addItem(look, QStringLiteral("font"), QStringLiteral("设置字体(&F)")), &QAction::triggered, this,

@@ -19,6 +19,7 @@ bool writeSlips(const HeadlessOptions& o, QString* error) {
     SlipOptions options;
     options.classAverage = o.slipWith.contains(QStringLiteral("average"));
     options.letters = o.slipWith.contains(QStringLiteral("letters"));
+    options.lostQuestions = o.slipWith.contains(QStringLiteral("lost"));
     options.rank = o.slipWith.contains(QStringLiteral("rank"));
     options.onePerPage = o.slipOnePerPage;
     SlipSet all;

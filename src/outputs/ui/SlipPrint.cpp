@@ -24,6 +24,7 @@ QList<QStringList> slipRows(const SlipSet& set, const Slip& s) {
     QList<QStringList> rows{set.header(), set.row(s)};
     if (set.showAverage) rows << (QStringList{QStringLiteral("班级平均分"), {}, {}} + s.averages);
     if (set.showLetters) rows << (QStringList{QStringLiteral("等级"), {}, {}} + s.letters);
+    if (set.showLost) rows << QStringList{QStringLiteral("错题"), {}, {}, s.lost};
     return rows;
 }
 
@@ -70,7 +71,7 @@ int paintSlips(QPagedPaintDevice& device, const SlipSet& set) {
     bold.setBold(true);
     const QFontMetricsF metrics(font, &device);
     const double rowHeight = metrics.lineSpacing() * 1.5;
-    const int rowsPerSlip = 2 + (set.showAverage ? 1 : 0) + (set.showLetters ? 1 : 0);
+    const int rowsPerSlip = 2 + (set.showAverage ? 1 : 0) + (set.showLetters ? 1 : 0) + (set.showLost ? 1 : 0);
     const double slipHeight = rowHeight * (rowsPerSlip + 1) + metrics.lineSpacing() * 1.5;
     const int perPage = set.onePerPage ? 1 : std::max(1, int(paper.height() / slipHeight));
     const QPen cellPen(Qt::black, std::max(1.0, device.logicalDpiX() / 300.0));
@@ -100,14 +101,23 @@ int paintSlips(QPagedPaintDevice& device, const SlipSet& set) {
             painter.setFont(r == 0 ? bold : font);
             double x = paper.left();
             const bool spanned = r >= 2;  // a label over the first three columns
+            // 错题 is one text over the subjects' columns.
+            const bool lostRow = set.showLost && r == rows.size() - 1;
             for (int c = 0; c < columns; ++c) {
                 double w = widths[c];
                 if (spanned && c == 0) w = widths[0] + widths[1] + widths[2];
                 else if (spanned && c < 3) continue;
+                if (lostRow && c == 3)
+                    for (int rest = 4; rest < columns; ++rest) w += widths[rest];
                 const QRectF cell(x, y, w, rowHeight);
                 painter.drawRect(cell);
-                painter.drawText(cell, Qt::AlignCenter, rows[r].value(c));
+                if (lostRow && c == 3)
+                    painter.drawText(cell.adjusted(metrics.averageCharWidth(), 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                                     metrics.elidedText(rows[r].value(c), Qt::ElideRight, w - metrics.averageCharWidth()));
+                else
+                    painter.drawText(cell, Qt::AlignCenter, rows[r].value(c));
                 x += w;
+                if (lostRow && c == 3) break;
             }
             y += rowHeight;
         }

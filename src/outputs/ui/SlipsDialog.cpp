@@ -12,6 +12,7 @@
 #include "shell/ui/UserDialogs.h"
 #include "exam/ExamBook.h"
 #include "gradebook/RecordSet.h"
+#include "items/Questions.h"
 #include "outputs/ui/PrintPreview.h"
 #include "outputs/ui/SlipPrint.h"
 
@@ -52,6 +53,10 @@ SlipsDialog::SlipsDialog(RecordSet& records, QList<int> selectedRows, UserDialog
     shownLayout->addWidget(average_);
     shownLayout->addWidget(letters_);
     shownLayout->addWidget(rank_);
+    lost_ = new QCheckBox(QStringLiteral("错题（有小题分的科目，比本班平均失分最多的题）"), shown);
+    lost_->setObjectName(QStringLiteral("slipLost"));
+    lost_->setEnabled(records_.db() && !items::subjectsWithQuestions(*records_.db()).isEmpty());
+    shownLayout->addWidget(lost_);
 
     auto* page = new QGroupBox(QStringLiteral("打印和 PDF"), this);
     auto* several = new QRadioButton(QStringLiteral("每页多张，中间印裁剪线"), page);
@@ -92,6 +97,7 @@ SlipOptions SlipsDialog::options() const {
     SlipOptions o;
     o.classAverage = average_->isChecked();
     o.letters = letters_->isChecked();
+    o.lostQuestions = lost_->isEnabled() && lost_->isChecked();
     o.rank = rank_->isChecked() && !hideRanks_;
     o.onePerPage = onePerPage_->isChecked();
     if (onlySelected_->isVisible() && onlySelected_->isChecked()) o.rows = selected_;

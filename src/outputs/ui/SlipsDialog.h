@@ -37,6 +37,7 @@ private:
     bool hideRanks_ = false;
     QCheckBox* average_;
     QCheckBox* letters_;
+    QCheckBox* lost_;
     QCheckBox* rank_;
     QCheckBox* onlySelected_;
     QRadioButton* onePerPage_;

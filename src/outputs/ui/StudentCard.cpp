@@ -12,6 +12,7 @@
 #include "shell/ui/UserDialogs.h"
 #include "exam/ExamBook.h"
 #include "gradebook/RecordSet.h"
+#include "items/ItemReport.h"
 #include "outputs/Slips.h"
 #include "outputs/ui/ChartPictures.h"
 
@@ -38,6 +39,29 @@ QTableWidget* marksTable(const SlipSet& set, const Slip& s, QWidget* parent) {
     }
     table->resizeColumnsToContents();
     return table;
+}
+
+// 错题: per subject with question scores, the questions the student lost most
+// against the class, with the student's score and the class mean. Empty when the
+// book has none for the student.
+QString lostText(const QString& bookPath, qint64 auId) {
+    QList<items::LostInSubject> subjects;
+    QString error;
+    if (bookPath.isEmpty() || !items::lostQuestionsOfBook(bookPath, 5, &subjects, &error)) return {};
+    QStringList lines;
+    for (const items::LostInSubject& s : subjects) {
+        const auto found = s.byStudent.constFind(auId);
+        if (found == s.byStudent.constEnd()) continue;
+        QStringList parts;
+        for (const items::LostQuestion& l : *found) {
+            const items::Question& q = s.questions[l.question];
+            parts << QStringLiteral("第 %1 题 %2/%3（班均 %4）")
+                         .arg(q.label, markText(l.score), markText(q.fullMarks), QString::number(l.classMean, 'f', 1));
+        }
+        lines << QStringLiteral("%1：%2").arg(s.subject, parts.join(QStringLiteral("、")));
+    }
+    if (lines.isEmpty()) return {};
+    return QStringLiteral("错题（比本班平均失分最多的题）\n") + lines.join(QLatin1Char('\n'));
 }
 
 }  // namespace
@@ -87,6 +111,14 @@ StudentCard::StudentCard(const RecordSet& records, int row, const QStringList& t
     layout->addWidget(head);
     layout->addWidget(marksTable(set, s, this));
     layout->addWidget(totalLabel);
+    const int idField = records.fieldIndex(QStringLiteral("Au_ID"));
+    if (const QString lost = idField < 0 ? QString() : lostText(records.path(), records.valueAt(row, idField).toLongLong());
+        !lost.isEmpty()) {
+        auto* lostLabel = new QLabel(lost, this);
+        lostLabel->setObjectName(QStringLiteral("cardLost"));
+        lostLabel->setWordWrap(true);
+        layout->addWidget(lostLabel);
+    }
     layout->addLayout(chartArea_, 1);
     layout->addLayout(buttons);
     resize(720, earlier_.isEmpty() ? 420 : 720);

@@ -97,4 +97,30 @@ TEST_F(ItemWindowTest, ImportedThroughTheMenuThenAnalysed) {
     }
 }
 
+TEST_F(ItemWindowTest, StudentCardListsTheQuestionsLostAgainstTheClass) {
+    dialogs.choose(sheet);
+    dialogs.type(u"数学"_s);
+    dialogs.answer(Answer::Ok);
+    trigger(u"xiaoti");
+    // 李六 in 二班 (李四, 李五, 李六): the two choices lost most, then 4 before 3.
+    window->showStudentCard(5);
+    auto* card = find<QWidget>(u"studentCard");
+    ASSERT_NE(card, nullptr);
+    auto* lost = card->findChild<QLabel*>(u"cardLost"_s);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->text(), u"错题（比本班平均失分最多的题）\n数学：第 1 题 0/5（班均 1.7）、第 2 题 0/5（班均 1.7）、"
+                            u"第 4 题 4/20（班均 9.3）、第 3 题 2/10（班均 4.3）"_s);
+    if (const QString picture = qEnvironmentVariable("VELMORA_ITEMS_PICTURE"); !picture.isEmpty()) {
+        QApplication::processEvents();
+        card->grab().save(picture + u"-card.png"_s);
+    }
+    card->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    // A student with every question at least the class's mean has no line.
+    window->showStudentCard(0);
+    card = find<QWidget>(u"studentCard");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChild<QLabel*>(u"cardLost"_s), nullptr);
+}
+
 }  // namespace
