@@ -83,6 +83,51 @@ def sqlite_class_script():
     ).encode()
 
 
+# 25 questions of 数学 (ten single choices, two multiple choices, thirteen scored)
+# added to a copy of an all-subjects sample book, as bench/items_bench.cpp makes them.
+ITEM_BOOK_SQL = """
+CREATE TABLE velmora_item (col TEXT NOT NULL, seq INTEGER NOT NULL, label TEXT NOT NULL, full_marks REAL NOT NULL,
+  kind TEXT NOT NULL, answer TEXT NOT NULL DEFAULT '', partial REAL NOT NULL DEFAULT 0.5,
+  points TEXT NOT NULL DEFAULT '', level TEXT NOT NULL DEFAULT '', PRIMARY KEY (col, label)) STRICT;
+CREATE TABLE velmora_item_score (au_id INTEGER NOT NULL, col TEXT NOT NULL, label TEXT NOT NULL,
+  score REAL NOT NULL CHECK (score >= 0), response TEXT, PRIMARY KEY (au_id, col, label)) STRICT;
+BEGIN;
+WITH RECURSIVE q(seq) AS (SELECT 1 UNION ALL SELECT seq + 1 FROM q WHERE seq < 25)
+INSERT INTO velmora_item (col, seq, label, full_marks, kind, answer)
+SELECT '数学', seq, CAST(seq AS TEXT), CASE WHEN seq <= 12 THEN 5 ELSE 4 + seq % 9 END,
+  CASE WHEN seq <= 10 THEN 'single' WHEN seq <= 12 THEN 'multiple' ELSE 'score' END,
+  CASE WHEN seq <= 10 THEN char(65 + seq % 4) WHEN seq <= 12 THEN 'AC' ELSE '' END FROM q;
+INSERT INTO velmora_item_score (au_id, col, label, score, response)
+SELECT s.Au_ID, i.col, i.label,
+  CASE WHEN i.kind = 'score' THEN min(i.full_marks, ((s.Au_ID * 37) % 100 * i.full_marks + (s.Au_ID * i.seq * 13) % 60) / 100)
+       WHEN (s.Au_ID * 37) % 100 + (s.Au_ID * i.seq) % 50 >= 60 THEN i.full_marks ELSE 0 END,
+  CASE WHEN i.kind = 'score' THEN NULL WHEN (s.Au_ID * 37) % 100 + (s.Au_ID * i.seq) % 50 >= 60 THEN i.answer
+       ELSE char(65 + (s.Au_ID + i.seq) % 4) END
+FROM 地址薄 s, velmora_item i;
+COMMIT;
+"""
+
+# The floor: every question's average and sum of squares, every student's total, and
+# the means of the top and bottom 27 % (ties at the edge included) per question.
+ITEM_FLOOR_SQL = """
+WITH t AS MATERIALIZED (SELECT au_id, sum(score) AS total FROM velmora_item_score WHERE col = '数学' GROUP BY au_id),
+g AS (SELECT (27 * count(*) + 50) / 100 - 1 AS at FROM t),
+cut AS (SELECT (SELECT total FROM t ORDER BY total DESC LIMIT 1 OFFSET (SELECT at FROM g)) AS hi,
+               (SELECT total FROM t ORDER BY total LIMIT 1 OFFSET (SELECT at FROM g)) AS lo)
+SELECT s.label, avg(s.score), sum(s.score * s.score), avg(CASE WHEN t.total >= cut.hi THEN s.score END),
+       avg(CASE WHEN t.total <= cut.lo THEN s.score END)
+FROM t CROSS JOIN velmora_item_score s ON s.au_id = t.au_id AND s.col = '数学', cut GROUP BY s.label;
+"""
+
+
+def item_book(folder, classbook, n):
+    path = os.path.join(folder, f"items-{n}.vmb")
+    if not os.path.exists(path):
+        shutil.copyfile(classbook, path)
+        subprocess.run(["sqlite3", path], input=ITEM_BOOK_SQL.encode(), check=True)
+    return path
+
+
 def peak_mib(cmd):
     out = subprocess.run(["/usr/bin/time", "-f", "%M"] + cmd, check=True, capture_output=True)
     return int(out.stderr.decode().strip().splitlines()[-1]) / 1024
@@ -149,6 +194,11 @@ def main():
             compare("class report with ranking (process)", n,
                     *timed_pair(dict(cmd=class_cmd), dict(cmd=["sqlite3", classbook], stdin=sqlite_class_script()),
                                 runs), 1.5)
+            if n <= LARGEST_IN_PROCESS:
+                items = item_book(folder, classbook, n)
+                compare("paper analysis, 25 questions (process)", n,
+                        *timed_pair(dict(cmd=[tool("velmora-report"), "--items", "数学", items]),
+                                    dict(cmd=["sqlite3", items], stdin=ITEM_FLOOR_SQL.encode()), runs), 2)
             # .xls holds 65,535 students: larger books are measured at that size, as
             # well as through .xlsx at their own size.
             csv_sql = "SELECT * FROM 地址薄 ORDER BY Au_ID;"
