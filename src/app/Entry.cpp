@@ -45,6 +45,13 @@ StudentSearch findStudent(const RecordSet& records, const QString& typed, bool p
     return {Outcome::NotFound, records.recordCount()};
 }
 
+QString searchMissText(const RecordSet& records, const StudentSearch& search, const QString& typed) {
+    if (search.outcome != StudentSearch::Outcome::Stopped)
+        return QStringLiteral("没有学号为 %1 的学生。").arg(typed.trimmed());
+    return QStringLiteral("查找停在学号“%1”上：它不是数字（可在“设置”菜单中选择“录入时跳过非数字学号”）。")
+        .arg(records.textAt(search.row, records.fieldIndex(kNumberColumn)));
+}
+
 QString nextStudentNumber(const QString& current) {
     const double next = leadingNumber(current) + 1.0;
     if (std::fabs(next) < 9.0e15 && next == std::floor(next))

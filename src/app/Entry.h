@@ -30,6 +30,10 @@ struct StudentSearch {
 // passOverOddNumbers asks to pass over it like an empty one.
 StudentSearch findStudent(const RecordSet& records, const QString& typed, bool passOverOddNumbers = false);
 
+// What the teacher is told when a search found no one: no such number, or the walk
+// stopped on a number that is not one (with the setting that passes over it).
+QString searchMissText(const RecordSet& records, const StudentSearch& search, const QString& typed);
+
 // The number proposed after a mark was stored: the leading number of the box plus
 // one, in plain decimal (03010 gives 3011, a box without a number gives 1).
 QString nextStudentNumber(const QString& current);

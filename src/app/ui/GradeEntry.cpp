@@ -116,12 +116,7 @@ void GradeEntry::findStudent() {
         case StudentSearch::Outcome::NotFound:
             records.moveTo(search.row);
             // The dialogs stay silent; the status bar says what happened.
-            window_.statusBar()->showMessage(
-                search.outcome == StudentSearch::Outcome::NotFound
-                    ? QStringLiteral("没有学号为 %1 的学生。").arg(window_.numberBox()->text().trimmed())
-                    : QStringLiteral("查找停在学号“%1”上：它不是数字（可在“设置”菜单中选择“录入时跳过非数字学号”）。")
-                          .arg(records.textAt(search.row, records.fieldIndex(QStringLiteral("学号")))),
-                8000);
+            window_.statusBar()->showMessage(searchMissText(records, search, window_.numberBox()->text()), 8000);
             // The next keys start a new number instead of lengthening this one.
             window_.numberBox()->selectAll();
             return;
@@ -154,13 +149,18 @@ void GradeEntry::storeMark() {
         }
         EditCommands::of(window_).marksChanged();
     }
-    QLineEdit* number = window_.numberBox();
+    proposeNextNumber(window_.numberBox());
+    window_.markBinding().refresh();
+}
+
+void proposeNextNumber(QLineEdit* number) {
     number->setText(nextStudentNumber(number->text()));
     number->setFocus();
+    // The last two digits are selected: the next student is most often the next
+    // number, and a jump types over the end only.
     const int length = int(number->text().size());
     const int selected = std::min(2, length);
     number->setSelection(length - selected, selected);
-    window_.markBinding().refresh();
 }
 
 void GradeEntry::showStoredMark() {

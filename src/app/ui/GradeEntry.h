@@ -9,6 +9,10 @@ namespace velmora {
 
 class MainWindow;
 
+// After a stored entry: the number box proposes the next student number, its
+// last digits selected, and takes the focus.
+void proposeNextNumber(QLineEdit* number);
+
 // Keyboard grade entry on the main window's entry panel: Enter in the number box
 // finds the student, Enter in the mark box stores the mark and proposes the next
 // number, a click in the number box re-binds the mark box to the chosen column.

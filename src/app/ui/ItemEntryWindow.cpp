@@ -12,6 +12,7 @@
 
 #include "app/Entry.h"
 #include "app/ui/EditCommands.h"
+#include "app/ui/GradeEntry.h"
 #include "app/ui/MainWindow.h"
 #include "exam/ExamBook.h"
 #include "gradebook/ChangeLog.h"
@@ -162,11 +163,7 @@ void ItemEntryWindow::findStudent() {
         case StudentSearch::Outcome::Stopped:
         case StudentSearch::Outcome::NotFound:
             records.moveTo(search.row);
-            say(search.outcome == StudentSearch::Outcome::NotFound
-                    ? QStringLiteral("没有学号为 %1 的学生。").arg(number_->text().trimmed())
-                    : QStringLiteral("查找停在学号“%1”上：它不是数字（可在“设置”菜单中选择“录入时跳过非数字学号”）。")
-                          .arg(records.textAt(search.row, records.fieldIndex(QStringLiteral("学号")))),
-                true);
+            say(searchMissText(records, search, number_->text()), true);
             name_->clear();
             scores_->setEnabled(false);
             number_->selectAll();
@@ -221,11 +218,7 @@ void ItemEntryWindow::takeScores() {
         return;
     }
     if (store()) {
-        number_->setText(nextStudentNumber(number_->text()));
-        const int length = int(number_->text().size());
-        const int selected = std::min(2, length);
-        number_->setSelection(length - selected, selected);
-        number_->setFocus();
+        proposeNextNumber(number_);
         scores_->setEnabled(false);
         row_ = -1;
         prompt_->setText(QStringLiteral("输入学号后回车"));
