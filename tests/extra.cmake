@@ -63,3 +63,6 @@ target_compile_definitions(test_import PRIVATE VELMORA_READ_LIMITED="$<TARGET_FI
 add_dependencies(test_app velmora-import velmora-report velmora-packet)
 target_compile_definitions(test_app PRIVATE VELMORA_IMPORT="$<TARGET_FILE:velmora-import>"
                            VELMORA_REPORT="$<TARGET_FILE:velmora-report>" VELMORA_PACKET="$<TARGET_FILE:velmora-packet>")
+# The same programs on an encrypted book, and the program that encrypts it.
+add_dependencies(test_app velmora-protect)
+target_compile_definitions(test_app PRIVATE VELMORA_PROTECT="$<TARGET_FILE:velmora-protect>")

@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/CommandLine.h"
+#include "gradebook/EncryptedBook.h"
 #include "legacy/JetBook.h"
 
 #ifdef Q_OS_UNIX
@@ -73,8 +74,8 @@ int main(int argc, char** argv) {
             const QString shown = QDir::toNativeSeparators(file);
             if (jetFormat(file) == JetFormat::NotJet && QFileInfo(file).isFile()) {
                 QFile f(file);
-                const bool velmoraBook = f.open(QIODevice::ReadOnly) &&
-                                         f.read(16) == QByteArray("SQLite format 3\0", 16);
+                const QByteArray head = f.open(QIODevice::ReadOnly) ? f.read(16) : QByteArray();
+                const bool velmoraBook = head == QByteArray("SQLite format 3\0", 16) || startsEncryptedBook(head);
                 if (velmoraBook) {
                     printLine(report, QStringLiteral("跳过：%1：已经是 Velmora 成绩册").arg(shown));
                     continue;

@@ -34,7 +34,8 @@ void declareAssignOptions(QCommandLineParser& parser) {
     option(QStringLiteral("file-assigned"),
            QStringLiteral("Use the 赋分 an imported platform file gave (a joint exam's) where the books keep one."));
     option(QStringLiteral("password-file"),
-           QStringLiteral("With --choices, for books whose editing is guarded by a password: the password, as the first line of FILE."),
+           QStringLiteral("For encrypted books, and with --choices for books whose editing is guarded by a password: the password, "
+                          "as the first line of FILE."),
            QStringLiteral("FILE"));
     option(QStringLiteral("csv"), QStringLiteral("The 等级赋分 table as UTF-8 CSV to FILE."), QStringLiteral("FILE"));
     option(QStringLiteral("xlsx"), QStringLiteral("The tables as an .xlsx workbook FILE."), QStringLiteral("FILE"));
@@ -59,10 +60,6 @@ bool readAssignOptions(const QCommandLineParser& parser, AssignOptions* o, QStri
     o->choices = value("choices");
     o->fileMarks = parser.isSet(QStringLiteral("file-assigned"));
     o->passwordFile = value("password-file");
-    if (!o->passwordFile.isEmpty() && o->choices.isEmpty()) {
-        *error = QStringLiteral("--password-file goes with --choices");
-        return false;
-    }
     o->csv = value("csv");
     o->xlsx = value("xlsx");
     o->output = value("output");

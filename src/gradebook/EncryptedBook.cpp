@@ -252,7 +252,7 @@ public:
     }
 };
 
-BookPasswords* passwordSource = nullptr;
+std::atomic<BookPasswords*> passwordSource{nullptr};
 
 }  // namespace
 
@@ -622,8 +622,8 @@ QString failedRewriteText(int code, const QString& why) {
 
 QString BookPasswords::missingText() const { return encryptedBookNeedsPasswordText(); }
 
-void setBookPasswords(BookPasswords* source) { passwordSource = source; }
-BookPasswords* bookPasswords() { return passwordSource; }
+void setBookPasswords(BookPasswords* source) { passwordSource.store(source); }
+BookPasswords* bookPasswords() { return passwordSource.load(); }
 
 void usePasswordFile(const QString& file) {
     static FilePasswords source;
@@ -656,6 +656,17 @@ bool startsEncryptedBook(const QByteArray& head) { return head.startsWith(QByteA
 bool isEncryptedBook(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) && startsEncryptedBook(file.read(kMagicBytes));
+}
+
+bool bookPasswordMatches(const QString& path, const QString& password) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    const QByteArray head = in.read(kHeaderBytes + kTagBytes);
+    Keys keys;
+    QString why;
+    if (!readHeader(head, &keys, &why)) return false;
+    Keys tried = keys;
+    return derive(password, &tried) && sameBytes(tried.check, keys.check);
 }
 
 void forgetBookKeys() {

@@ -72,6 +72,9 @@ bool changeBookPassword(const QString& path, const QString& password, QString* e
 // Writes an encrypted book back as a plain one, after it has been opened.
 bool decryptBook(const QString& path, QString* error);
 
+// Whether password opens the encrypted book at path (asks no password source).
+bool bookPasswordMatches(const QString& path, const QString& password);
+
 // Forgets every key this process has learnt: the next opening asks again.
 void forgetBookKeys();
 

@@ -7,6 +7,7 @@
 #include "assign/AssignCommand.h"
 #include "core/CommandLine.h"
 #include "core/Files.h"
+#include "gradebook/EncryptedBook.h"
 
 namespace velmora {
 
@@ -22,6 +23,7 @@ int runAssignProgram(TablesXlsxWriter writeXlsx) {
     AssignOptions options;
     QString error;
     if (!readAssignOptions(commandLine.parser(), &options, &error)) return commandLine.usageError(error);
+    usePasswordFile(options.passwordFile);
     const AssignRunResult result = runAssign(options, writeXlsx);
     for (const QString& m : result.messages) std::fprintf(stderr, "%s\n", m.toUtf8().constData());
     if (!result.ok) {
@@ -50,6 +52,7 @@ int runReportProgram(const DrawOutputs& drawOutputs, TablesXlsxWriter writeXlsx)
     HeadlessOptions options;
     QString error;
     if (!readHeadlessOptions(commandLine.parser(), &options, &error)) return commandLine.usageError(error);
+    usePasswordFile(options.passwordFile);
     const HeadlessResult result = runHeadlessReport(options, writeXlsx);
     if (!result.ok) {
         std::fprintf(stderr, "%s\n", result.error.toUtf8().constData());

@@ -115,7 +115,8 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
            QStringLiteral("N"));
     option(QStringLiteral("rank"), QStringLiteral("With --class: compute totals and ranks first (总分排名)."));
     option(QStringLiteral("password-file"),
-           QStringLiteral("With --rank, for a book whose editing is guarded by a password: the password, as the first line of FILE."),
+           QStringLiteral("For encrypted books, and with --rank for a book whose editing is guarded by a password: the password, "
+                          "as the first line of FILE."),
            QStringLiteral("FILE"));
     option(QStringLiteral("group"),
            QStringLiteral("A 小计 group of report columns, as their digits 1 to 9 (e.g. 123); may be repeated."),

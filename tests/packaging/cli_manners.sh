@@ -54,6 +54,8 @@ done <<CASES
 2|$bin/velmora-packet merge $dir/a.vmb
 2|$bin/velmora-packet make $dir/b.vmb $dir/a.vmb
 2|$bin/velmora-import --theirs $dir/b.xlsx $dir/a.vmb
+2|$bin/velmora-protect $dir/a.vmb
+2|$bin/velmora-protect --encrypt $dir/a.vmb
 CASES
 [ -e "$dir/a.vmb" ] && fail "a refused command line wrote a book"
 

@@ -8,6 +8,7 @@
 #include "collect/Packet.h"
 #include "core/CommandLine.h"
 #include "gradebook/EditingLock.h"
+#include "gradebook/EncryptedBook.h"
 
 using velmora::CommandLine;
 using namespace velmora::collect;
@@ -41,7 +42,7 @@ int main(int argc, char** argv) {
     const QCommandLineOption ours(QStringLiteral("ours"), QStringLiteral("冲突都保留成绩册中的。"));
     const QCommandLineOption dryRun(QStringLiteral("dry-run"), QStringLiteral("只显示合并的结果，不写入。"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("成绩册的编辑受密码保护时，存有密码的文件（第一行）。"),
+                                          QStringLiteral("成绩册加密或编辑受密码保护时，存有密码的文件（第一行）。"),
                                           QStringLiteral("FILE"));
     parser.addOptions({subject, cls, theirs, ours, dryRun, passwordFile});
     parser.addPositionalArgument(QStringLiteral("COMMAND"), QStringLiteral("make 或 merge"));
@@ -49,6 +50,7 @@ int main(int argc, char** argv) {
                                  QStringLiteral("FILES..."));
 
     if (const auto status = commandLine.parse(QCoreApplication::arguments())) return *status;
+    velmora::usePasswordFile(parser.value(passwordFile));
     QStringList args = parser.positionalArguments();
     const QString command = args.isEmpty() ? QString() : args.takeFirst();
     if (command == QLatin1String("make")) {

@@ -9,6 +9,7 @@
 #include "collect/MergeCommand.h"
 #include "core/CommandLine.h"
 #include "gradebook/EditingLock.h"
+#include "gradebook/EncryptedBook.h"
 #include "import/ImportPlan.h"
 #include "items/ItemCommand.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
     const QCommandLineOption encoding(QStringLiteral("encoding"), QStringLiteral("CSV 文件的编码（如 GB18030、UTF-8），默认自动识别。"),
                                       QStringLiteral("NAME"));
     const QCommandLineOption passwordFile(QStringLiteral("password-file"),
-                                          QStringLiteral("成绩册有编辑密码时，从这个文件的第一行读密码。"), QStringLiteral("FILE"));
+                                          QStringLiteral("成绩册加密或有编辑密码时，从这个文件的第一行读密码。"), QStringLiteral("FILE"));
     const QCommandLineOption full(QStringLiteral("full"),
                                   QStringLiteral("科目的满分，记入考试设置，如 语文=150,数学=150（可给多次）；"
                                                  "超过满分的成绩使整个文件不导入。"),
@@ -71,6 +72,7 @@ int main(int argc, char** argv)
     parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("成绩册（.vmb）"));
 
     if (const auto status = commandLine.parse(QCoreApplication::arguments())) return *status;
+    velmora::usePasswordFile(parser.value(passwordFile));
     const QStringList args = parser.positionalArguments();
     if (args.size() != 2) return commandLine.usageError(QStringLiteral("需要表格文件和成绩册两个参数"));
     if ((parser.isSet(theirs) || parser.isSet(ours)) && !parser.isSet(merge))
