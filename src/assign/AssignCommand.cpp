@@ -148,7 +148,9 @@ AssignRunResult runAssign(const AssignOptions& o, AssignXlsxWriter writeXlsx) {
     AssignOutcome outcome;
     if (!assignGroup(group, request, &outcome, &result.error)) return result;
     result.tables = assignTables(group, outcome);
-    for (const AnalysisTable& t : result.tables) result.text += tableText(t) + QStringLiteral("\r\n");
+    // The aligned text is what -o saves and what is printed when nothing else is asked.
+    if (!o.output.isEmpty() || (o.csv.isEmpty() && o.xlsx.isEmpty()))
+        for (const AnalysisTable& t : result.tables) result.text += tableText(t) + QStringLiteral("\r\n");
     if (!o.csv.isEmpty() && !writeWholeFile(o.csv, tableCsv(result.tables.first()), &why)) {
         result.error = QStringLiteral("%1: 存盘失败：%2").arg(o.csv, why);
         return result;

@@ -427,12 +427,16 @@ QList<AnalysisTable> assignTables(const ChoiceGroup& group, const AssignOutcome&
     AnalysisTable counts;
     counts.title = QStringLiteral("选科人数");
     const QList<Choice> all = allChoices(outcome.scheme.kind);
-    QStringList classes;
+    QStringList classes;  // as they first appear
     QHash<QString, QHash<QString, int>> tally;
     for (int i = 0; i < group.students.size(); ++i) {
         const QString& cls = group.students[i].cls;
-        if (!classes.contains(cls)) classes << cls;
-        ++tally[cls][outcome.students[i].choice.text()];
+        auto it = tally.find(cls);
+        if (it == tally.end()) {
+            classes << cls;
+            it = tally.insert(cls, {});
+        }
+        ++(*it)[outcome.students[i].choice.text()];
     }
     QStringList shown;
     for (const Choice& c : all) {
