@@ -162,6 +162,90 @@ def fmt(seconds):
     return f"{seconds * 1000:.1f} ms" if seconds < 1 else f"{seconds:.2f} s"
 
 
+# The year-group rows: a platform's 9-subject export imported, and the analyses of
+# the year group, each beside SQLite doing the same work.
+YEAR_GROUP_SIZES = [int(v) for v in os.environ.get("VELMORA_YEAR_SIZES", "30000,100000,300000").split(",")]
+MARKS = ", ".join(f'"{s}"' for s in SUBJECTS)
+
+
+def export_files(folder, book, n):
+    """The year group as a platform hands it over: .xlsx (written by tabwell) and .csv."""
+    xlsx = os.path.join(folder, f"platform-{n}.xlsx")
+    csv = os.path.join(folder, f"platform-{n}.csv")
+    if not os.path.exists(xlsx):
+        run([tool("tabwell"), f"{xlsx}|{book}#地址薄"])
+    if not os.path.exists(csv):
+        with open(csv, "wb") as out:
+            subprocess.run(["sqlite3", "-csv", "-header", book,
+                            f'SELECT "学号", "班级", "姓名", {MARKS} FROM "地址薄" ORDER BY Au_ID'],
+                           check=True, stdout=out)
+    return xlsx, csv
+
+
+def sqlite_compare_sql():
+    parts = []
+    for s in SUBJECTS:
+        q = f'"{s}"'
+        parts.append(f"SELECT '{s}', 班级, count({q}), avg({q}), sum({q} >= 85), sum({q} >= 60), sum({q} < 40) "
+                     f"FROM 地址薄 WHERE {q} >= 0 GROUP BY 班级;")
+    return "\n".join(parts).encode()
+
+
+def sqlite_standard_sql():
+    t = ", ".join(f'50 + 10 * ("{s}" - avg("{s}") OVER ()) / sqrt(avg("{s}" * "{s}") OVER () - avg("{s}") OVER () * avg("{s}") OVER ())'
+                  for s in SUBJECTS)
+    total = " + ".join(f'"{s}"' for s in SUBJECTS)
+    return (f'SELECT 学号, 姓名, 班级, {t}, rank() OVER (ORDER BY {total} DESC) FROM 地址薄;').encode()
+
+
+def sqlite_watch_sql():
+    total = " + ".join(f'"{s}"' for s in SUBJECTS)
+    fails = " + ".join(f'("{s}" < 60)' for s in SUBJECTS)
+    return (f"SELECT 班级, 学号, 姓名, t, r FROM (SELECT 班级, 学号, 姓名, {total} AS t, {fails} AS f, "
+            f"rank() OVER (ORDER BY {total} DESC) AS r, percent_rank() OVER (ORDER BY {total}) AS p FROM 地址薄) "
+            f"WHERE f >= 2 OR p <= 0.1 OR p >= 0.9 ORDER BY 班级;").encode()
+
+
+def year_group_rows(folder, compare, absolute):
+    for n in YEAR_GROUP_SIZES:
+        runs = 5 if n >= 100000 else 7
+        book = sample(folder, "all", n)
+        xlsx, csv = export_files(folder, book, n)
+        target = os.path.join(folder, f"imported-{n}.vmb")
+        floor_db = os.path.join(folder, f"floor-{n}.db")
+
+        def fresh():
+            for f in (target, floor_db):
+                if os.path.exists(f):
+                    os.remove(f)
+
+        floor_csv = ["sqlite3", floor_db, f".import --csv {csv} t"]
+        for kind, source, floor, limit in (
+                (".xlsx", xlsx, ["sh", "-c", 'unzip -p "$0" xl/worksheets/sheet1.xml > /dev/null && sqlite3 "$1" ".import --csv $2 t"',
+                                 xlsx, floor_db, csv], 2),
+                (".csv", csv, floor_csv, 1.5)):
+            cmd = [tool("velmora-import"), source, target]
+            compare(f"import of a 9-subject export ({kind}) beside unzip + sqlite3 .import", n,
+                    *timed_pair(dict(cmd=cmd, before=fresh), dict(cmd=floor, before=fresh), runs), limit)
+            if n >= 300000:
+                fresh()
+                absolute(f"peak memory: import ({kind})", n, peak_mib(cmd), 64, unit="MB")
+        for name, option, sql, limit in (("班级对比 (--compare)", "--compare", sqlite_compare_sql(), 1.5),
+                                         ("标准分 (--standard)", "--standard", sqlite_standard_sql(), 2),
+                                         ("重点学生 (--watch)", "--watch", sqlite_watch_sql(), 2)):
+            cmd = [tool("velmora-report"), option, book]
+            compare(f"{name} beside sqlite3", n,
+                    *timed_pair(dict(cmd=cmd), dict(cmd=["sqlite3", book], stdin=sql), runs), limit)
+            if n >= 300000:
+                absolute(f"peak memory: {name}", n, peak_mib(cmd), 64, unit="MB")
+        out = os.path.join(folder, f"export-{n}.xlsx")
+        drop = lambda: os.path.exists(out) and os.remove(out)
+        export = [tool("tabwell"), f"{out}|{book}#地址薄"]
+        compare("export to .xlsx (tabwell) beside the bare libxlsxwriter program", n,
+                *timed_pair(dict(cmd=export, before=drop), dict(cmd=[tool("xlsx_floor"), out, book], before=drop), runs),
+                1.3)
+
+
 def main():
     folder = tempfile.mkdtemp(prefix="velmora-bench-")
     rows = []
@@ -242,6 +326,8 @@ def main():
             if "BM_ItemAnalysis" in inproc:
                 compare("paper analysis, 25 questions (read, analysed, laid out)", n, inproc["BM_ItemAnalysis"],
                         inproc["BM_ItemAnalysisSql"], 2)
+        if PROCESSES_ONLY:
+            year_group_rows(folder, compare, absolute)
         if not PROCESSES_ONLY:
             absolute("paper analysis, 25 questions", 1500, in_process(1500, "BM_ItemAnalysis$")["BM_ItemAnalysis"], 0.2)
         rows_of = {}

@@ -606,10 +606,10 @@ bool makePlan(const Workbook& workbook, const Target& target, const ImportOption
                 std::optional<MarkStatus> statusBefore, statusAfter;
                 if (before.isNull() && book.exam.statuses.contains(cell)) statusBefore = book.exam.statuses.value(cell);
                 if (record.statuses.contains(it.key())) statusAfter = record.statuses.value(it.key());
-                const std::optional<int> exactBefore =
-                    book.exam.tenths.contains(cell) ? std::optional<int>(book.exam.tenths.value(cell)) : std::nullopt;
-                const std::optional<int> exactAfter =
-                    record.exact.contains(it.key()) ? std::optional<int>(record.exact.value(it.key())) : std::nullopt;
+                // Tenths of a mark with a half, or kNoHalf.
+                constexpr int kNoHalf = std::numeric_limits<int>::min();
+                const int exactBefore = book.exam.tenths.value(cell, kNoHalf);
+                const int exactAfter = record.exact.value(it.key(), kNoHalf);
                 if (statusAfter ? statusBefore == statusAfter
                                 : !before.isNull() && before.toLongLong() == it.value().toLongLong() &&
                                       exactBefore == exactAfter)
@@ -617,13 +617,13 @@ bool makePlan(const Workbook& workbook, const Target& target, const ImportOption
                 if (!before.isNull() || statusBefore)
                     summary.overwrites.append({describe(row), it.key(), book.exam.cellText(row.rowId, it.key(), before),
                                                statusAfter  ? statusWord(*statusAfter)
-                                               : exactAfter ? markText(*exactAfter / 10.0)
+                                               : exactAfter != kNoHalf ? markText(exactAfter / 10.0)
                                                             : valueText(it.value())});
                 write.values.insert(it.key(), it.value());
                 if (statusAfter) write.statuses.insert(it.key(), *statusAfter);
                 else if (statusBefore || book.exam.statuses.contains(cell)) write.clearedStatuses.append(it.key());
-                if (exactAfter) write.exact.insert(it.key(), *exactAfter);
-                else if (exactBefore) write.clearedExact.append(it.key());
+                if (exactAfter != kNoHalf) write.exact.insert(it.key(), exactAfter);
+                else if (exactBefore != kNoHalf) write.clearedExact.append(it.key());
             }
         } else if (fill || options.newStudents) {
             if (!fits(layout.number, record.number) || !fits(layout.className, record.cls) || !fits(layout.name, record.name)) {
