@@ -1,3 +1,4 @@
+#include <QCheckBox>
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -6,6 +7,8 @@
 #include "MainWindowFixture.h"
 #include "gradebook/Sqlite.h"
 #include "items/Questions.h"
+#include "outputs/Slips.h"
+#include "outputs/ui/SlipPrint.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -121,6 +124,25 @@ TEST_F(ItemWindowTest, StudentCardListsTheQuestionsLostAgainstTheClass) {
     card = find<QWidget>(u"studentCard");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->findChild<QLabel*>(u"cardLost"_s), nullptr);
+    card->close();
+
+    // The slips offer 错题 for a book with question scores.
+    trigger(u"slips");
+    auto* slips = find<QWidget>(u"slipsForm");
+    ASSERT_NE(slips, nullptr);
+    auto* lostBox = slips->findChild<QCheckBox*>(u"slipLost"_s);
+    ASSERT_NE(lostBox, nullptr);
+    EXPECT_TRUE(lostBox->isEnabled());
+    if (const QString picture = qEnvironmentVariable("VELMORA_ITEMS_PICTURE"); !picture.isEmpty()) {
+        QApplication::processEvents();
+        slips->grab().save(picture + u"-slips.png"_s);
+        SlipOptions options;
+        options.lostQuestions = true;
+        SlipSet set;
+        QString error;
+        ASSERT_TRUE(slipsForBook(path, options, &set, &error));
+        EXPECT_TRUE(writeSlipsPdf(picture + u"-slips.pdf"_s, set, &error)) << error.toStdString();
+    }
 }
 
 }  // namespace
