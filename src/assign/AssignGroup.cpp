@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "analysis/Analyses.h"
+#include "analysis/AnalysisReport.h"
 #include "assign/ChoiceSheet.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Schema.h"
@@ -461,6 +462,26 @@ QList<AnalysisTable> assignTables(const ChoiceGroup& group, const AssignOutcome&
     }
     countRow(QStringLiteral("全年级"), sums);
     return {students, bounds, counts};
+}
+
+void appendAssignTables(const QStringList& books, AnalysisOutput* output) {
+    if (books.isEmpty()) return;
+    QString error;
+    QList<FieldDef> fields;
+    ExamBook exam;
+    std::unique_ptr<Db> first = openBookToRead(books.first(), &fields, &error);
+    if (!first || !ExamBook::load(*first, &exam, &error) || exam.settings.assignScheme.isEmpty()) return;
+    first.reset();
+    ChoiceGroup group;
+    AssignOutcome outcome;
+    if (loadChoiceGroup(books, &group, &error) && assignGroup(group, {}, &outcome, &error)) {
+        output->tables << assignTables(group, outcome);
+        return;
+    }
+    AnalysisTable refused;
+    refused.title = QStringLiteral("等级赋分");
+    refused.notes << QStringLiteral("本次考试是新高考选科考试，但没有赋分：%1").arg(error);
+    output->tables << refused;
 }
 
 }  // namespace velmora

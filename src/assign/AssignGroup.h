@@ -107,6 +107,13 @@ bool assignGroup(const ChoiceGroup& group, const AssignRequest& request, AssignO
 // leading columns the CSV's), 等级分界 and 选科人数.
 QList<AnalysisTable> assignTables(const ChoiceGroup& group, const AssignOutcome& outcome);
 
+// For a year group whose first book's exam is 新高考 (its 考试设置 names a scheme): the
+// 等级赋分 tables appended after the analyses' own (raw and assigned marks labelled,
+// 赋分总分 ranked within 物理类 and 历史类, 选科人数 per class), or a table saying why
+// the year group could not be assigned. Any other exam's output is left as it was.
+struct AnalysisOutput;
+void appendAssignTables(const QStringList& books, AnalysisOutput* output);
+
 // A raw mark as text: 84, 84.5.
 QString tenthsText(Tenths value);
 

@@ -4,6 +4,7 @@
 #include "analysis/ui/AnalysisWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/YearGroupBooks.h"
+#include "assign/AssignGroup.h"
 #include "gradebook/RecordSet.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
@@ -53,6 +54,8 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
         dialogs().message(this, error, tip, Buttons::Ok, Icon::Exclamation);
         return;
     }
+    // A 新高考 exam shows its 等级赋分 beside the analyses; any other exam as before.
+    if (request.kinds.first() != AnalysisKind::Progress) appendAssignTables(request.books, &output);
     rememberYearGroupBooks(*this, request.books);
     if (!request.earlier.isEmpty()) linkExams(request.books, request.earlier);
     auto* window = new AnalysisWindow(title, output, dialogs(), this);

@@ -9,7 +9,9 @@
 
 #include "MainWindowFixture.h"
 #include "../SeniorBooks.h"
+#include "analysis/ui/AnalysisWindow.h"
 #include "assign/ui/AssignWindow.h"
+#include "exam/ExamBook.h"
 #include "gradebook/Sqlite.h"
 
 using namespace velmora;
@@ -123,4 +125,33 @@ TEST_F(AssignWindowTest, LockedBookIsNotWritten) {
     w->findChild<QPushButton*>(u"assignEditChoice"_s)->click();
     EXPECT_TRUE(dialogs.messageTexts().last().contains(u"修改保护"_s)) << dialogs.messageTexts().last().toStdString();
     EXPECT_EQ(cell(studentView(w), 1, u"选科组合"_s), u"物化政"_s);
+}
+
+// A 新高考 year group's analyses carry its 等级赋分 tables after their own; the same
+// books without a scheme in 考试设置 show the classic tables only.
+TEST_F(AssignWindowTest, YearGroupAnalysesOfANewExamShowTheAssignedTables) {
+    auto tabs = [&]() {
+        dialogs.choose(books.join(u'\n'));
+        trigger(u"banjiduibi");
+        auto* w = find<AnalysisWindow>(u"analysisForm");
+        EXPECT_NE(w, nullptr) << dialogs.messageTexts().join(u'\n').toStdString();
+        const QString text = w ? w->text() : QString();
+        if (w && qEnvironmentVariableIsSet("VELMORA_SHOTS"))
+            w->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/year-group-assign.png"_s);
+        if (w) delete w;
+        return text;
+    };
+    const QString classic = tabs();
+    EXPECT_FALSE(classic.contains(u"选科人数"_s));
+    {
+        QString error;
+        auto db = Db::open(books[0], Db::Mode::ReadWrite, &error);
+        ExamSettings settings;
+        settings.assignScheme = u"3+1+2"_s;
+        ASSERT_TRUE(db && saveExamSettings(*db, settings, &error)) << error.toStdString();
+    }
+    const QString assigned = tabs();
+    EXPECT_TRUE(assigned.startsWith(classic.left(classic.indexOf(u"\r\n"_s))));
+    EXPECT_TRUE(assigned.contains(u"选科人数"_s) && assigned.contains(u"化学赋分"_s) && assigned.contains(u"类内名次"_s))
+        << assigned.toStdString();
 }
