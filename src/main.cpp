@@ -15,6 +15,7 @@
 #include "app/ui/Screenshot.h"
 #include "app/ui/StartPicture.h"
 #include "core/CommandLine.h"
+#include "gradebook/EncryptedBook.h"
 #include "legacy/JetBook.h"
 #include "shell/AppState.h"
 #include "shell/OpenBook.h"
@@ -27,6 +28,7 @@ struct StartOptions {
     QString screenshot;
     QString view = QStringLiteral("main");
     QString book;
+    QString passwordFile;
 };
 
 // Whether a window system is named: by the environment, or by Qt's own -platform.
@@ -56,6 +58,10 @@ std::optional<int> readCommandLine(const QStringList& arguments, bool final,
                         "report need a BOOK with marks.")
              .arg(screenshotViews().join(QStringLiteral(", "))),
          QStringLiteral("VIEW")});
+    parser.addOption({QStringLiteral("password-file"),
+                      QStringLiteral("The password of an encrypted BOOK, as the first line of FILE, instead of asking "
+                                     "for it (for --screenshot)."),
+                      QStringLiteral("FILE")});
     parser.addPositionalArgument(QStringLiteral("BOOK"), QStringLiteral("The grade book to open."),
                                  QStringLiteral("[BOOK]"));
     if (!final) {
@@ -65,6 +71,7 @@ std::optional<int> readCommandLine(const QStringList& arguments, bool final,
     }
     if (const auto done = commandLine.parse(arguments)) return done;
     options->screenshot = parser.value(QStringLiteral("screenshot"));
+    options->passwordFile = parser.value(QStringLiteral("password-file"));
     if (parser.isSet(QStringLiteral("view"))) {
         if (options->screenshot.isEmpty())
             return commandLine.usageError(QStringLiteral("--view goes with --screenshot"));
@@ -95,7 +102,11 @@ int main(int argc, char** argv) {
     if (!options.screenshot.isEmpty() && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The book is read while the window system starts and the window is built.
     std::unique_ptr<BookReadAhead> ahead;
-    if (QString path; commandLinePath(options.book, &path) && jetFormat(path) == JetFormat::NotJet)
+    // Given a password file, the window never asks.
+    if (!options.passwordFile.isEmpty()) usePasswordFile(options.passwordFile);
+    // An encrypted book may need its password asked, which only the window can do.
+    if (QString path; commandLinePath(options.book, &path) && jetFormat(path) == JetFormat::NotJet &&
+                      (!isEncryptedBook(path) || !options.passwordFile.isEmpty()))
         ahead = std::make_unique<BookReadAhead>(path);
 
     QApplication app(argc, argv);

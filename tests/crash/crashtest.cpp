@@ -25,6 +25,7 @@
 
 #include "app/AppState.h"
 #include "app/OpenBook.h"
+#include "gradebook/EncryptedBook.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "gradebook/Schema.h"
@@ -58,6 +59,8 @@ struct Fixtures {
     QString jetBook;                              // a Jet-era book with GBK names
     QString marksCsv;                             // an exam's marks for singleBook's students
     QString rosterText, namesText;
+    QString encryptedBook;                        // singleBook encrypted with a password to open
+    QString passwordFile;                         // that password, for every program
 };
 
 enum class Check {
@@ -92,6 +95,7 @@ std::vector<Operation> operations() {
                 else if (a == QStringLiteral("@other")) out << x.otherBook;
                 else if (a == QStringLiteral("@roster")) out << x.rosterText;
                 else if (a == QStringLiteral("@names")) out << x.namesText;
+                else if (a == QStringLiteral("@password")) out << x.passwordFile;
                 else out << a;
             }
             return out;
@@ -125,6 +129,15 @@ std::vector<Operation> operations() {
          [](const Fixtures& x, const RunFiles& f) {
              return QStringList{QStringLiteral("velmora-import"), QStringLiteral("--map"), QStringLiteral("得分=期末"),
                                 x.marksCsv, f.book};
+         },
+         Check::AllOrNothing},
+        // Each commit of an encrypted book seals the whole image and renames it into place.
+        {QStringLiteral("encrypted averages"), &Fixtures::encryptedBook,
+         writer(L({u"--password-file", u"@password", u"averages", u"@book"})), Check::Prefix},
+        {QStringLiteral("encrypted import"), &Fixtures::encryptedBook,
+         [](const Fixtures& x, const RunFiles& f) {
+             return QStringList{QStringLiteral("velmora-import"), QStringLiteral("--password-file"), x.passwordFile,
+                                QStringLiteral("--map"), QStringLiteral("得分=期末"), x.marksCsv, f.book};
          },
          Check::AllOrNothing},
         {QStringLiteral("Jet conversion"), &Fixtures::jetBook,
@@ -257,8 +270,10 @@ bool opensEverywhere(const Fixtures& x, const RunFiles& f, const QString& book, 
         }
     }
     const QString xls = QDir(f.dir).filePath(QStringLiteral("check.xls"));
-    const bool ok = programsAccept(x, {QStringList{QStringLiteral("velmora-report")} << report << book,
-                                       {QStringLiteral("tabwell"), xls + QStringLiteral("|") + book + QStringLiteral("#地址薄")}},
+    const QStringList password = {QStringLiteral("--password-file"), x.passwordFile};
+    const bool ok = programsAccept(x, {QStringList{QStringLiteral("velmora-report")} << password << report << book,
+                                       QStringList{QStringLiteral("tabwell")} << password
+                                           << xls + QStringLiteral("|") + book + QStringLiteral("#地址薄")},
                                    why);
     QFile::remove(xls);
     return ok;
@@ -427,9 +442,17 @@ bool makeFixtures(Fixtures* x, const QString& root, QString* error) {
         *error = QStringLiteral("cannot copy ") + QString::fromUtf8(VELMORA_JET_BOOK);
         return false;
     }
-    return write(QStringLiteral("marks.csv"), marks, &x->marksCsv) &&
-           write(QStringLiteral("roster.txt"), roster, &x->rosterText) &&
-           write(QStringLiteral("names.txt"), names, &x->namesText);
+    if (!write(QStringLiteral("marks.csv"), marks, &x->marksCsv) ||
+        !write(QStringLiteral("roster.txt"), roster, &x->rosterText) ||
+        !write(QStringLiteral("names.txt"), names, &x->namesText) ||
+        !write(QStringLiteral("password.txt"), QStringLiteral("芝麻开门\n"), &x->passwordFile))
+        return false;
+    // The driver reads the encrypted book with the same password as the programs.
+    usePasswordFile(x->passwordFile);
+    x->encryptedBook = QDir(root).filePath(QStringLiteral("encrypted.vmb"));
+    QFile::remove(x->encryptedBook);
+    return QFile::copy(x->singleBook, x->encryptedBook) &&
+           encryptBook(x->encryptedBook, QStringLiteral("芝麻开门"), error);
 }
 
 const char* outcomeName(Outcome o) {

@@ -13,6 +13,7 @@
 //   crashwriter ranking BOOK                    every subject counts and must pass
 //   crashwriter password BOOK NEWPASSWORD       the book's flags stay
 //   crashwriter export HANDOVER                 what tabwell does with the text
+//   crashwriter --password-file FILE OPERATION ...   the same on an encrypted book
 #include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
@@ -25,6 +26,7 @@
 #include "app/ColumnImport.h"
 #include "app/Roster.h"
 #include "exchange/Export.h"
+#include "gradebook/EncryptedBook.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"
 #include "stats/Ranking.h"
@@ -146,7 +148,12 @@ int main(int argc, char** argv) {
     AppState state;
     std::unique_ptr<RecordSet> source;
     QString error;
-    const Write write = prepare(app.arguments().mid(1), state, source, &error);
+    QStringList arguments = app.arguments().mid(1);
+    if (arguments.value(0) == QStringLiteral("--password-file") && arguments.size() > 2) {
+        usePasswordFile(arguments[1]);
+        arguments = arguments.mid(2);
+    }
+    const Write write = prepare(arguments, state, source, &error);
     if (!write) return fail(error.isEmpty() ? QStringLiteral("unknown operation or arguments") : error);
     say("ready");
     if (!write(&error)) return fail(error);

@@ -17,5 +17,7 @@ void installAddStudents(MainWindow& window);
 void installShortcutSchemes(MainWindow& window);
 // 统计 → 等级赋分…: 新高考 assigned marks and ranks of a year group.
 void installAssignCommands(MainWindow& window);
+// 设置 → 加密成绩册… and the password asked when an encrypted book opens (EncryptCommands.h).
+void installEncryptCommands(MainWindow& window);
 
 }  // namespace velmora

@@ -6,6 +6,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "app/ui/EncryptCommands.h"
 #include "gradebook/ChangeLog.h"
 #include "gradebook/RecordSet.h"
 #include "shell/ui/Fonts.h"
@@ -76,6 +77,7 @@ DataGrid::DataGrid(RecordSet& records, QWidget* parent) : QWidget(parent), recor
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     layout->addWidget(caption_);
+    caption_->installEventFilter(this);
     layout->addWidget(view_);
     setAllowUpdate(records_.allowUpdate());
 
@@ -119,7 +121,30 @@ void DataGrid::followRecordSet(int row) {
     view_->selectionModel()->setCurrentIndex(view_->model()->index(row, column), QItemSelectionModel::ClearAndSelect);
 }
 
+void DataGrid::setLocked(bool locked) {
+    if (locked && !lockMark_) {
+        lockMark_ = new QLabel(caption_);
+        lockMark_->setObjectName(QStringLiteral("lockMark"));
+        lockMark_->setPixmap(lockPicture(std::max(12, caption_->fontMetrics().height() - 2)));
+        lockMark_->setToolTip(QStringLiteral("这本成绩册已加密：打开它要输入密码"));
+    }
+    if (lockMark_) lockMark_->setVisible(locked);
+    placeLockMark();
+}
+
+bool DataGrid::locked() const { return lockMark_ && !lockMark_->isHidden(); }
+
+void DataGrid::placeLockMark() {
+    if (!lockMark_) return;
+    lockMark_->adjustSize();
+    // Just left of the centred text.
+    const int text = caption_->fontMetrics().horizontalAdvance(caption_->text());
+    const int x = std::max(2, (caption_->width() - text) / 2 - lockMark_->width() - 6);
+    lockMark_->move(x, (caption_->height() - lockMark_->height()) / 2);
+}
+
 bool DataGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == caption_ && event->type() == QEvent::Resize) placeLockMark();
     // While a cell is edited its keys go to the editor, not to the view.
     if (watched == view_ && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();

@@ -18,7 +18,13 @@ public:
 
     QTableView* view() const { return view_; }
     QString caption() const { return caption_->text(); }
-    void setCaption(const QString& text) { caption_->setText(text); }
+    void setCaption(const QString& text) {
+        caption_->setText(text);
+        placeLockMark();
+    }
+    // A lock drawn beside the caption's text: the book is encrypted.
+    void setLocked(bool locked);
+    bool locked() const;
     // Every column the same width, in twips.
     void setAllColumnWidths(int twipsWidth);
     // Widens the columns whose shown cells are cut, so that they show whole.
@@ -43,6 +49,8 @@ private:
     void followRecordSet(int row);
     void moveDown();
     void followSelection();
+    void placeLockMark();
+    QLabel* lockMark_ = nullptr;
     RecordSet& records_;
     QLabel* caption_;
     QTableView* view_;

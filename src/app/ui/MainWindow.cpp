@@ -104,6 +104,7 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     installAddStudents(*this);
     installShortcutSchemes(*this);
     installAssignCommands(*this);
+    installEncryptCommands(*this);
 
     // Start-up: the defaults of the statistics, and the menus that need a book off.
     state_.settings.passScore = 60;

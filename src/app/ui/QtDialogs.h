@@ -9,6 +9,7 @@ class QtDialogs : public UserDialogs {
 public:
     Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons,
                    Icon icon) override;
+    QString passwordBox(QWidget* parent, const QString& prompt, const QString& title) override;
     QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                      const QString& defaultText) override;
     QString openFileName(QWidget* parent, const QString& filter) override;

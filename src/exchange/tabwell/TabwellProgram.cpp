@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/CommandLine.h"
+#include "gradebook/EncryptedBook.h"
 
 namespace velmora {
 
@@ -18,7 +19,12 @@ int runTabwellArguments(int argc, char** argv, XlsxWriter writeXlsx) {
     commandLine.parser().addPositionalArgument(
         QStringLiteral("导出信息"), QStringLiteral("The hand-over text: TARGET.xls|BOOK#地址薄 (or a sorting query)."),
         QStringLiteral("[导出信息]"));
+    const QCommandLineOption passwordFile(QStringLiteral("password-file"),
+                                          QStringLiteral("For an encrypted book: the password, as the first line of FILE."),
+                                          QStringLiteral("FILE"));
+    commandLine.parser().addOption(passwordFile);
     if (const auto done = commandLine.parse(app.arguments())) return *done;
+    usePasswordFile(commandLine.parser().value(passwordFile));
     const QStringList arguments = commandLine.parser().positionalArguments();
     if (arguments.size() != 1) {
         std::fputs(qPrintable(QStringLiteral("用法：tabwell [导出信息]\n")), stderr);

@@ -12,7 +12,9 @@
 #include "core/Companion.h"
 
 int main(int argc, char** argv) {
-    if (argc == 1 || (argc == 2 && velmora::handOverWantsXlsx(QString::fromLocal8Bit(argv[1])))) {
+    bool xlsx = false;
+    for (int i = 1; i < argc; ++i) xlsx = xlsx || velmora::handOverWantsXlsx(QString::fromLocal8Bit(argv[i]));
+    if (argc == 1 || xlsx) {
         const int lastErrno = velmora::execCompanion("tabwell-full", argv);
         std::fprintf(stderr, "tabwell：找不到程序 tabwell-full（%s），无法%s。\n", std::strerror(lastErrno),
                      argc == 1 ? "从剪贴板导出" : "导出为 .xlsx");

@@ -32,6 +32,10 @@ public:
     // Returns the typed text; a cancelled box gives empty text.
     virtual QString inputBox(QWidget* parent, const QString& prompt, const QString& title,
                              const QString& defaultText) = 0;
+    // An input box whose text shows as dots (a password); by default the input box.
+    virtual QString passwordBox(QWidget* parent, const QString& prompt, const QString& title) {
+        return inputBox(parent, prompt, title, QString());
+    }
     // Filters are given the way the program states them: "描述|模式|描述|模式".
     // A cancelled dialog gives an empty name.
     virtual QString openFileName(QWidget* parent, const QString& filter) = 0;
