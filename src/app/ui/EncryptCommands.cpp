@@ -226,8 +226,9 @@ void installEncryptCommands(MainWindow& window) {
             window.dialogs().message(&window, QStringLiteral("请先打开一个成绩册，再设置加密！"), QStringLiteral("设置-提示"));
             return;
         }
-        EncryptDialog dialog(window, window.state().data1.db()->encrypted());
-        dialog.exec();
+        auto* dialog = new EncryptDialog(window, window.state().data1.db()->encrypted());
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->open();
     });
     QObject::connect(&window, &MainWindow::bookOpened, &window, [&window] { updateLockMark(window); });
 }

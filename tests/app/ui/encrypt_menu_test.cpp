@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
+#include <QCoreApplication>
 
 #include "MainWindowFixture.h"
 #include "app/ui/EncryptCommands.h"
@@ -29,17 +29,18 @@ protected:
         MainWindowTest::TearDown();
         forgetBookKeys();
     }
-    // Fills the dialog once it shows, and presses its OK button.
-    void whenShown(std::function<void(QDialog*)> fill) {
-        QTimer::singleShot(0, [this, fill] {
-            auto* dialog = find<QDialog>(u"EncryptDialog");
-            ASSERT_NE(dialog, nullptr);
-            fill(dialog);
-            if (const QByteArray shot = qgetenv("VELMORA_SHOT_DIR"); !shot.isEmpty())
-                dialog->grab().save(QString::fromLocal8Bit(shot) + u"/EncryptDialog.png"_s);
-            dialog->findChild<QPushButton*>(u"ok"_s)->click();
-            if (dialog->isVisible()) dialog->reject();
-        });
+    // Opens the dialog, fills it and presses its OK button; a dialog still open
+    // after that (a refusal) is closed.
+    void encryptDialog(std::function<void(QDialog*)> fill) {
+        trigger(u"jiami");
+        auto* dialog = find<QDialog>(u"EncryptDialog");
+        ASSERT_NE(dialog, nullptr);
+        fill(dialog);
+        if (const QByteArray shot = qgetenv("VELMORA_SHOT_DIR"); !shot.isEmpty())
+            dialog->grab().save(QString::fromLocal8Bit(shot) + u"/EncryptDialog.png"_s);
+        dialog->findChild<QPushButton*>(u"ok"_s)->click();
+        if (dialog->isVisible()) dialog->reject();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     static void type(QDialog* dialog, const QString& name, const QString& text) {
         dialog->findChild<QLineEdit*>(name)->setText(text);
@@ -52,15 +53,15 @@ protected:
 TEST_F(EncryptMenu, EncryptsWarnsShowsTheLockAndAsksThePasswordOnOpening) {
     const QString path = makeSingleBook(dir.path(u"三一班.vmb"_s), {{{u"学号"_s, 1}, {u"姓名"_s, u"欧阳娜娜"_s}, {u"期末"_s, 88}}});
     open(path);
+    ASSERT_EQ(state->bookPath, path) << dialogs.messageTexts().join(u'|').toStdString();
     ASSERT_FALSE(window->grid()->locked());
 
     QString warning;
-    whenShown([&](QDialog* dialog) {
+    encryptDialog([&](QDialog* dialog) {
         warning = dialog->findChild<QLabel*>(u"warning"_s)->text();
         type(dialog, u"first"_s, u"芝麻开门"_s);
         type(dialog, u"second"_s, u"芝麻开门"_s);
     });
-    trigger(u"jiami");
     EXPECT_TRUE(warning.contains(u"没有任何办法找回"_s)) << warning.toStdString();
     EXPECT_TRUE(warning.contains(u"不能防止别人看你的屏幕"_s));
     ASSERT_TRUE(fileBytes(path).startsWith("VELMORA-LOCKED"));
@@ -106,19 +107,17 @@ TEST_F(EncryptMenu, RemovingTheEncryptionAsksForThePassword) {
     open(path);
     ASSERT_TRUE(window->grid()->locked());
 
-    whenShown([&](QDialog* dialog) {
+    encryptDialog([&](QDialog* dialog) {
         dialog->findChild<QRadioButton*>(u"remove"_s)->setChecked(true);
         type(dialog, u"current"_s, u"不对"_s);
     });
-    trigger(u"jiami");
     EXPECT_TRUE(dialogs.messageTexts().contains(u"密码不对。"_s)) << dialogs.messageTexts().join(u'|').toStdString();
     EXPECT_TRUE(fileBytes(path).startsWith("VELMORA-LOCKED"));
 
-    whenShown([&](QDialog* dialog) {
+    encryptDialog([&](QDialog* dialog) {
         dialog->findChild<QRadioButton*>(u"remove"_s)->setChecked(true);
         type(dialog, u"current"_s, u"旧密码"_s);
     });
-    trigger(u"jiami");
     EXPECT_TRUE(fileBytes(path).startsWith("SQLite format 3"));
     EXPECT_FALSE(window->grid()->locked());
     EXPECT_EQ(state->data1.recordCount(), 1);
