@@ -128,17 +128,10 @@ bool ChangeLog::begin(const QString& name, QString* error) {
         if (error) *error = QStringLiteral("成绩册是只读的");
         return false;
     }
-    static const QString tables = QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS velmora_changes (id INTEGER PRIMARY KEY, op INTEGER NOT NULL, "
-        "op_name TEXT NOT NULL, at TEXT NOT NULL, tbl TEXT NOT NULL, row_key INTEGER NOT NULL, "
-        "kind TEXT NOT NULL CHECK (kind IN ('update', 'insert', 'delete')), col TEXT NOT NULL, "
-        "old_value ANY, new_value ANY, state INTEGER NOT NULL DEFAULT 0) STRICT;"
-        "CREATE INDEX IF NOT EXISTS velmora_changes_op ON velmora_changes (op, state);"
-        "CREATE INDEX IF NOT EXISTS velmora_changes_row ON velmora_changes (tbl, row_key);"
-        "CREATE INDEX IF NOT EXISTS velmora_changes_col ON velmora_changes (tbl, col);"
+    static const QString current = QStringLiteral(
         "CREATE TEMP TABLE IF NOT EXISTS velmora_current (op INTEGER, name TEXT, at TEXT);"
         "DELETE FROM temp.velmora_current;");
-    if (!db_.exec(tables, error) || !installTriggers(error)) return false;
+    if (!db_.exec(current, error)) return false;
     Stmt start(db_, QStringLiteral("INSERT INTO temp.velmora_current VALUES (NULL, ?, ?)"));
     start.bindText(1, name);
     start.bindText(2, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -146,7 +139,25 @@ bool ChangeLog::begin(const QString& name, QString* error) {
         if (error) *error = start.error();
         return false;
     }
+    if (hasTable(db_, kChangesTable)) return installTriggers(error);
+    // A book without a log gets one with the operation's first write, inside that
+    // write's transaction: an operation refused or with nothing to write leaves the
+    // file as it was.
+    Db* db = &db_;
+    db_.setBeforeFirstWrite([db](QString* why) { return ChangeLog(*db).makeTable(why); });
     return true;
+}
+
+bool ChangeLog::makeTable(QString* error) {
+    static const QString tables = QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS velmora_changes (id INTEGER PRIMARY KEY, op INTEGER NOT NULL, "
+        "op_name TEXT NOT NULL, at TEXT NOT NULL, tbl TEXT NOT NULL, row_key INTEGER NOT NULL, "
+        "kind TEXT NOT NULL CHECK (kind IN ('update', 'insert', 'delete')), col TEXT NOT NULL, "
+        "old_value ANY, new_value ANY, state INTEGER NOT NULL DEFAULT 0) STRICT;"
+        "CREATE INDEX IF NOT EXISTS velmora_changes_op ON velmora_changes (op, state);"
+        "CREATE INDEX IF NOT EXISTS velmora_changes_row ON velmora_changes (tbl, row_key);"
+        "CREATE INDEX IF NOT EXISTS velmora_changes_col ON velmora_changes (tbl, col);");
+    return db_.exec(tables, error) && installTriggers(error);
 }
 
 qint64 ChangeLog::currentOp() const {
@@ -155,6 +166,7 @@ qint64 ChangeLog::currentOp() const {
 }
 
 void ChangeLog::end() {
+    db_.setBeforeFirstWrite({});
     if (!active()) return;
     // A number taken by writes rolled back since went back with them.
     if (const qint64 op = currentOp()) {

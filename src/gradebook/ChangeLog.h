@@ -110,6 +110,7 @@ public:
     };
 
 private:
+    bool makeTable(QString* error);
     bool installTriggers(QString* error);
     bool dropTriggers(QString* error);
     // Whether the book can be written and no operation is running (for a step or a clear).

@@ -158,7 +158,66 @@ void Db::noteFailure(int code) const {
     if (sqlite3_get_autocommit(db_) != 0) rollbackCause_ = code;
 }
 
+void Db::setBeforeFirstWrite(FirstWrite hook) const {
+    firstWrite_ = std::move(hook);
+    firstWriteDue_ = bool(firstWrite_);
+}
+
+bool Db::runFirstWrite(QString* error) const {
+    firstWriteDue_ = false;
+    if (!firstWrite_ || firstWrite_(error)) return true;
+    firstWriteDue_ = true;
+    return false;
+}
+
+// sqlite3_exec, one statement at a time, so that the first one that writes the
+// file is seen before it runs.
+bool Db::execEachStatement(const QString& sql, QString* error) {
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    auto fail = [&](sqlite3_stmt* stmt) {
+        const int code = sqlite3_extended_errcode(db_);
+        if (error) *error = (code & 0xff) == SQLITE_AUTH ? lockedBookText() : QString::fromUtf8(sqlite3_errmsg(db_));
+        sqlite3_finalize(stmt);
+        noteFailure(code);
+        return false;
+    };
+    while (tail && *tail) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* rest = nullptr;
+        if (sqlite3_prepare_v2(db_, tail, -1, &stmt, &rest) != SQLITE_OK) return fail(stmt);
+        tail = rest;
+        if (!stmt) continue;  // blanks or a comment
+        bool ownTransaction = false;
+        if (firstWriteDue_ && !sqlite3_stmt_readonly(stmt)) {
+            ownTransaction = sqlite3_get_autocommit(db_) != 0 && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+            if (!runFirstWrite(error)) {
+                sqlite3_finalize(stmt);
+                if (ownTransaction) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                return false;
+            }
+        }
+        int rc = SQLITE_ROW;
+        while (rc == SQLITE_ROW) rc = sqlite3_step(stmt);
+        if (rc == SQLITE_DONE && ownTransaction) {
+            sqlite3_finalize(stmt);
+            stmt = nullptr;
+            rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+            if (rc == SQLITE_OK) rc = SQLITE_DONE;
+        }
+        if (rc != SQLITE_DONE) {
+            const bool ok = fail(stmt);
+            if (ownTransaction && sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            if (ownTransaction) firstWriteRolledBack();
+            return ok;
+        }
+        sqlite3_finalize(stmt);
+    }
+    return true;
+}
+
 bool Db::exec(const QString& sql, QString* error) {
+    if (firstWriteDue_) return execEachStatement(sql, error);
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -237,7 +296,40 @@ void Stmt::bindNull(int i) {
 
 bool Stmt::next() {
     if (!stmt_) return false;
-    const int rc = sqlite3_step(stmt_);
+    // The first write of an operation that wants something done before it: outside
+    // a transaction, the two share one of their own, so a refused write takes back
+    // what was done for it too.
+    bool ownTransaction = false;
+    if (owner_->firstWriteDue() && !sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_)) {
+        ownTransaction = sqlite3_get_autocommit(db_) != 0 && sqlite3_column_count(stmt_) == 0 &&
+                         sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+        QString why;
+        if (!owner_->runFirstWrite(&why)) {
+            code_ = sqlite3_extended_errcode(db_);
+            if (ownTransaction) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            failed_ = true;
+            error_ = why;
+            return false;
+        }
+    }
+    int rc = sqlite3_step(stmt_);
+    if (ownTransaction) {
+        if (rc == SQLITE_DONE) {
+            sqlite3_reset(stmt_);
+            if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) rc = sqlite3_extended_errcode(db_);
+        }
+        if (rc != SQLITE_DONE) {
+            error_ = QString::fromUtf8(sqlite3_errmsg(db_));
+            code_ = sqlite3_extended_errcode(db_);
+            sqlite3_reset(stmt_);
+            if (sqlite3_get_autocommit(db_) == 0) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            owner_->firstWriteRolledBack();
+            failed_ = true;
+            owner_->noteFailure(code_);
+            return false;
+        }
+        return false;
+    }
     if (rc == SQLITE_ROW) return true;
     if (rc != SQLITE_DONE) {
         failed_ = true;
@@ -360,7 +452,9 @@ Transaction::Transaction(Db& db) : db_(db) {
 }
 
 Transaction::~Transaction() {
-    if (open_) db_.exec(QStringLiteral("ROLLBACK"));
+    if (!open_) return;
+    db_.exec(QStringLiteral("ROLLBACK"));
+    db_.firstWriteRolledBack();
 }
 
 bool Transaction::commit(QString* error) {
@@ -369,6 +463,7 @@ bool Transaction::commit(QString* error) {
     if (sqlite3_get_autocommit(db_.handle()) != 0) {
         // A failure ended the transaction and SQLite rolled back every write of it.
         failedCode_ = db_.rollbackCause() ? db_.rollbackCause() : SQLITE_ABORT_ROLLBACK;
+        db_.firstWriteRolledBack();
         if (error) *error = QString::fromUtf8(sqlite3_errstr(failedCode_));
         return false;
     }
@@ -376,6 +471,7 @@ bool Transaction::commit(QString* error) {
     // Keep the reason: the rollback below would overwrite it.
     const int code = db_.lastErrorCode();
     if (sqlite3_get_autocommit(db_.handle()) == 0) db_.exec(QStringLiteral("ROLLBACK"));
+    db_.firstWriteRolledBack();
     failedCode_ = code;
     return false;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 struct sqlite3;
@@ -57,15 +58,29 @@ public:
     void noteFailure(int code) const;
     void forgetFailure() const { rollbackCause_ = 0; }
 
+    // Something to do right before the first statement that writes the file, in
+    // that statement's transaction (a statement outside one gets one of its own
+    // with it): the change log makes its table there, so that an operation that
+    // writes nothing leaves the file as it was. A rollback makes it due again.
+    // False from it fails the write with its reason.
+    using FirstWrite = std::function<bool(QString*)>;
+    void setBeforeFirstWrite(FirstWrite hook) const;
+    bool firstWriteDue() const { return firstWriteDue_; }
+    bool runFirstWrite(QString* error) const;
+    void firstWriteRolledBack() const { firstWriteDue_ = bool(firstWrite_); }
+
 private:
     Db(sqlite3* db, bool readOnly) : db_(db), readOnly_(readOnly) {}
     void guardEditing(const QString& path);
     static std::unique_ptr<Db> openEncrypted(const QString& path, Mode mode, QString* error);
+    bool execEachStatement(const QString& sql, QString* error);
     sqlite3* db_;
     std::shared_ptr<EncryptedImage> encrypted_;
     bool readOnly_;
     QString guardedPath_;
     mutable int rollbackCause_ = 0;
+    mutable FirstWrite firstWrite_;
+    mutable bool firstWriteDue_ = false;
 };
 
 class Stmt {

@@ -49,6 +49,42 @@ TEST_F(ChangeLogTest, OpeningAndReadingLeaveTheBookAsItWas) {
     EXPECT_EQ(file.readAll(), before);
 }
 
+TEST_F(ChangeLogTest, AnOperationThatWritesNothingLeavesTheBookByteForByte) {
+    const auto bytes = [this] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray before = bytes();
+    const int final = records.fieldIndex(u"期末"_s);
+    { ChangeLog::Operation refused(records.db(), u"总分排名"_s); }
+    {
+        ChangeLog::Operation op(records.db(), u"粘贴"_s);
+        RecordSet::Batch batch(records);
+        ASSERT_TRUE(records.setValueAt(0, final, 99));
+        batch.abandon();
+    }
+    {
+        ChangeLog::Operation op(records.db(), u"修改"_s);
+        EXPECT_FALSE(records.setValueAt(0, final, u"abc"_s));
+        // Refused by the file itself, outside any transaction.
+        EXPECT_FALSE(records.db()->exec(u"INSERT INTO 地址薄 (Au_ID) VALUES (1)"_s));
+    }
+    EXPECT_FALSE(hasTable(*records.db(), kChangesTable));
+    records.unbind();
+    EXPECT_EQ(bytes(), before);
+
+    // The first write makes the log, with or without a transaction around it.
+    ASSERT_TRUE(records.bind(path));
+    {
+        ChangeLog::Operation op(records.db(), u"修改"_s);
+        ASSERT_TRUE(records.setValueAt(0, final, 71));
+        ASSERT_TRUE(records.db()->exec(u"UPDATE 地址薄 SET 期末 = 81 WHERE 期末 = 80"_s));
+    }
+    EXPECT_EQ(finals(), bars(u"71|81|"));
+    ASSERT_TRUE(log().undo(nullptr));
+    EXPECT_EQ(finals(), bars(u"70|80|"));
+}
+
 TEST_F(ChangeLogTest, EachKindOfWriteIsUndoneAndRedoneAsOneOperation) {
     {
         ChangeLog::Operation op(records.db(), u"粘贴"_s);
