@@ -2,9 +2,11 @@
 
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "exam/ExamRules.h"
 #include "stats/TextForms.h"
@@ -20,10 +22,9 @@ constexpr double kEps = 1e-9;
 // Values that print alike rank alike: floating noise never splits a tie.
 std::optional<double> tidy(double v) { return std::round(v * 1e9) / 1e9; }
 
-QString two(double v) {
-    QString t = QString::number(v, 'f', 2);
-    return t == QStringLiteral("-0.00") ? QStringLiteral("0.00") : t;
-}
+// Every figure to two decimals, rounded half up from its exact value, as every
+// window of a book with 考试设置 shows an average.
+QString two(double v) { return averageText(v); }
 QString pct(double share) { return two(share * 100); }
 QString rankText(int rank) { return rank ? QString::number(rank) : QStringLiteral("-"); }
 QString optText(const std::optional<double>& v) { return v ? two(*v) : QStringLiteral("-"); }
@@ -86,7 +87,7 @@ QString statusNoteOf(const YearGroup& g) {
 QString rulesNote() {
     return QStringLiteral("实考：成绩为不小于 0 的数（空白、-1 及缺考、免考、缓考不计，作弊按各册考试设置）；优秀、及格为达到该线，"
                           "低分为低于该线（各册考试设置，未设置时为满分的 85%、60%、40%）；名次 = 1 + 更好者人数；"
-                          "率与超均率为百分数。");
+                          "率与超均率为百分数。") + roundingNote();
 }
 
 QString leftOutNote(const YearGroup& g) {
@@ -292,44 +293,42 @@ Progress progressBetween(const YearGroup& now, const YearGroup& before, const An
     return p;
 }
 
-QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st) {
+QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st, const QString& onlyClass) {
     const QList<std::optional<double>> t = totals(g);
     const QList<int> top = ranksOf(t, true), bottom = ranksOf(t, false);
     const int topPlaces = placesFor(top, st.topShare), bottomPlaces = placesFor(top, st.bottomShare);
     QList<WatchEntry> entries;
     for (int i = 0; i < g.students.size(); ++i) {
         const Student& s = g.students[i];
-        QStringList near, failing;
-        auto nearLine = [&](double m, double line, double margin, const QString& what, const QString& lineName) {
-            if (m < line - kEps && m >= line - margin - kEps) near << QStringLiteral("%1（%2）").arg(what, lineName);
-        };
-        double totalMargin = 0;
+        if (!onlyClass.isEmpty() && s.cls != onlyClass) continue;
+        QStringList failing;
         for (int subject = 0; subject < g.subjects.size(); ++subject) {
-            const double margin = st.marginShare * g.fullMarks(s, subject) / 100;
-            totalMargin += margin;
             const double m = g.scores[subject][size_t(i)];
             if (std::isnan(m)) continue;
+            const double margin = st.marginShare * g.fullMarks(s, subject) / 100;
             const Thresholds lines = g.lines(s, subject);
-            nearLine(m, lines.pass, margin, g.subjects[subject], QStringLiteral("及格"));
-            nearLine(m, lines.excellent, margin, g.subjects[subject], QStringLiteral("优秀"));
+            QStringList near;
+            for (const auto& [line, name] : {std::pair(lines.pass, QStringLiteral("及格")),
+                                              std::pair(lines.excellent, QStringLiteral("优秀"))}) {
+                if (m < line - kEps && m >= line - margin - kEps)
+                    near << QStringLiteral("%1 分，距%2线 %3 差 %4").arg(markText(m), name, markText(line), markText(line - m));
+            }
+            if (!near.isEmpty()) entries << WatchEntry{i, QStringLiteral("临界生"), subject, near};
             if (m < lines.pass - kEps) failing << g.subjects[subject];
         }
-        if (t[i]) {
-            nearLine(*t[i], g.totalLine(s, &Thresholds::pass), totalMargin, QStringLiteral("总分"), QStringLiteral("及格"));
-            nearLine(*t[i], g.totalLine(s, &Thresholds::excellent), totalMargin, QStringLiteral("总分"), QStringLiteral("优秀"));
-        }
-        if (!near.isEmpty()) entries << WatchEntry{i, QStringLiteral("临界生"), near};
         QStringList weak;
         if (failing.size() >= 2) weak << QStringLiteral("不及格：") + failing.join(QStringLiteral("、"));
         if (bottom[i] && bottom[i] <= bottomPlaces) weak << QStringLiteral("总分后 %1").arg(share(st.bottomShare));
-        if (!weak.isEmpty()) entries << WatchEntry{i, QStringLiteral("学困生"), weak};
-        if (top[i] && top[i] <= topPlaces) entries << WatchEntry{i, QStringLiteral("优秀生"), {QStringLiteral("总分前 %1").arg(share(st.topShare))}};
+        if (!weak.isEmpty()) entries << WatchEntry{i, QStringLiteral("学困生"), -1, weak};
+        if (top[i] && top[i] <= topPlaces)
+            entries << WatchEntry{i, QStringLiteral("优秀生"), -1, {QStringLiteral("总分前 %1").arg(share(st.topShare))}};
     }
     const QStringList order{QStringLiteral("临界生"), QStringLiteral("学困生"), QStringLiteral("优秀生")};
     std::stable_sort(entries.begin(), entries.end(), [&](const WatchEntry& a, const WatchEntry& b) {
-        const auto ka = std::pair(g.students[a.student].group, order.indexOf(a.list));
-        const auto kb = std::pair(g.students[b.student].group, order.indexOf(b.list));
-        return ka < kb;
+        const auto key = [&](const WatchEntry& e) {
+            return std::tuple(g.students[e.student].group, order.indexOf(e.list), e.subject);
+        };
+        return key(a) < key(b);
     });
     return entries;
 }
@@ -471,24 +470,56 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
     return true;
 }
 
-QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st) {
+QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st, const QString& onlyClass) {
     const QList<std::optional<double>> t = totals(g);
     const QList<int> ranks = ranksOf(t);
+    const QList<WatchEntry> entries = watchLists(g, st, onlyClass);
+
+    // How many students each list holds, per class: what a teacher reads first.
+    const QStringList classes = onlyClass.isEmpty() ? g.classes : QStringList{onlyClass};
+    AnalysisTable counts;
+    counts.title = QStringLiteral("重点学生人数");
+    counts.header = QStringList{QStringLiteral("类别")} + classes;
+    if (classes.size() > 1) counts.header << QStringLiteral("全年级");
+    auto countRow = [&](const QString& label, const std::function<bool(const WatchEntry&)>& pick) {
+        QStringList row{label};
+        QList<QSet<int>> seen(classes.size());
+        QSet<int> all;
+        for (const WatchEntry& e : entries) {
+            if (!pick(e)) continue;
+            seen[classes.indexOf(g.students[e.student].cls)].insert(e.student);
+            all.insert(e.student);
+        }
+        for (const QSet<int>& c : seen) row << QString::number(c.size());
+        if (classes.size() > 1) row << QString::number(all.size());
+        counts.rows << row;
+    };
+    const QString near = QStringLiteral("临界生");
+    countRow(QStringLiteral("临界生（人）"), [&](const WatchEntry& e) { return e.list == near; });
+    for (int subject = 0; subject < g.subjects.size(); ++subject)
+        countRow(QStringLiteral("  其中 %1").arg(g.subjects[subject]),
+                 [&](const WatchEntry& e) { return e.list == near && e.subject == subject; });
+    countRow(QStringLiteral("学困生"), [](const WatchEntry& e) { return e.list == QStringLiteral("学困生"); });
+    countRow(QStringLiteral("优秀生"), [](const WatchEntry& e) { return e.list == QStringLiteral("优秀生"); });
+    counts.notes << QStringLiteral("临界生按科计：一名学生在几科临界，就在这几科各计一次，“临界生（人）”每人只计一次。");
+
     AnalysisTable table;
     table.title = QStringLiteral("重点学生");
-    table.header = QStringList{QStringLiteral("班级"), QStringLiteral("类别"), QStringLiteral("学号"), QStringLiteral("姓名"),
-                               QStringLiteral("总分"), QStringLiteral("年级名次"), QStringLiteral("涉及科目")};
-    for (const WatchEntry& e : watchLists(g, st)) {
+    table.header = QStringList{QStringLiteral("班级"), QStringLiteral("类别"), QStringLiteral("科目"), QStringLiteral("学号"),
+                               QStringLiteral("姓名"), QStringLiteral("总分"), QStringLiteral("年级名次"), QStringLiteral("说明")};
+    for (const WatchEntry& e : entries) {
         const Student& s = g.students[e.student];
-        table.rows << QStringList{s.cls, e.list, s.number, s.name, optText(t[e.student]), rankText(ranks[e.student]),
-                                  e.concerns.join(QStringLiteral("；"))};
+        table.rows << QStringList{s.cls, e.list, e.subject < 0 ? QStringLiteral("-") : g.subjects[e.subject], s.number, s.name,
+                                  optText(t[e.student]), rankText(ranks[e.student]), e.concerns.join(QStringLiteral("；"))};
     }
-    table.notes << QStringLiteral("临界生：某科或总分低于及格线、优秀线不超过满分的 %1（总分按各科之和）；"
+    table.notes << QStringLiteral("临界生：某科成绩低于该科及格线或优秀线，且差距不超过该科满分的 %1，按科列出；"
                                   "学困生：两科及以上不及格，或总分在全年级后 %2；优秀生：总分在全年级前 %3（人数向上取整）。")
                        .arg(share(st.marginShare), share(st.bottomShare), share(st.topShare));
+    if (!onlyClass.isEmpty())
+        table.notes << QStringLiteral("只列出 %1 的学生；总分后、总分前与年级名次按全年级。").arg(onlyClass);
     table.notes << linesNoteOf(g) << statusNoteOf(g);
     addNote(&table, leftOutNote(g));
-    return {table};
+    return {counts, table};
 }
 
 QString draftText(const YearGroup& g, const AnalysisSettings& st, const YearGroup* before) {
@@ -633,6 +664,10 @@ bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearG
         }
     }
     if (!loadYearGroup(earlier, before, error)) return false;
+    return matchSubjects(now, before, error);
+}
+
+bool matchSubjects(YearGroup* now, YearGroup* before, QString* error) {
     QStringList common;
     for (const QString& s : now->subjects) {
         if (before->subjects.contains(s)) common << s;

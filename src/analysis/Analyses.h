@@ -63,12 +63,18 @@ struct Progress {
 // Both groups must hold the same subjects (see keepSubjects).
 Progress progressBetween(const YearGroup& now, const YearGroup& before, const AnalysisSettings& settings);
 
+// 重点学生, each list something a teacher can act on: a 临界生 is listed per
+// subject, within the margin below that subject's 及格 or 优秀 line (a student
+// near the lines of three subjects is three entries, one for each subject's
+// teacher); 学困生 and 优秀生 go by the failed subjects and the total.
 struct WatchEntry {
     int student = 0;
     QString list;  // 临界生, 学困生, 优秀生
+    int subject = -1;  // a 临界生's subject
     QStringList concerns;
 };
-QList<WatchEntry> watchLists(const YearGroup& group, const AnalysisSettings& settings);
+// Only the students of onlyClass when it is given.
+QList<WatchEntry> watchLists(const YearGroup& group, const AnalysisSettings& settings, const QString& onlyClass = {});
 
 // A table as every output shows it: aligned text, CSV, a table view.
 struct AnalysisTable {
@@ -84,7 +90,8 @@ QList<AnalysisTable> standardTables(const YearGroup& group);
 // Fails with a sentence when the two exams share no student.
 bool progressTables(const YearGroup& now, const YearGroup& before, const AnalysisSettings& settings,
                     QList<AnalysisTable>* tables, QString* error);
-QList<AnalysisTable> watchTables(const YearGroup& group, const AnalysisSettings& settings);
+// The numbers per category and class first, then the students.
+QList<AnalysisTable> watchTables(const YearGroup& group, const AnalysisSettings& settings, const QString& onlyClass = {});
 // 质量分析: a paragraph per subject and per class, using only figures the
 // comparison (and, with an earlier exam, the progress) tables show.
 QString draftText(const YearGroup& group, const AnalysisSettings& settings, const YearGroup* before);
@@ -98,5 +105,7 @@ QByteArray tableCsv(const AnalysisTable& table);
 // with the error naming the file.
 bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearGroup* now, YearGroup* before,
                      QString* error);
+// Keeps the subjects both exams share; false with a sentence when they share none.
+bool matchSubjects(YearGroup* now, YearGroup* before, QString* error);
 
 }  // namespace velmora

@@ -10,13 +10,23 @@ QString AnalysisOutput::text() const {
 
 bool runAnalyses(const AnalysisRequest& r, AnalysisOutput* out, QString* error) {
     *out = AnalysisOutput{};
-    if (r.kinds.contains(AnalysisKind::Progress) && r.earlier.isEmpty()) {
+    if (r.kinds.contains(AnalysisKind::Progress) && r.earlier.isEmpty() && !r.earlierGroup) {
         *error = QStringLiteral("进步分析需要上次考试的成绩册");
         return false;
     }
     YearGroup now, before;
-    if (!loadForAnalysis(r.books, r.earlier, &now, &before, error)) return false;
-    const YearGroup* earlier = r.earlier.isEmpty() ? nullptr : &before;
+    if (r.earlierGroup) {
+        if (!loadForAnalysis(r.books, {}, &now, nullptr, error)) return false;
+        before = *r.earlierGroup;
+        if (!matchSubjects(&now, &before, error)) return false;
+    } else if (!loadForAnalysis(r.books, r.earlier, &now, &before, error)) {
+        return false;
+    }
+    const YearGroup* earlier = r.earlier.isEmpty() && !r.earlierGroup ? nullptr : &before;
+    if (!r.watchClass.isEmpty() && !now.classes.contains(r.watchClass)) {
+        *error = QStringLiteral("这些成绩册中没有班级“%1”（有：%2）").arg(r.watchClass, now.classes.join(QStringLiteral("、")));
+        return false;
+    }
     for (AnalysisKind kind : {AnalysisKind::Compare, AnalysisKind::Standard, AnalysisKind::Progress,
                               AnalysisKind::Watch, AnalysisKind::Summary}) {
         if (!r.kinds.contains(kind)) continue;
@@ -35,7 +45,8 @@ bool runAnalyses(const AnalysisRequest& r, AnalysisOutput* out, QString* error) 
             break;
         }
         case AnalysisKind::Watch:
-            out->tables << watchTables(now, r.settings);
+            out->tables << watchTables(now, r.settings, r.watchClass);
+            ++out->mainTables.last();  // the students; their numbers come first
             break;
         case AnalysisKind::Summary:
             // The draft quotes only figures that these tables show.

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 #include "analysis/Analyses.h"
 
@@ -17,6 +18,9 @@ struct AnalysisRequest {
     QStringList books;    // the year group
     QStringList earlier;  // the earlier exam, for progress (and the summary's comparison with it)
     AnalysisSettings settings;
+    // The earlier exam already read (from a spreadsheet, by the caller), in place of earlier's books.
+    std::optional<YearGroup> earlierGroup = std::nullopt;
+    QString watchClass = {};  // 重点学生 of this class only; empty for the whole year group
 };
 
 struct AnalysisOutput {

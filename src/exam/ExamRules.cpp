@@ -55,6 +55,23 @@ CountedTotal countedTotal(const ExamBook& book, qint64 id, const QStringList& co
     return out;
 }
 
+double roundHalfUp(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = std::fabs(value) * scale;
+    // Relative, so that large sums keep the same allowance as single marks.
+    const double rounded = std::floor(scaled + 0.5 + 1e-9 * std::max(1.0, scaled));
+    return std::copysign(rounded / scale, value);
+}
+
+QString averageText(double value) {
+    const double rounded = roundHalfUp(value, 2);
+    return QString::number(rounded == 0 ? 0.0 : rounded, 'f', 2);
+}
+
+QString roundingNote() {
+    return QStringLiteral("平均分等按未经取整的数值以双精度计算，保留两位小数，四舍五入。");
+}
+
 QString linesNote(const ExamBook& book, const QStringList& columns) {
     const ExamSettings& s = book.settings;
     // Subjects with the same full marks and lines are named together.

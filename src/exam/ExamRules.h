@@ -48,6 +48,17 @@ struct CountedTotal {
 };
 CountedTotal countedTotal(const ExamBook& book, qint64 id, const QStringList& columns, const QVariantList& classic);
 
+// 四舍五入 to the given decimals, from the exact value: how a book with 考试设置
+// rounds every computed mark and average (the classic forms round a stored mark
+// half to even and cut an average to its width). A value a hair below a half
+// because of binary fractions (72.49999999 for 72.5) counts as the half.
+double roundHalfUp(double value, int decimals = 0);
+// An average as every window and the slips of such a book show it: two decimals,
+// rounded as above (85.33, 101.98, 90.00).
+QString averageText(double value);
+// The sentence the reports of such a book state about it.
+QString roundingNote();
+
 // The sentences every report states: where its lines come from and what they are
 // for the subjects it shows, and how the statuses count.
 QString linesNote(const ExamBook& book, const QStringList& columns);

@@ -158,6 +158,21 @@ void Db::noteFailure(int code) const {
     if (sqlite3_get_autocommit(db_) != 0) rollbackCause_ = code;
 }
 
+namespace {
+
+// A statement that changes what the file holds: not a read, and not the start or
+// end of a transaction (BEGIN IMMEDIATE takes the write lock and so does not
+// count as read-only, yet writes nothing).
+bool writesContent(sqlite3_stmt* stmt) {
+    if (sqlite3_stmt_readonly(stmt)) return false;
+    const QByteArray sql = QByteArray(sqlite3_sql(stmt)).trimmed().left(9).toUpper();
+    for (const char* control : {"BEGIN", "COMMIT", "END", "ROLLBACK", "SAVEPOINT", "RELEASE"})
+        if (sql.startsWith(control)) return false;
+    return true;
+}
+
+}  // namespace
+
 void Db::setBeforeFirstWrite(FirstWrite hook) const {
     firstWrite_ = std::move(hook);
     firstWriteDue_ = bool(firstWrite_);
@@ -189,7 +204,7 @@ bool Db::execEachStatement(const QString& sql, QString* error) {
         tail = rest;
         if (!stmt) continue;  // blanks or a comment
         bool ownTransaction = false;
-        if (firstWriteDue_ && !sqlite3_stmt_readonly(stmt)) {
+        if (firstWriteDue_ && writesContent(stmt)) {
             ownTransaction = sqlite3_get_autocommit(db_) != 0 && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
             if (!runFirstWrite(error)) {
                 sqlite3_finalize(stmt);
@@ -218,6 +233,14 @@ bool Db::execEachStatement(const QString& sql, QString* error) {
 
 bool Db::exec(const QString& sql, QString* error) {
     if (firstWriteDue_) return execEachStatement(sql, error);
+    // What was done before the first write may have been taken back with it (a
+    // transaction or a savepoint rolled back): then it is due again, and doing it
+    // twice is harmless.
+    if (firstWrite_ && sql.trimmed().startsWith(QStringLiteral("ROLLBACK"), Qt::CaseInsensitive)) {
+        const bool ok = execEachStatement(sql, error);
+        firstWriteRolledBack();
+        return ok;
+    }
     char* message = nullptr;
     const int rc = sqlite3_exec(db_, sql.toUtf8().constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
@@ -300,7 +323,7 @@ bool Stmt::next() {
     // a transaction, the two share one of their own, so a refused write takes back
     // what was done for it too.
     bool ownTransaction = false;
-    if (owner_->firstWriteDue() && !sqlite3_stmt_busy(stmt_) && !sqlite3_stmt_readonly(stmt_)) {
+    if (owner_->firstWriteDue() && !sqlite3_stmt_busy(stmt_) && writesContent(stmt_)) {
         ownTransaction = sqlite3_get_autocommit(db_) != 0 && sqlite3_column_count(stmt_) == 0 &&
                          sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
         QString why;

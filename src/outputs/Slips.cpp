@@ -153,7 +153,7 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
             }
             if (set.showAverage) {
                 const auto& [sum, n] = sums[s.cls][i];
-                s.averages << (n ? QString::number(sum / n, 'f', 1) : QString());
+                s.averages << (!n ? QString() : governs(&book) ? averageText(sum / n) : QString::number(sum / n, 'f', 1));
             }
         }
         if (totals[r]) s.total = markText(*totals[r]);

@@ -2,6 +2,7 @@
 
 #include <QCommandLineParser>
 #include <QFileInfo>
+#include <algorithm>
 #include <cstring>
 
 #include "core/Files.h"
@@ -9,6 +10,7 @@
 #include "gradebook/EditingLock.h"
 #include "gradebook/Sqlite.h"
 #include "items/ItemReport.h"
+#include "reports/EarlierSheet.h"
 #include "reports/OverviewReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
@@ -92,9 +94,11 @@ void declareHeadlessOptions(QCommandLineParser& parser) {
     option(QStringLiteral("compare"), QStringLiteral("班级对比 of the year group formed by all the books."));
     option(QStringLiteral("standard"), QStringLiteral("标准分: T scores per student and subject over the year group."));
     option(QStringLiteral("progress"),
-           QStringLiteral("进步分析 against the earlier exam's book EARLIER; may be repeated for a year group."),
+           QStringLiteral("进步分析 against the earlier exam's book EARLIER; may be repeated for a year group. "
+                          "EARLIER may instead be one spreadsheet (.xlsx, .xls, .csv) of 学号/姓名 and marks."),
            QStringLiteral("EARLIER"));
-    option(QStringLiteral("watch"), QStringLiteral("重点学生: 临界生, 学困生 and 优秀生 per class."));
+    option(QStringLiteral("watch"), QStringLiteral("重点学生: the numbers per class first, then 临界生 per subject, 学困生 and 优秀生."));
+    option(QStringLiteral("watch-class"), QStringLiteral("With --watch: the students of class CLASS only."), QStringLiteral("CLASS"));
     option(QStringLiteral("summary"), QStringLiteral("质量分析: the drafted text with the tables it speaks of."));
     option(QStringLiteral("items"),
            QStringLiteral("试卷分析 of SUBJECT from its per-question marks (小题分) over the books: difficulty, discrimination, "
@@ -223,6 +227,11 @@ bool readHeadlessOptions(const QCommandLineParser& parser, HeadlessOptions* o, Q
         if (v.isEmpty()) return fail(QStringLiteral("--progress needs the earlier book"));
         o->analysis.earlier << v;
     }
+    if (o->analysis.earlier.size() > 1 && std::any_of(o->analysis.earlier.begin(), o->analysis.earlier.end(), isSheetFile))
+        return fail(QStringLiteral("--progress takes the earlier exam's books, or one spreadsheet"));
+    o->analysis.watchClass = value("watch-class").trimmed();
+    if (has("watch-class") && (o->analysis.watchClass.isEmpty() || !has("watch")))
+        return fail(QStringLiteral("--watch-class needs a class and goes with --watch"));
     if (has("csv")) {
         o->csv = value("csv");
         if (o->csv.isEmpty()) return fail(QStringLiteral("--csv needs a file name"));
@@ -321,8 +330,17 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
             output.tables = report.tables;
             output.mainTables = {0};
             itemText = report.text;
-        } else if (!runAnalyses(request, &output, &result.error)) {
-            return result;
+        } else {
+            // A spreadsheet as the earlier exam is read here, above the analyses.
+            if (request.earlier.size() == 1 && isSheetFile(request.earlier.first())) {
+                YearGroup now, before;
+                if (!loadYearGroup(request.books, &now, &result.error) ||
+                    !earlierExamFromSheet(request.earlier.first(), now, &before, &result.error))
+                    return result;
+                request.earlierGroup = before;
+                request.earlier.clear();
+            }
+            if (!runAnalyses(request, &output, &result.error)) return result;
         }
         QString why;
         if (!o.csv.isEmpty() && !writeWholeFile(o.csv, tableCsv(output.tables[output.mainTables.first()]), &why)) {

@@ -41,7 +41,7 @@ QString figuresTable(const QList<SubjectFigures>& figures) {
     for (const SubjectFigures& f : figures) {
         const bool sat = f.sat > 0;
         out += line({f.subject, f.group, markText(f.fullMarks), QString::number(f.onRoll), QString::number(f.sat),
-                     QString::number(f.absent), sat ? QString::number(f.average(), 'f', 2) : QStringLiteral("-"),
+                     QString::number(f.absent), sat ? averageText(f.average()) : QStringLiteral("-"),
                      sat ? percentText(f.scoreRate()) : QStringLiteral("-"), rate(f.excellent, f.sat),
                      rate(f.good, f.sat), rate(f.pass, f.sat), rate(f.low, f.sat),
                      sat ? markText(f.highest) : QStringLiteral("-"), sat ? markText(f.lowest) : QStringLiteral("-")},
@@ -108,6 +108,7 @@ QString rulesText(const ExamBook& book, const QList<SubjectFigures>& figures) {
                                 : QStringLiteral("  作弊不计为实考，按缺考统计。")) +
            kEol;
     out += QStringLiteral("  平均分与各率按实考人数计算；得分率 = 平均分 ÷ 满分。") + kEol;
+    out += QStringLiteral("  ") + roundingNote() + kEol;
     out += QStringLiteral("  优秀 ≥ 满分的 %1，良好 ≥ %2，及格 ≥ %3（良好、及格均含以上各档），低分 < %4。")
                .arg(share(s.shares.excellent), share(s.shares.good), share(s.shares.pass), share(s.shares.low)) +
            kEol;

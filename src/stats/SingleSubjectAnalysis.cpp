@@ -23,6 +23,10 @@ struct MarkTally {
     int counted = 0;
     float sum = 0;
     float sumOfSquares = 0;
+    // In double precision, for a book with 考试设置.
+    double exactSum = 0;
+    double exactSquares = 0;
+    bool exact = false;
     int pass = 0;
     int excellent = 0;
     float highest = 0;
@@ -41,6 +45,8 @@ struct MarkTally {
         if (band >= 0) ++bands[size_t(band - kFirstBandRow)];
         sumOfSquares = float(double(sumOfSquares) + m * m);
         sum = float(double(sum) + m);
+        exactSquares += m * m;
+        exactSum += m;
         ++counted;
         if (m >= passLine) ++pass;
         if (m >= excellentLine) ++excellent;
@@ -48,8 +54,8 @@ struct MarkTally {
     }
 
     double standardDeviation() const {
-        const double s = sum;
-        const double s2 = sumOfSquares;
+        const double s = exact ? exactSum : double(sum);
+        const double s2 = exact ? exactSquares : double(sumOfSquares);
         // Rounding in the single-precision sums can take equal marks just below 0.
         const double variance = std::max(0.0, (s2 - s * s / counted) / counted);
         return std::sqrt(variance);
@@ -64,6 +70,7 @@ bool tallyMarks(const RecordSet& rs, const StatsSettings& settings, const ExamBo
     const BookLayout& l = rs.layout();
     const QString name = rs.fieldName(column);
     if (governs(exam)) {
+        tally->exact = true;
         const Thresholds lines = subjectLines(*exam, name);
         // The allowance lets 60 % of 150, computed as 89.99999..., be met by 90.
         tally->passLine = lines.pass - 1e-9;
@@ -110,8 +117,13 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
     if (!t.className.isEmpty()) cell(1) = t.className;
     cell(2) = dateText(today);
     cell(3) = spacedNumberText(t.counted, Precision::Double);
-    cell(4) = spacedNumberText(t.sum, Precision::Single);
-    cell(5) = cutNumberText(t.sum / float(t.counted), Precision::Single, 5);
+    if (t.exact) {
+        cell(4) = spacedNumberText(t.exactSum, Precision::Double);
+        cell(5) = QLatin1Char(' ') + averageText(t.exactSum / n);
+    } else {
+        cell(4) = spacedNumberText(t.sum, Precision::Single);
+        cell(5) = cutNumberText(t.sum / float(t.counted), Precision::Single, 5);
+    }
     cell(6) = spacedNumberText(t.pass, Precision::Double);
     cell(7) = QLatin1Char(' ') + percentText(t.pass / n);
     cell(8) = spacedNumberText(t.excellent, Precision::Double);
@@ -131,7 +143,7 @@ void describeExamLines(const ExamBook& exam, ReportTable& table) {
         if (!subject.isEmpty() && !subjects.contains(subject)) subjects << subject;
     }
     table.linesTitle = QStringLiteral("(按考试设置的及格、优秀线统计)");
-    table.notes = QStringList{linesNote(exam, subjects), statusRuleNote(exam)};
+    table.notes = QStringList{linesNote(exam, subjects), statusRuleNote(exam), roundingNote()};
 }
 
 }  // namespace

@@ -216,16 +216,87 @@ TEST_F(YearGroupFixture, ProgressMatchesByNumberThenNameAndListsTheRest) {
     EXPECT_EQ(crossed, (QList<QStringList>{{u"一班"_s, u"语文"_s, u"1"_s, u"0"_s}, {u"二班"_s, u"数学"_s, u"0"_s, u"1"_s}}));
 }
 
-TEST_F(YearGroupFixture, WatchListsPerClassWithTheSubjectsConcerned) {
-    const AnalysisTable t = run({AnalysisKind::Watch}).tables[0];
-    // Lines 85/60/40 of 100, margin 5 marks; the total's lines are the sums (170/120), margin 10.
+TEST_F(YearGroupFixture, WatchListsCountPerClassFirstThenListEachSubjectsStudents) {
+    const AnalysisOutput out = run({AnalysisKind::Watch});
+    ASSERT_EQ(out.tables.size(), 2);
+    // Lines 85/60/40 of 100, margin 5 marks, per subject: 张一's 数学 80 is near 优秀;
+    // 李二's total near the sum of the lines no longer makes a 临界生.
+    const AnalysisTable& counts = out.tables[0];
+    EXPECT_EQ(counts.header, (QStringList{u"类别"_s, u"一班"_s, u"二班"_s, u"三班"_s, u"全年级"_s}));
+    EXPECT_EQ(counts.rows, (QList<QStringList>{{u"临界生（人）"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s},
+                                               {u"  其中 语文"_s, u"0"_s, u"0"_s, u"0"_s, u"0"_s},
+                                               {u"  其中 数学"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s},
+                                               {u"学困生"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s},
+                                               {u"优秀生"_s, u"0"_s, u"1"_s, u"0"_s, u"1"_s}}));
     const QList<QStringList> expected{
-        {u"一班"_s, u"临界生"_s, u"1"_s, u"张一"_s, u"170.00"_s, u"2"_s, u"数学（优秀）"_s},
-        {u"一班"_s, u"学困生"_s, u"3"_s, u"张三"_s, u"80.00"_s, u"4"_s, u"不及格：语文、数学；总分后 10%"_s},
-        {u"二班"_s, u"临界生"_s, u"12"_s, u"李二"_s, u"110.00"_s, u"3"_s, u"总分（及格）"_s},
-        {u"二班"_s, u"优秀生"_s, u"11"_s, u"李一"_s, u"190.00"_s, u"1"_s, u"总分前 10%"_s},
+        {u"一班"_s, u"临界生"_s, u"数学"_s, u"1"_s, u"张一"_s, u"170.00"_s, u"2"_s, u"80 分，距优秀线 85 差 5"_s},
+        {u"一班"_s, u"学困生"_s, u"-"_s, u"3"_s, u"张三"_s, u"80.00"_s, u"4"_s, u"不及格：语文、数学；总分后 10%"_s},
+        {u"二班"_s, u"优秀生"_s, u"-"_s, u"11"_s, u"李一"_s, u"190.00"_s, u"1"_s, u"总分前 10%"_s},
     };
-    EXPECT_EQ(t.rows, expected);
+    EXPECT_EQ(out.tables[1].rows, expected);
+    EXPECT_EQ(out.mainTables, QList<int>{1});
+
+    // One class: its rows and its numbers; the year group's ranks stay.
+    AnalysisRequest r{{AnalysisKind::Watch}, now, {}, {}};
+    r.watchClass = u"二班"_s;
+    AnalysisOutput one;
+    QString error;
+    ASSERT_TRUE(runAnalyses(r, &one, &error)) << error.toStdString();
+    EXPECT_EQ(one.tables[0].header, (QStringList{u"类别"_s, u"二班"_s}));
+    EXPECT_EQ(one.tables[1].rows, QList<QStringList>{expected[2]});
+    r.watchClass = u"九班"_s;
+    EXPECT_FALSE(runAnalyses(r, &one, &error));
+    EXPECT_EQ(error, u"这些成绩册中没有班级“九班”（有：一班、二班、三班）"_s);
+}
+
+TEST_F(YearGroupFixture, AnEarlierExamMayBeASpreadsheetOfNumbersNamesAndMarks) {
+    // The earlier exam of the fixture as a platform hands it out, 李二 without a number.
+    const QString sheet = dir.path(u"期中.csv"_s);
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(u"学号,班级,姓名,语文,数学\r\n1,一班,张一,80,80\r\n2,一班,张二,50,50\r\n4,一班,张四,70,70\r\n"
+                "11,二班,李一,90,90\r\n,二班,李二,60,60\r\n21,三班,王一,60,60\r\n"_s.toUtf8());
+    }
+    const auto progress = [&](const QStringList& args, QString* error) {
+        HeadlessOptions o;
+        if (!parseHeadlessArguments(args, &o, error)) return QString();
+        const HeadlessResult result = runHeadlessReport(o);
+        *error = result.error;
+        return result.ok ? result.text : QString();
+    };
+    QString error;
+    const QString fromSheet = progress(QStringList{u"--progress"_s, sheet} + now, &error);
+    ASSERT_FALSE(fromSheet.isEmpty()) << error.toStdString();
+    QStringList books{u"--progress"_s};
+    for (const QString& b : before) books << b << u"--progress"_s;
+    books.removeLast();
+    const QString fromBooks = progress(books + now, &error);
+    ASSERT_FALSE(fromBooks.isEmpty()) << error.toStdString();
+    // The same figures, whatever the earlier exam came in.
+    const auto figures = [](const QString& text) { return text.left(text.indexOf(u"说明"_s)); };
+    EXPECT_EQ(figures(fromSheet), figures(fromBooks));
+
+    struct Case {
+        QStringList args;
+        const char16_t* why;
+    } refused[] = {
+        {{u"--progress"_s, sheet, u"--progress"_s, before[0], now[0]}, u"--progress takes the earlier exam's books, or one spreadsheet"},
+        {{u"--watch-class"_s, u"一班"_s, u"--compare"_s, now[0]}, u"--watch-class needs a class and goes with --watch"},
+    };
+    for (const Case& c : refused) {
+        HeadlessOptions o;
+        EXPECT_FALSE(parseHeadlessArguments(c.args, &o, &error));
+        EXPECT_EQ(error, QString::fromUtf16(c.why));
+    }
+    // A mark cell that is neither a mark nor a status is named, not counted as absent.
+    {
+        QFile f(sheet);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(u"学号,班级,姓名,语文,数学\r\n1,一班,张一,80,八十\r\n"_s.toUtf8());
+    }
+    EXPECT_TRUE(progress(QStringList{u"--progress"_s, sheet} + now, &error).isEmpty());
+    EXPECT_EQ(error, u"期中.csv：“期中”第 2 行“数学”列的“八十”既不是成绩，也不是考试状态"_s);
 }
 
 TEST_F(YearGroupFixture, DraftQuotesOnlyTableFigures) {

@@ -1,11 +1,14 @@
 // The year-group analyses of the 统计 menu: the teacher picks the books of the
 // year group (and, for progress, the earlier exam's books).
+#include <algorithm>
+
 #include "analysis/ui/AnalysisSettingsDialog.h"
 #include "analysis/ui/AnalysisWindow.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/YearGroupBooks.h"
 #include "assign/AssignGroup.h"
 #include "gradebook/RecordSet.h"
+#include "reports/EarlierSheet.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
 
@@ -14,6 +17,9 @@ namespace velmora {
 namespace {
 
 const QString kBooks = QStringLiteral("成绩册文件(*.vmb)|*.vmb");
+// The earlier exam may also be a platform's spreadsheet of 学号/姓名 and marks.
+const QString kEarlier = QStringLiteral(
+    "成绩册或成绩表(*.vmb;*.xlsx;*.xls;*.csv)|*.vmb;*.xlsx;*.xls;*.csv|成绩册文件(*.vmb)|*.vmb|表格文件(*.xlsx;*.xls;*.csv)|*.xlsx;*.xls;*.csv");
 
 }  // namespace
 
@@ -43,10 +49,23 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
     if (needsEarlier || request.kinds.first() == AnalysisKind::Summary) {
         // The question is the file dialog's title, so Esc there leaves it.
         request.earlier = dialogs().openFileNames(
-            this, kBooks,
-            needsEarlier ? QStringLiteral("请选择上次考试的成绩册（可一次选择多个）")
-                         : QStringLiteral("如要与上次考试比较，请选择上次考试的成绩册；不比较则取消"));
+            this, kEarlier,
+            needsEarlier ? QStringLiteral("请选择上次考试的成绩册（可一次选择多个），或一个成绩表")
+                         : QStringLiteral("如要与上次考试比较，请选择上次考试的成绩册或成绩表；不比较则取消"));
         if (needsEarlier && request.earlier.isEmpty()) return;
+        if (std::any_of(request.earlier.begin(), request.earlier.end(), isSheetFile)) {
+            QString error;
+            YearGroup now, before;
+            if (request.earlier.size() > 1) error = QStringLiteral("上次考试请选择成绩册，或者只选一个成绩表");
+            else if (loadYearGroup(request.books, &now, &error) &&
+                     earlierExamFromSheet(request.earlier.first(), now, &before, &error))
+                request.earlierGroup = before;
+            if (!request.earlierGroup) {
+                dialogs().message(this, error, tip, Buttons::Ok, Icon::Exclamation);
+                return;
+            }
+            request.earlier.clear();
+        }
     }
     AnalysisOutput output;
     QString error;

@@ -1,5 +1,7 @@
 #include <QMenu>
 #include "MainWindowFixture.h"
+#include "exam/ExamBook.h"
+#include "gradebook/Sqlite.h"
 
 using namespace velmora;
 using namespace velmora::test;
@@ -106,4 +108,36 @@ TEST_F(MainWindowTest, StudentsLackingAMarkAreNamedAndKeepTheirOverallMark) {
     EXPECT_EQ(dialogs.last().title, u"ruridovu"_s);
     EXPECT_EQ(dialogs.last().icon, Icon::None);
     EXPECT_EQ(columnText(path, u"总平"_s), (QStringList{u"7"_s, u"86"_s, u"7"_s, u"7"_s}));
+}
+
+TEST_F(MainWindowTest, ABookWithExamSettingsStatesTheRuleAndNamesTheStudentsOnce) {
+    const QString path = makeSingleBook(dir.path(u"x.vmb"_s), {marks(u"甲"_s, {80, e, e, e, e, e, 90, 7}),
+                                                                marks(u"乙"_s, {80, 90, e, e, e, e, 78, 7}),
+                                                                marks(u"丙"_s, {80, e, e, e, e, 75, 75, 7})});
+    {
+        QString why;
+        auto db = Db::open(path, Db::Mode::ReadWrite, &why);
+        ASSERT_TRUE(db && saveExamSettings(*db, ExamSettings{}, &why)) << why.toStdString();
+    }
+    execSql(path, u"INSERT INTO velmora_status VALUES (1, '中期', '缺考'), (2, '中期', '免考')"_s);
+    open(path);
+    dialogs.clear();
+    for (const char16_t* t : {u"30", u"30", u"40"}) dialogs.type(QString::fromUtf16(t));
+    dialogs.answer(Answer::Cancel);  // the rule's question: nothing is computed
+    trigger(u"zp");
+    EXPECT_EQ(columnText(path, u"总平"_s), bars(u"7|7|7"));
+    ASSERT_EQ(dialogs.prompts.size(), 4);
+    EXPECT_TRUE(dialogs.last().text.contains(u"免考的一项不计，其余各项的百分比按比例放大"_s)) << dialogs.last().text.toStdString();
+    EXPECT_EQ(dialogs.last().buttons, Buttons::YesNoCancel);
+
+    dialogs.clear();
+    for (const char16_t* t : {u"30", u"30", u"40"}) dialogs.type(QString::fromUtf16(t));
+    dialogs.answer(Answer::No);  // 缺考 leaves 总平 empty
+    trigger(u"zp");
+    // 乙: (85×30 + 78×40) ÷ 70 = 81; 丙: 76.5 rounded half up.
+    EXPECT_EQ(columnText(path, u"总平"_s), bars(u"7|81|77"));
+    ASSERT_EQ(dialogs.messageTexts().size(), 2);  // the question and one summary
+    const QString summary = dialogs.last().text;
+    EXPECT_TRUE(summary.contains(u"甲（中期缺考）"_s) && summary.contains(u"乙（中期免考）"_s)) << summary.toStdString();
+    EXPECT_TRUE(summary.contains(u"中期或期末缺考、缓考（或没有成绩）的学生不算总平，留空"_s)) << summary.toStdString();
 }
