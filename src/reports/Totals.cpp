@@ -1,11 +1,14 @@
 #include "reports/Totals.h"
 
 #include "core/Numbers.h"
+#include "exam/ExamRules.h"
 #include "reports/TotalsCommon.h"
 #include "stats/ReportTable.h"
 #include "stats/TextForms.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <vector>
 
 namespace velmora {
@@ -43,8 +46,29 @@ TotalsResult totalSingleColumns(ReportTable& table, QDate today) {
     column[0] = u"合计"_s;
     column[2] = dateText(today);
     writeSingleRows(sums, column);
-    const float meanDeviation = sums.row[13] / static_cast<float>(sources);
-    column[13] = withoutLeadingBlanks(cutNumberText(meanDeviation, Precision::Single, 6));
+    if (!table.linesTitle.isEmpty()) {
+        // A book with 考试设置: the average and the deviation of all the students
+        // together, in double precision, from each column's count, sum and squares.
+        double n = 0, sum = 0, squares = 0;
+        for (int c : columns) {
+            const double count = leadingNumber(table.cell(3, c));
+            if (count <= 0) continue;
+            n += count;
+            sum += leadingNumber(table.cell(4, c));
+            squares += table.squares[size_t(c)];
+        }
+        if (n > 0) {
+            column[4] = withoutLeadingBlanks(spacedNumberText(sum, Precision::Double));
+            column[5] = averageText(sum / n);
+            column[13] = withoutLeadingBlanks(cutNumberText(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))),
+                                                            Precision::Double, 6));
+        }
+        const QString note = QStringLiteral("合计：平均分与标准差按各列全部学生合在一起计算（双精度）。");
+        if (!table.notes.contains(note)) table.notes << note;
+    } else {
+        const float meanDeviation = sums.row[13] / static_cast<float>(sources);
+        column[13] = withoutLeadingBlanks(cutNumberText(meanDeviation, Precision::Single, 6));
+    }
     const QStringList best = mergeBestEntries(table, columns, kSingleBestRow);
     for (int k = 0; k < kBestCount; ++k) column[kSingleBestRow + k] = best[k];
     putColumn(table, sources, column);

@@ -21,6 +21,9 @@ struct ReportTable {
     // by, for the title and the notes under the table; empty for the classic report.
     QString linesTitle;
     QStringList notes;
+    // There too: each single-subject column's sum of squared marks, exact, so that
+    // 合计 takes the deviation of all its students rather than one of the texts.
+    std::array<double, kColumns> squares{};
 
     QString& cell(int row, int column) { return reportCells[row][column]; }
     const QString& cell(int row, int column) const { return reportCells[row][column]; }
@@ -33,6 +36,7 @@ struct ReportTable {
         kind = Kind::Unknown;
         linesTitle.clear();
         notes.clear();
+        squares.fill(0);
     }
 };
 

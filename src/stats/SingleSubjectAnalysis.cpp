@@ -211,6 +211,7 @@ AnalysisResult singleSubjectAnalysis(RecordSet& rs, const StatsSettings& setting
             countCellText(tally.bands[size_t(i)], tally.counted);
     fillBestStudents(table, target, kFirstBestRow, bestCandidates(rs, tally.best));
     writeSummary(rs, tally, selectedColumnIndex, today, table, target);
+    table.squares[size_t(target)] = tally.exactSquares;
 
     table.reportColumns = target + 1;
     table.kind = ReportTable::Kind::SingleSubject;

@@ -8,6 +8,7 @@
 #include "exam/Overview.h"
 #include "gradebook/RecordSet.h"
 #include "reports/OverviewReport.h"
+#include "reports/Totals.h"
 #include "stats/Ranking.h"
 #include "stats/ReportTable.h"
 #include "stats/Settings.h"
@@ -160,3 +161,23 @@ TEST_F(OneExam, WithoutExamSettingsTheClassicMarksCount) {
 }
 
 }  // namespace
+
+// 语文 sat: 120, 95, 0 (作弊), 85: sum 300, 平均 75; 数学 100, 80, 90, 130, 140: 108.
+// 合计 of the two: 840 over 9 = 93.33; σ of all nine: √(91650 ÷ 9 − 93.33…²) = 38.3695…
+// (the mean of the two columns' σ, 45.14 and 23.15, would be 34.14).
+TEST_F(OneExam, TheSingleSubjectReportAndItsTotalAreExactAndSaySo) {
+    ReportTable table;
+    StatsSettings classic;
+    const QDate today(2026, 12, 18);
+    ASSERT_TRUE(singleSubjectAnalysis(rs, classic, rs.fieldIndex(u"语文"_s), today, table, 0, &book).done());
+    const AnalysisResult maths = singleSubjectAnalysis(rs, classic, rs.fieldIndex(u"数学"_s), today, table, 1, &book);
+    ASSERT_TRUE(maths.done());
+    EXPECT_EQ(table.cell(5, 0), u" 75.00"_s);
+    EXPECT_EQ(table.cell(5, 1), u" 108.00"_s);  // the classic form would cut it to " 108."
+    EXPECT_TRUE(maths.reportText.contains(u"说明："_s + roundingNote())) << maths.reportText.toStdString();
+    ASSERT_TRUE(totalReport(table, today, false).written);
+    EXPECT_EQ(table.cell(0, 2), u"合计"_s);
+    EXPECT_EQ(table.cell(5, 2), u"93.33"_s);
+    EXPECT_EQ(table.cell(13, 2), u"38.36"_s);
+    EXPECT_TRUE(table.notes.join(u"\n"_s).contains(u"合计：平均分与标准差按各列全部学生合在一起计算"_s));
+}

@@ -21,6 +21,24 @@ const QString kBooks = QStringLiteral("成绩册文件(*.vmb)|*.vmb");
 const QString kEarlier = QStringLiteral(
     "成绩册或成绩表(*.vmb;*.xlsx;*.xls;*.csv)|*.vmb;*.xlsx;*.xls;*.csv|成绩册文件(*.vmb)|*.vmb|表格文件(*.xlsx;*.xls;*.csv)|*.xlsx;*.xls;*.csv");
 
+// The class of the open book when all its students are of one class; empty otherwise.
+QString openBookClass(const RecordSet& records) {
+    if (!records.isBound() || records.layout().className < 0) return {};
+    const int field = records.layout().className;
+    QString cls;
+    bool one = true;
+    records.table().scan(
+        {field},
+        [&](const BookTable::Row& row) {
+            const QString text = row.text(field).trimmed();
+            if (cls.isEmpty()) cls = text;
+            one = !text.isEmpty() && text == cls;
+            return one;
+        },
+        nullptr);
+    return one ? cls : QString();
+}
+
 }  // namespace
 
 void MainWindow::showAnalysisSettings() {
@@ -65,6 +83,17 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
                 return;
             }
             request.earlier.clear();
+        }
+    }
+    if (request.kinds.first() == AnalysisKind::Watch) {
+        // A 班主任 with the class's book open is offered that class alone.
+        const QString cls = openBookClass(state().data1);
+        if (!cls.isEmpty()) {
+            const Answer only = dialogs().message(
+                this, QStringLiteral("只列出本班（%1）的重点学生吗？\r\n选“否”列出全年级。").arg(cls), tip,
+                Buttons::YesNoCancel, Icon::Information);
+            if (only == Answer::Cancel) return;
+            if (only == Answer::Yes) request.watchClass = cls;
         }
     }
     AnalysisOutput output;

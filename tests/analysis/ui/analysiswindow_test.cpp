@@ -69,6 +69,29 @@ TEST_F(AnalysisWindowTest, ComparisonOpensASortableTableAndSavesCsv) {
     if (qEnvironmentVariableIsSet("VELMORA_SHOTS")) w->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/compare.png"_s);
 }
 
+TEST_F(AnalysisWindowTest, WatchListsOfferTheOpenBooksClassAloneWithTheNumbersFirst) {
+    open(books[0]);
+    dialogs.clear();
+    dialogs.answer(Answer::No);  // more books than the open one
+    dialogs.choose(books[1]);
+    dialogs.answer(Answer::Yes);  // 一班 only
+    trigger(u"zhongdian");
+    AnalysisWindow* w = shown();
+    ASSERT_NE(w, nullptr) << dialogs.messageTexts().join(u"\n"_s).toStdString();
+    EXPECT_TRUE(dialogs.messageTexts().last().startsWith(u"只列出本班（一班）的重点学生吗？"_s));
+    auto* tabs = w->findChild<QTabWidget*>(u"analysisTabs"_s);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(0), u"重点学生人数"_s);
+    EXPECT_EQ(tabs->currentIndex(), 0);
+    auto* list = tabs->widget(1)->findChild<QTableView*>(u"analysisTable"_s)->model();
+    // 张一's 数学 80 is near 优秀, 张二's 语文 59 near 及格; 二班's 李二 is not listed.
+    QStringList rows;
+    for (int r = 0; r < list->rowCount(); ++r)
+        rows << list->index(r, 0).data().toString() + list->index(r, 2).data().toString() + list->index(r, 4).data().toString();
+    EXPECT_EQ(rows, (QStringList{u"一班语文张二"_s, u"一班数学张一"_s})) << rows.join(u' ').toStdString();
+    if (qEnvironmentVariableIsSet("VELMORA_SHOTS")) w->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/watch.png"_s);
+}
+
 TEST_F(AnalysisWindowTest, DraftIsEditedAndSavedWithTheTables) {
     dialogs.choose(books.join(u'\n'));
     dialogs.choose(earlier);
