@@ -84,11 +84,12 @@ TEST_F(AnalysisWindowTest, WatchListsOfferTheOpenBooksClassAloneWithTheNumbersFi
     EXPECT_EQ(tabs->tabText(0), u"重点学生人数"_s);
     EXPECT_EQ(tabs->currentIndex(), 0);
     auto* list = tabs->widget(1)->findChild<QTableView*>(u"analysisTable"_s)->model();
-    // 张一's 数学 80 is near 优秀, 张二's 语文 59 near 及格; 二班's 李二 is not listed.
+    // 张一's 数学 80 is near 优秀, 张二's 语文 59 near 及格, 张一 the year's top total;
+    // 二班's 李二 (语文 84) is not listed.
     QStringList rows;
     for (int r = 0; r < list->rowCount(); ++r)
         rows << list->index(r, 0).data().toString() + list->index(r, 2).data().toString() + list->index(r, 4).data().toString();
-    EXPECT_EQ(rows, (QStringList{u"一班语文张二"_s, u"一班数学张一"_s})) << rows.join(u' ').toStdString();
+    EXPECT_EQ(rows, (QStringList{u"一班语文张二"_s, u"一班数学张一"_s, u"一班-张一"_s})) << rows.join(u' ').toStdString();
     if (qEnvironmentVariableIsSet("VELMORA_SHOTS")) w->grab().save(qEnvironmentVariable("VELMORA_SHOTS") + u"/watch.png"_s);
 }
 
