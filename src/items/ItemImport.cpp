@@ -423,17 +423,15 @@ bool applyItemImportPlan(const ItemImportPlan& plan, QString* error) {
         return false;
     }
     ChangeLog::Operation logged(db.get(), QStringLiteral("导入小题分"));
-    bool ok = db->exec(QStringLiteral("BEGIN IMMEDIATE"), &why) && saveQuestions(*db, plan.subject, plan.questions, &why);
+    Transaction write(*db);
+    bool ok = saveQuestions(*db, plan.subject, plan.questions, &why);
     for (int i = 0; ok && i < plan.writes.size(); ++i) {
         const ItemImportPlan::Write& w = plan.writes[i];
         ok = saveStudentItems(*db, plan.subject, plan.questions, w.auId, w.items, &why) &&
              (!w.mark || writeSubjectMark(*db, w.auId, plan.subject, *w.mark, &why));
     }
-    if (ok) ok = db->exec(QStringLiteral("COMMIT"), &why);
-    if (!ok) {
-        db->exec(QStringLiteral("ROLLBACK"));
-        *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, why);
-    }
+    if (ok) ok = write.commit(&why);
+    if (!ok) *error = QStringLiteral("%1：写入失败，成绩册没有改动（%2）").arg(bookName, why);
     return ok;
 }
 
