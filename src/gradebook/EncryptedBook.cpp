@@ -774,6 +774,20 @@ bool encryptBook(const QString& path, const QString& password, QString* error) {
     return true;
 }
 
+// Replaces the book with what fill writes, under its lock, only while it is still
+// the file this image was read from; done runs before the lock is let go.
+static bool replaceUnchanged(EncryptedImage::State& s, const std::function<bool(QFileDevice&)>& fill, QString* error,
+                             const std::function<void()>& done) {
+    const int held = lockFile(s.path);
+    int code = SQLITE_READONLY_DBMOVED;
+    QString why = movedText();
+    if (fileIdentity(s.path) == s.identity) code = placeNewFile(s.path, fill, &why);
+    if (code == SQLITE_OK) done();
+    unlockFile(held);
+    if (code != SQLITE_OK) *error = code == SQLITE_READONLY_DBMOVED ? why : failedRewriteText(code, why);
+    return code == SQLITE_OK;
+}
+
 bool changeBookPassword(const QString& path, const QString& password, QString* error) {
     if (!isEncryptedBook(path)) {
         *error = QStringLiteral("成绩册没有加密。");
@@ -794,19 +808,11 @@ bool changeBookPassword(const QString& path, const QString& password, QString* e
         return false;
     }
     const QMutexLocker lock(&s.mutex);
-    const int held2 = lockFile(s.path);
-    int code = SQLITE_READONLY_DBMOVED;
-    QString why = movedText();
-    if (fileIdentity(s.path) == s.identity)
-        code = placeNewFile(s.path, [&](QFileDevice& out) { return writeSealed(out, s.saved, keys); }, &why);
-    if (code == SQLITE_OK) {
+    return replaceUnchanged(s, [&](QFileDevice& out) { return writeSealed(out, s.saved, keys); }, error, [&] {
         s.keys = keys;
         s.identity = fileIdentity(s.path).value_or(FileIdentity{});
         rememberKey(keys);
-    }
-    unlockFile(held2);
-    if (code != SQLITE_OK) *error = code == SQLITE_READONLY_DBMOVED ? why : failedRewriteText(code, why);
-    return code == SQLITE_OK;
+    });
 }
 
 bool decryptBook(const QString& path, QString* error) {
@@ -820,16 +826,8 @@ bool decryptBook(const QString& path, QString* error) {
     if (!image) return false;
     EncryptedImage::State& s = image->state();
     const QMutexLocker lock(&s.mutex);
-    const int held2 = lockFile(s.path);
-    int code = SQLITE_READONLY_DBMOVED;
-    QString why = movedText();
-    if (fileIdentity(s.path) == s.identity)
-        code = placeNewFile(s.path, [&](QFileDevice& out) { return out.write(s.saved) == s.saved.size(); }, &why);
-    unlockFile(held2);
-    if (code != SQLITE_OK) {
-        *error = code == SQLITE_READONLY_DBMOVED ? why : failedRewriteText(code, why);
+    if (!replaceUnchanged(s, [&](QFileDevice& out) { return out.write(s.saved) == s.saved.size(); }, error, [] {}))
         return false;
-    }
     // The connections still open on the image now hold a file that is gone: their
     // next write is refused as one to a changed book.
     {
