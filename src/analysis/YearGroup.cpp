@@ -43,7 +43,7 @@ bool loadBook(const QString& path, int index, YearGroup* group, BookScores* scor
     for (int identity : {layout.number, layout.className, layout.name})
         if (identity >= 0) read << identity;
     for (int f = 0; f < fields.size(); ++f) {
-        if (!isMarkColumn(fields[f])) continue;
+        if (!isComparedColumn(fields, f)) continue;
         book.subjects << fields[f].name;
         marks << f;
     }

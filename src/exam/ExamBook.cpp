@@ -1,5 +1,6 @@
 #include "exam/ExamBook.h"
 
+#include <algorithm>
 #include <QLocale>
 #include <QStringList>
 #include <cmath>
@@ -330,6 +331,14 @@ bool setCellStatus(Db& db, qint64 id, const QString& column, std::optional<MarkS
 
 bool isMarkColumn(const FieldDef& field) {
     return field.integer && !field.autoNumber && !computedColumns().contains(field.name);
+}
+
+bool isComparedColumn(const QList<FieldDef>& fields, int field) {
+    const FieldDef& f = fields[field];
+    if (isMarkColumn(f)) return true;
+    const bool singleSubject = std::none_of(fields.begin(), fields.end(),
+                                            [](const FieldDef& d) { return d.name == QStringLiteral("总分"); });
+    return singleSubject && f.integer && (f.name == QStringLiteral("平均") || f.name == QStringLiteral("总平"));
 }
 
 QString markText(double mark) {

@@ -104,6 +104,9 @@ bool setCellStatus(Db& db, qint64 id, const QString& column, std::optional<MarkS
 
 // A column a teacher types marks into: a whole-number column that no command computes.
 bool isMarkColumn(const FieldDef& field);
+// A column the year-group figures compare classes by: the marks, and in a
+// single-subject book also its 平均 and 总平, the figures its term ends with.
+bool isComparedColumn(const QList<FieldDef>& fields, int field);
 
 // A mark as text: whole numbers plain, others with their one decimal (84.5).
 QString markText(double mark);

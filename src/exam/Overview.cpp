@@ -49,7 +49,7 @@ QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& 
     const int classField = records.fieldIndex(QStringLiteral("班级"));
     QList<int> marks;
     for (int field = 0; field < records.fieldCount(); ++field)
-        if (isMarkColumn(records.field(field))) marks << field;
+        if (isComparedColumn(records.layout().fields, field)) marks << field;
     // One pass over the columns used: the groups in the order they first appear,
     // each with its figures per subject, and the whole year's beside them.
     QStringList groups;

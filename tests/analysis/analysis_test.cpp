@@ -456,6 +456,32 @@ TEST_F(YearGroupFixture, ReportCommandTakesTheBooksSettingsAndItsOptionsOverride
     EXPECT_FALSE(runHeadlessReport(o).ok) << "a book is never written over";
 }
 
+// A single-subject book ends its term with 平均 and 总平: they are what its classes
+// are compared by, computed or not, beside the marks typed.
+TEST(SingleSubjectYearGroup, ClassesAreComparedByTheirAveragesToo) {
+    TempFolder dir;
+    auto row = [](const QString& number, const QString& cls, int midterm, int average, int term) {
+        return QVariantMap{{u"学号"_s, number}, {u"班级"_s, cls}, {u"姓名"_s, u"学生"_s + number},
+                           {u"中期"_s, midterm}, {u"平均"_s, average}, {u"总平"_s, term}};
+    };
+    const QStringList books{makeSingleBook(dir.path(u"一班.vmb"_s), {row(u"1"_s, u"一班"_s, 80, 70, 75), row(u"2"_s, u"一班"_s, 60, 50, 55)}),
+                            makeSingleBook(dir.path(u"二班.vmb"_s), {row(u"11"_s, u"二班"_s, 90, 90, 90)})};
+    AnalysisOutput out;
+    QString error;
+    ASSERT_TRUE(runAnalyses({{AnalysisKind::Compare}, books, {}, {}}, &out, &error)) << error.toStdString();
+    QStringList compared;
+    for (const QStringList& r : out.tables[0].rows)
+        if (r[1] == u"平均"_s || r[1] == u"总平"_s) compared << r.mid(0, 4).join(u',');
+    EXPECT_EQ(compared, (QStringList{u"一班,平均,2,60.00"_s, u"二班,平均,1,90.00"_s, u"一班,总平,2,65.00"_s,
+                                     u"二班,总平,1,90.00"_s}));
+
+    QString text;
+    ASSERT_TRUE(overviewReportForBook(books[0], &text, &error)) << error.toStdString();
+    const QRegularExpression termLine(u"^总平\\s+一班\\s+100\\s+2\\s+2\\s+0\\s+65\\.00"_s,
+                                      QRegularExpression::MultilineOption);
+    EXPECT_TRUE(text.contains(termLine)) << text.toStdString();
+}
+
 TEST(AnalysisSettingsCheck, NonsenseIsRefusedNamingTheField) {
     struct Case {
         void (*change)(AnalysisSettings&);
