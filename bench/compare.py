@@ -12,7 +12,8 @@ BIN = os.path.abspath(sys.argv[1])
 # --processes: only the whole-process rows (the headless commands beside SQLite),
 # without the in-process benchmarks and the window.
 PROCESSES_ONLY = "--processes" in sys.argv[2:]
-SIZES = [1000, 30000, 100000, 300000]
+# VELMORA_SIZES picks the book sizes of the main rows (e.g. 30000 for the --items row alone).
+SIZES = [int(v) for v in os.environ.get("VELMORA_SIZES", "1000,30000,100000,300000").split(",")]
 LARGEST_IN_PROCESS = 30000
 XLS_ROWS = 65535  # the most students an .xls sheet holds  # the in-process fixtures are built row by row
 SUBJECTS = ["语文", "数学", "外语", "政治", "历史", "地理", "物理", "化学", "生物"]
