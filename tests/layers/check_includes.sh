@@ -1,59 +1,126 @@
 #!/bin/bash
 # The folders form a one-way graph: a folder includes only folders below it, so
 # that the analyses and the reports can be built, tested and reused without the
-# program's windows. Prints every include that goes the wrong way.
+# program's windows, and a room's windows without the main window. Prints every
+# include that goes the wrong way, and every folder the table does not know.
 # Usage: check_includes.sh SRC_DIR
 set -u
 src=${1:?usage: check_includes.sh SRC_DIR}
 status=0
 
-# What the widget-free part of each folder may include (besides Qt and libraries).
-declare -A below=(
-  [core]="core"
-  [gradebook]="core gradebook"
-  [exam]="core gradebook exam"
-  [stats]="core gradebook exam stats"
-  [analysis]="core gradebook exam stats analysis"
-  [shell]="core gradebook exam stats shell"
-  [reports]="core gradebook exam stats analysis items import shell exchange reports"
-  [legacy]="core gradebook legacy"
-  [import]="core gradebook exam import"
-  [items]="core gradebook exam stats import analysis items"
-  [exchange]="core gradebook exam stats analysis exchange"
-  [collect]="core gradebook exam stats import exchange collect"
-  [assign]="core gradebook exam stats analysis import assign"
+# The floors, lowest first. The widget-free part of a folder may include its own
+# folder and those before it. The rooms between stats and reports stand side by
+# side; their order here is the one their includes take.
+floors=(core gradebook exam stats legacy import analysis exchange assign items collect reports outputs shell)
+
+# Windows: shell/ui is what every window shares; a room's ui/ may include every
+# widget-free folder, shell/ui, and the ui/ of the rooms before its own. app/ is
+# the top: it assembles the rooms, and only app/ui includes the main window.
+# The programs (main.cpp, report/, a room's cli/, the companion program) stand
+# above the folders they use; only the window's main.cpp uses app/.
+all_core="${floors[*]}"
+declare -A allowed=()
+for ((i = 0; i < ${#floors[@]}; i++)); do
+  allowed[${floors[$i]}]="${floors[*]:0:$((i + 1))}"
+  uis="shell/ui"
+  for ((j = 0; j <= i; j++)); do uis+=" ${floors[$j]}/ui"; done
+  allowed[${floors[$i]}/ui]="$all_core $uis"
+done
+allowed[shell/ui]="$all_core shell/ui"
+allowed[app]="$all_core app"
+allowed[app/ui]="$all_core app * "
+allowed[program]="$all_core"
+allowed[report]="$all_core report"
+allowed[main]="$all_core app app/ui shell/ui"
+
+# Known includes that still go the wrong way, as "file include": each is to go.
+exceptions=(
+  "exchange/ui/ExportMenu.cpp app/ui/Launcher.h"
+  "exchange/ui/ExportMenu.cpp app/ui/MainWindow.h"
+  "outputs/ui/OutputCommands.cpp app/ui/DataGrid.h"
+  "outputs/ui/OutputCommands.cpp app/ui/MainWindow.h"
+  "import/ui/ImportMenu.cpp app/ui/MainWindow.h"
+  "collect/ui/CollectMenu.cpp app/ui/MainWindow.h"
+  "collect/ui/CollectMenu.cpp app/ui/YearGroupBooks.h"
+  "analysis/ui/AnalysisWindow.cpp outputs/ui/ReportOutputs.h"
+  "assign/ui/AssignWindow.cpp outputs/ui/ReportOutputs.h"
+  "items/ui/ItemAnalysisWindow.cpp outputs/ui/ChartPictures.h"
+  "items/ui/ItemAnalysisWindow.cpp outputs/ui/ReportOutputs.h"
+  "reports/ui/ReportWindow.cpp outputs/ui/ReportOutputs.h"
+  "reports/HeadlessReport.cpp shell/AppState.h"
+  "reports/HeadlessReport.cpp shell/OpenBook.h"
+  "report/full.cpp outputs/ui/HeadlessOutputs.h"
 )
 
-# include lines of the files given, as "file:line:folder"
-included_folders() {
-  grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z_]+/' "$@" 2>/dev/null |
-    sed -E 's/^([^:]+:[0-9]+):[[:space:]]*#[[:space:]]*include[[:space:]]+"([A-Za-z_]+)\/.*/\1:\2/'
+# The table's name for the folder a file (path below src/) stands in.
+node_of() {
+  local path=$1 top rest
+  case $path in
+    */*) ;;
+    *) echo main; return ;;
+  esac
+  top=${path%%/*}
+  rest=${path#*/}
+  case $top/$rest in
+    report/*) echo report; return ;;
+    */cli/* | exchange/tabwell/*) echo program; return ;;
+  esac
+  case $rest in
+    ui/*) echo "$top/ui" ;;
+    *) echo "$top" ;;
+  esac
 }
 
-for folder in "${!below[@]}"; do
-  [ -d "$src/$folder" ] || continue
-  # A command-line program's main.cpp (cli/) stands above every folder, as the window does.
-  mapfile -t files < <(find "$src/$folder" \( -path "$src/$folder/ui" -o -path "$src/$folder/cli" \) -prune -o -type f \( -name '*.h' -o -name '*.cpp' \) -print)
-  [ ${#files[@]} -gt 0 ] || continue
-  while IFS= read -r hit; do
-    target=${hit##*:}
-    if [[ " ${below[$folder]} " != *" $target "* ]]; then
-      echo "$folder may not include $target/: ${hit%:*}"
-      status=1
-    fi
-  done < <(included_folders "${files[@]}")
+# The table's name for the folder an include (path below src/) names.
+target_of() {
+  local inc=$1 top rest
+  top=${inc%%/*}
+  rest=${inc#*/}
+  case $rest in
+    ui/*) echo "$top/ui" ;;
+    *) echo "$top" ;;
+  esac
+}
+
+for folder in "$src"/*/; do
+  name=$(basename "$folder")
+  [ "$name" = resources ] && continue
+  if [ -z "${allowed[$name]+set}" ]; then
+    echo "no row for $name/: add it to the table"
+    status=1
+  elif [ -d "$folder/ui" ] && [ -z "${allowed[$name/ui]+set}" ]; then
+    echo "no row for $name/ui/: add it to the table"
+    status=1
+  fi
 done
 
-# Windows of the analyses and the reports reach the program's main window only
-# through what it hands them, never through app/.
-for folder in stats reports analysis shell; do
-  [ -d "$src/$folder" ] || continue
-  mapfile -t files < <(find "$src/$folder" -type f \( -name '*.h' -o -name '*.cpp' \))
-  while IFS= read -r hit; do
-    [ "${hit##*:}" = app ] || continue
-    echo "$folder may not include app/: ${hit%:*}"
-    status=1
-  done < <(included_folders "${files[@]}")
+declare -A known=()
+for e in "${exceptions[@]}"; do known[$e]=listed; done
+
+while IFS= read -r hit; do
+  file=${hit%%:*}
+  rest=${hit#*:}
+  line=${rest%%:*}
+  inc=$(sed -E 's/^[^"]*"([^"]+)".*/\1/' <<<"${rest#*:}")
+  rel=${file#"$src"/}
+  from=$(node_of "$rel")
+  to=$(target_of "$inc")
+  [ "$from" = "$to" ] && continue
+  [ -n "${allowed[$from]+set}" ] || continue
+  [[ " ${allowed[$from]} " == *" * "* || " ${allowed[$from]} " == *" $to "* ]] && continue
+  if [ -n "${known[$rel $inc]+set}" ]; then
+    known[$rel $inc]=seen
+    continue
+  fi
+  echo "$from may not include $to/: $rel:$line: $inc"
+  status=1
+done < <(grep -rHnE '^[[:space:]]*#[[:space:]]*include[[:space:]]+"[A-Za-z_]+/' --include='*.h' --include='*.cpp' "$src")
+
+# A mended include leaves the list with it.
+for e in "${!known[@]}"; do
+  [ "${known[$e]}" = seen ] || [ ! -e "$src/${e%% *}" ] && continue
+  echo "no longer needed, remove from the exceptions: $e"
+  status=1
 done
 
 [ $status -eq 0 ] && echo "folder graph: every include goes down"
