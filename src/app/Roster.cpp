@@ -289,7 +289,8 @@ QString listed(const QStringList& lines) {
     return out;
 }
 
-void pasteByHeader(RecordSet& records, const QStringList& lines, const HeaderColumns& h,
+// False, with the reason in result->summary, when the file did not take the rows.
+bool pasteByHeader(RecordSet& records, const QStringList& lines, const HeaderColumns& h,
                    RosterBlockPaste* result) {
     RecordSet::Batch batch(records);
     for (int i = 1; i < lines.size(); ++i) {
@@ -321,6 +322,12 @@ void pasteByHeader(RecordSet& records, const QStringList& lines, const HeaderCol
         }
         ++result->appended;
     }
+    if (QString why; !batch.commit(&why)) {
+        result->appended = 0;
+        result->summary = why;
+        return false;
+    }
+    return true;
 }
 
 // What pasteRoster's rules did with a block, line by line, in words.
@@ -384,7 +391,7 @@ RosterBlockPaste pasteRosterBlock(RecordSet& records, const QString& text) {
         return result;
     }
     result.byHeader = true;
-    pasteByHeader(records, lines, header, &result);
+    if (!pasteByHeader(records, lines, header, &result)) return result;
     QStringList taken;
     for (const auto& [column, caption] : {std::pair{header.number, QStringLiteral("学号")},
                                           std::pair{header.className, QStringLiteral("班级")},

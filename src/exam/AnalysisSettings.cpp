@@ -105,7 +105,7 @@ bool saveAnalysisSettings(Db& db, const AnalysisSettings& s, QString* error) {
         {"weight.excellent", s.weightExcellent}, {"weight.pass", s.weightPass}, {"weight.low", s.weightLow},
         {"weight.average", s.weightAverage},     {"margin", s.marginShare},     {"top", s.topShare},
         {"bottom", s.bottomShare},               {"places", double(s.progressPlaces)}};
-    if (!db.exec(QStringLiteral("SAVEPOINT velmora_analysis_write"), error)) return false;
+    Transaction transaction(db);
     bool ok = ensureAnalysisTable(db, error);
     for (const auto& [key, value] : values) {
         if (!ok) break;
@@ -115,10 +115,7 @@ bool saveAnalysisSettings(Db& db, const AnalysisSettings& s, QString* error) {
         ok = write.ok() && write.run();
         if (!ok && error) *error = write.error();
     }
-    if (ok) return db.exec(QStringLiteral("RELEASE velmora_analysis_write"), error);
-    db.exec(QStringLiteral("ROLLBACK TO velmora_analysis_write"));
-    db.exec(QStringLiteral("RELEASE velmora_analysis_write"));
-    return false;
+    return ok && transaction.commit(error);
 }
 
 }  // namespace velmora

@@ -84,25 +84,6 @@ bool inOrder(const Thresholds& t, const QString& unit, double top, const QString
     return true;
 }
 
-class Savepoint {
-public:
-    explicit Savepoint(Db& db) : db_(db) { open_ = db_.exec(QStringLiteral("SAVEPOINT velmora_exam_write")); }
-    ~Savepoint() {
-        if (!open_) return;
-        db_.exec(QStringLiteral("ROLLBACK TO velmora_exam_write"));
-        db_.exec(QStringLiteral("RELEASE velmora_exam_write"));
-    }
-    bool ok() const { return open_; }
-    bool release(QString* error) {
-        open_ = false;
-        return db_.exec(QStringLiteral("RELEASE velmora_exam_write"), error);
-    }
-
-private:
-    Db& db_;
-    bool open_;
-};
-
 bool run(Db& db, const QString& sql, const QVariantList& values, QString* error) {
     Stmt stmt(db, sql);
     for (int i = 0; i < values.size(); ++i) stmt.bind(i + 1, values[i]);
@@ -280,9 +261,9 @@ QString ExamBook::cellText(qint64 id, const QString& column, const QVariant& cla
 bool saveExamSettings(Db& db, const ExamSettings& s, QString* error) {
     if (!validateSettings(s, error)) return false;
     if (!ensureExamTables(db, error)) return false;
-    Savepoint save(db);
-    if (!save.ok()) {
-        if (error) *error = db.lastError();
+    Transaction save(db);
+    if (!save.active()) {
+        if (error) *error = save.beginError();
         return false;
     }
     const std::pair<const char*, QString> values[] = {
@@ -316,7 +297,7 @@ bool saveExamSettings(Db& db, const ExamSettings& s, QString* error) {
             row << QVariant() << QVariant() << QVariant() << QVariant();
         if (!run(db, QStringLiteral("INSERT INTO velmora_subject VALUES (?, ?, ?, ?, ?, ?)"), row, error)) return false;
     }
-    return save.release(error);
+    return save.commit(error);
 }
 
 bool setCellStatus(Db& db, qint64 id, const QString& column, std::optional<MarkStatus> status, QString* error) {
@@ -421,16 +402,16 @@ bool writeMarkCell(RecordSet& records, ExamBook& book, int row, int field, const
     if (input.kind != Kind::Refused && db->readOnly()) why = QStringLiteral("成绩册文件是只读的，修改不能保存。");
     else if (input.kind != Kind::Refused && ensureExamTables(*db, &why)) {
         const qlonglong tenths = std::llround(input.mark * 10);
-        Savepoint save(*db);
+        Transaction save(*db);
         const QVariantList where{id, column};
         bool cellWritten = false;
         const bool written =
-            save.ok() && run(*db, QStringLiteral("DELETE FROM velmora_status WHERE au_id = ? AND col = ?"), where, &why) &&
+            save.active() && run(*db, QStringLiteral("DELETE FROM velmora_status WHERE au_id = ? AND col = ?"), where, &why) &&
             run(*db, QStringLiteral("DELETE FROM velmora_mark WHERE au_id = ? AND col = ?"), where, &why) &&
             (input.kind != Kind::Status || run(*db, QStringLiteral("INSERT INTO velmora_status VALUES (?, ?, ?)"),
                                                {id, column, statusWord(input.status)}, &why)) &&
             (!exact || run(*db, QStringLiteral("INSERT INTO velmora_mark VALUES (?, ?, ?)"), {id, column, tenths}, &why)) &&
-            (cellWritten = records.setValueAt(row, field, value, &why)) && save.release(&why);
+            (cellWritten = records.setValueAt(row, field, value, &why)) && save.commit(&why);
         if (written) {
             book.statuses.remove(key);
             book.tenths.remove(key);

@@ -495,10 +495,14 @@ bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, S
     StepReport local;
     StepReport& outcome = report ? *report : local;
     outcome = StepReport();
-    if (!db_.exec(QStringLiteral("BEGIN IMMEDIATE"), error)) return false;
+    Transaction transaction(db_, Transaction::Lock::Immediate);
+    if (!transaction.active()) {
+        if (error) *error = transaction.beginError();
+        return false;
+    }
     auto fail = [&](const QString& why) {
         if (error) *error = why;
-        db_.exec(QStringLiteral("ROLLBACK"));
+        transaction.rollback();
         outcome = StepReport();
         return false;
     };
@@ -530,7 +534,7 @@ bool ChangeLog::apply(const LoggedOperation& op, bool forward, QString* error, S
     mark.bindInt(2, op.id);
     mark.bindInt(3, from);
     if (!mark.run()) return fail(mark.error());
-    if (!db_.exec(QStringLiteral("COMMIT"), error)) return fail(error ? *error : QString());
+    if (QString why; !transaction.commit(&why)) return fail(why);
     return true;
 }
 
@@ -543,9 +547,7 @@ bool ChangeLog::clear(QString* error) {
     // The pages the log leaves are written over, whatever SQLite was built to do.
     if (!db_.exec(QStringLiteral("PRAGMA secure_delete = ON"), error)) return false;
     Transaction write(db_);
-    if (!db_.exec(QStringLiteral("DROP TABLE velmora_changes"), error)) return false;
-    if (!write.commit(error)) return false;
-    return true;
+    return db_.exec(QStringLiteral("DROP TABLE velmora_changes"), error) && write.commit(error);
 }
 
 QList<LoggedChange> ChangeLog::history(const QString& table, std::optional<qint64> rowKey, const QString& column,

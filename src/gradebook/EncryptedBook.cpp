@@ -14,6 +14,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 
 #include "core/Files.h"
 #include "core/LazyLibrary.h"
@@ -576,10 +577,8 @@ bool findKey(const QString& path, const QByteArray& file, Keys* keys, QString* e
 // commit of this process runs meanwhile.
 struct Held {
     std::unique_ptr<Db> db;
-    bool begun = false;
-    ~Held() {
-        if (begun) db->exec(QStringLiteral("ROLLBACK"));
-    }
+    // Never committed: it only holds the write lock, and goes before the connection.
+    std::optional<Transaction> hold;
 };
 
 bool holdForRewrite(const QString& path, Held* held, QString* error) {
@@ -592,12 +591,11 @@ bool holdForRewrite(const QString& path, Held* held, QString* error) {
     // Only the file's form changes, never a mark: the editing lock is not asked for,
     // and whoever knows the password to open could copy everything out anyway.
     if (!checkGradeTable(*held->db, error, QStringLiteral("改变加密"))) return false;
-    QString why;
-    if (!held->db->exec(QStringLiteral("BEGIN IMMEDIATE"), &why)) {
-        *error = bookFailureText(held->db->lastErrorCode(), why, QStringLiteral("改变加密"));
+    held->hold.emplace(*held->db, Transaction::Lock::Immediate);
+    if (!held->hold->active()) {
+        *error = bookFailureText(held->hold->failedCode(), held->hold->beginError(), QStringLiteral("改变加密"));
         return false;
     }
-    held->begun = true;
     return true;
 }
 

@@ -92,15 +92,11 @@ bool writeProtection(const QString& path, const std::optional<QString>& password
     if (!db) return fail(why);
     // IMMEDIATE takes the write lock at once, so a book held by another writer fails
     // here rather than halfway through.
-    if (!db->exec(QStringLiteral("BEGIN IMMEDIATE"), &why)) return fail(why);
+    Transaction transaction(*db, Transaction::Lock::Immediate);
+    if (!transaction.active()) return fail(transaction.beginError());
     const bool written = (!password || widenPasswordColumn(*db, &why)) &&
-                         writeFirstRecord(*db, mtext, openFlag, editFlag, &why) &&
-                         db->exec(QStringLiteral("COMMIT"), &why);
-    if (!written) {
-        db->exec(QStringLiteral("ROLLBACK"));
-        return fail(why);
-    }
-    return true;
+                         writeFirstRecord(*db, mtext, openFlag, editFlag, &why) && transaction.commit(&why);
+    return written || fail(why);
 }
 
 PasswordUpgrade upgradePlainPassword(const QString& path, const QString& entered, QString* error) {

@@ -589,15 +589,14 @@ void RecordSet::Batch::abandon() {
 }
 
 RecordSet::Batch::~Batch() {
-    const bool failed = outer_ && tx_ && !rs_.finishBatch(*tx_, nullptr);
-    tx_.reset();
+    // Never committed here: a commit nobody asked for could fail unseen.
+    abandon();
     --rs_.batchDepth_;
     if (!outer_) return;
     // Writes may have gone around the cached rows (straight through the table).
     rs_.forgetCells();
     rs_.endResetModel();
     emit rs_.currentChanged(rs_.eof() ? -1 : rs_.position_);
-    if (failed) emit rs_.commitFailed(rs_.lastCommitError_);
 }
 
 void RecordSet::setAllowUpdate(bool allow) {

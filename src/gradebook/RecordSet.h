@@ -173,19 +173,17 @@ public:
     // when it was the last).
     bool deleteCurrent(QString* error = nullptr);
 
-    // Groups many writes into one transaction and one grid refresh. Whatever was
-    // written before a failure stays committed when the batch ends, unless the batch
-    // is abandoned.
+    // Groups many writes into one transaction and one grid refresh. What was
+    // written before a failure is kept by committing it; a batch that ends
+    // without commit() is rolled back, like an abandoned one.
     class Batch {
     public:
         explicit Batch(RecordSet& rs);
-        // Commits when commit() was not called; a failure of that commit is not
-        // lost: the rows are read again, lastCommitError() says what happened and
-        // commitFailed() is emitted.
         ~Batch();
         // Commits now (the outermost batch only) and says whether the file took it;
-        // on a failure the rows are read again, so they show what the file holds.
-        bool commit(QString* error);
+        // on a failure the rows are read again, so they show what the file holds,
+        // and lastCommitError() says what happened.
+        [[nodiscard]] bool commit(QString* error);
         // Rolls back every write of the batch (the outermost batch only); the rows are
         // read again, so they show what the file holds.
         void abandon();
@@ -230,9 +228,6 @@ signals:
     void currentChanged(int row);
     // A grid edit the file refused (the value, the column and the reason).
     void editRefused(const QString& column, const QString& reason);
-    // A batch's commit failed where nobody asked for its result; the rows have
-    // been read again from the file.
-    void commitFailed(const QString& reason);
 
 public:
     // The reason the last batch commit failed, empty after one that succeeded.

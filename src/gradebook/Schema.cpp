@@ -99,8 +99,12 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, const s
             why = explainedFailure(*db, why, QStringLiteral("建立成绩册"));
             return false;
         };
-        const bool ok = exec(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId)) &&
-                        exec(QStringLiteral("BEGIN")) && exec(createTableSql(kGradeTable, gradeFields)) &&
+        if (!exec(QStringLiteral("PRAGMA application_id = %1").arg(kBookApplicationId))) {
+            if (error) *error = why;
+            return false;
+        }
+        Transaction transaction(*db);
+        const bool ok = exec(createTableSql(kGradeTable, gradeFields)) &&
                         exec(createTableSql(kProtectionTable, protectionFields()));
         bool inserted = false;
         if (ok) {
@@ -111,7 +115,8 @@ bool createBook(const QString& path, const QList<FieldDef>& gradeFields, const s
             if (!inserted) why = insertRecord.explained(QStringLiteral("建立成绩册"));
         }
         const bool filled = ok && inserted && (!fill || fill(*db, &why));
-        if (!filled || !exec(QStringLiteral("COMMIT"))) {
+        if (!filled || !transaction.commit(&why)) {
+            if (filled) why = transaction.explained(why, QStringLiteral("建立成绩册"));
             if (error) *error = why;
             return false;  // the temporary file goes with `book`
         }

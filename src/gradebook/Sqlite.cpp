@@ -469,33 +469,76 @@ QString explainedFailure(const Db& db, const QString& message, const QString& op
     return explainedCode(db.lastErrorCode(), message, operation);
 }
 
-Transaction::Transaction(Db& db) : db_(db) {
-    open_ = sqlite3_get_autocommit(db_.handle()) != 0 && db_.exec(QStringLiteral("BEGIN"));
-    if (open_) db_.forgetFailure();
+namespace {
+
+// One name serves every depth: SQLite takes back and releases the innermost
+// savepoint of a name.
+const QString kSavepoint = QStringLiteral("velmora_write");
+
+}  // namespace
+
+Transaction::Transaction(Db& db, Lock lock) : db_(db) {
+    nested_ = sqlite3_get_autocommit(db_.handle()) == 0;
+    const QString begin = nested_                 ? QStringLiteral("SAVEPOINT ") + kSavepoint
+                          : lock == Lock::Immediate ? QStringLiteral("BEGIN IMMEDIATE")
+                                                    : QStringLiteral("BEGIN");
+    if (!db_.exec(begin, &beginError_)) {
+        failedCode_ = db_.lastErrorCode();
+        return;
+    }
+    state_ = State::Open;
+    if (!nested_) db_.forgetFailure();
 }
 
-Transaction::~Transaction() {
-    if (!open_) return;
-    db_.exec(QStringLiteral("ROLLBACK"));
+Transaction::~Transaction() { rollback(); }
+
+QString Transaction::explained(const QString& why, const QString& operation) const {
+    return explainedCode(failedCode_, why, operation);
+}
+
+void Transaction::rollback() {
+    if (state_ != State::Open) return;
+    state_ = State::RolledBack;
+    // A failure that ended the whole transaction has rolled it back already.
+    if (sqlite3_get_autocommit(db_.handle()) == 0) {
+        if (nested_) {
+            db_.exec(QStringLiteral("ROLLBACK TO ") + kSavepoint);
+            db_.exec(QStringLiteral("RELEASE ") + kSavepoint);
+        } else {
+            db_.exec(QStringLiteral("ROLLBACK"));
+        }
+    }
     db_.firstWriteRolledBack();
 }
 
 bool Transaction::commit(QString* error) {
-    if (!open_) return true;
-    open_ = false;
+    switch (state_) {
+        case State::Committed:
+            return true;
+        case State::NotBegun:
+            if (error) *error = beginError_;
+            return false;
+        case State::RolledBack:
+            if (error) *error = QString::fromUtf8(sqlite3_errstr(SQLITE_ABORT_ROLLBACK));
+            return false;
+        case State::Open:
+            break;
+    }
     if (sqlite3_get_autocommit(db_.handle()) != 0) {
         // A failure ended the transaction and SQLite rolled back every write of it.
+        state_ = State::RolledBack;
         failedCode_ = db_.rollbackCause() ? db_.rollbackCause() : SQLITE_ABORT_ROLLBACK;
         db_.firstWriteRolledBack();
         if (error) *error = QString::fromUtf8(sqlite3_errstr(failedCode_));
         return false;
     }
-    if (db_.exec(QStringLiteral("COMMIT"), error)) return true;
+    if (db_.exec(nested_ ? QStringLiteral("RELEASE ") + kSavepoint : QStringLiteral("COMMIT"), error)) {
+        state_ = State::Committed;
+        return true;
+    }
     // Keep the reason: the rollback below would overwrite it.
-    const int code = db_.lastErrorCode();
-    if (sqlite3_get_autocommit(db_.handle()) == 0) db_.exec(QStringLiteral("ROLLBACK"));
-    db_.firstWriteRolledBack();
-    failedCode_ = code;
+    failedCode_ = db_.lastErrorCode();
+    rollback();
     return false;
 }
 

@@ -143,25 +143,45 @@ QString bookFailureText(int code, const QString& message, const QString& operati
 // Stmt::explained for what the connection's last call failed with (Db::exec).
 QString explainedFailure(const Db& db, const QString& message, const QString& operation);
 
-// One transaction on a connection. commit() says whether the file took the
-// writes; a bulk operation that stops on a failure commits what it did before it,
-// and reports that commit too. A transaction never committed is rolled back when
-// it goes out of scope: a commit nobody looks at could fail unseen.
+// One transaction on a connection: BEGIN, or a savepoint inside one already open,
+// so that a part of a larger write can be taken back alone. commit() says whether
+// the file took the writes (a savepoint's commit hands them to the transaction
+// around it); a bulk operation that stops on a failure commits what it did before
+// it, and reports that commit too. Whatever is not committed is rolled back when
+// the object goes out of scope: a commit nobody looks at could fail unseen, so
+// none is ever made there.
 class Transaction {
 public:
-    explicit Transaction(Db& db);
+    // Immediate takes the write lock at once, so that a book held by another
+    // writer fails here rather than halfway through (a savepoint inherits the lock
+    // of the transaction around it).
+    enum class Lock { Deferred, Immediate };
+    explicit Transaction(Db& db, Lock lock = Lock::Deferred);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;
-    // False (with SQLite's reason in *error, its code in db.lastErrorCode()) when
-    // the commit failed; the writes are then rolled back.
-    bool commit(QString* error = nullptr);
-    // SQLite's extended result code of a failed commit.
+    // Whether the transaction began; when not, beginError() says why and commit()
+    // fails with it.
+    bool active() const { return state_ != State::NotBegun; }
+    const QString& beginError() const { return beginError_; }
+    // False (with SQLite's reason in *error, its code in failedCode()) when the
+    // commit failed, or the transaction never began or was rolled back; the writes
+    // are then rolled back.
+    [[nodiscard]] bool commit(QString* error = nullptr);
+    // Takes back every write since the transaction began; nothing when it is over.
+    void rollback();
+    // SQLite's extended result code of a failed commit or begin.
     int failedCode() const { return failedCode_; }
+    // Stmt::explained for a failed commit or begin: its reason, or a sentence
+    // for the teacher when the file refused it.
+    QString explained(const QString& why, const QString& operation) const;
 
 private:
+    enum class State { NotBegun, Open, Committed, RolledBack };
     Db& db_;
-    bool open_ = false;
+    State state_ = State::NotBegun;
+    bool nested_ = false;
+    QString beginError_;
     int failedCode_ = 0;
 };
 

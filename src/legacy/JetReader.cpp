@@ -459,8 +459,10 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
 
     QString why;
     auto db = Db::openMemory(&why);
-    if (!db || !db->exec(QStringLiteral("BEGIN"), &why) || !db->exec(jetColumnsTableSql(), &why))
-        return fail(why);
+    if (!db) return fail(why);
+    Transaction transaction(*db);
+    if (!transaction.active()) return fail(transaction.beginError());
+    if (!db->exec(jetColumnsTableSql(), &why)) return fail(why);
     Reader reader(mdb.get());
     int tables = 0;
     for (guint i = 0; i < mdb->num_catalog; ++i) {
@@ -479,7 +481,7 @@ std::unique_ptr<Db> readJetDatabase(const QString& path, QString* error) {
         ++tables;
     }
     if (tables == 0) return fail(QStringLiteral("旧格式文件中读不出任何表，可能已损坏。"));
-    if (!db->exec(QStringLiteral("COMMIT"), &why)) return fail(why);
+    if (!transaction.commit(&why)) return fail(why);
     return db;
 }
 

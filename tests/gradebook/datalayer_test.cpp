@@ -81,22 +81,24 @@ TEST(CommitFailure, AnExplicitCommitSaysSoRereadsTheFileAndKeepsEarlierBatches) 
     EXPECT_EQ(rs.lastCommitError(), why);
 }
 
-TEST(CommitFailure, ABatchLeftToItsDestructorStillReportsAFailedCommit) {
+TEST(CommitFailure, ABatchLeftUncommittedIsRolledBackNeverCommittedUnseen) {
     TempFolder dir;
     const QString path = makeSingleBook(dir.path(u"a.vmb"_s), students(2));
     RecordSet rs;
     ASSERT_TRUE(rs.bind(path));
-    noWaiting(rs);
-    QStringList failed;
-    QObject::connect(&rs, &RecordSet::commitFailed, [&](const QString& why) { failed << why; });
-    Reader reader(path);
+    const int mark = rs.fieldIndex(u"期末"_s);
     {
         RecordSet::Batch batch(rs);
-        ASSERT_TRUE(rs.setValueAt(0, rs.fieldIndex(u"期末"_s), 77));
+        ASSERT_TRUE(rs.setValueAt(0, mark, 77));
+        ASSERT_TRUE(rs.addNew({{1, u"9"_s}}));
     }
-    ASSERT_EQ(failed.size(), 1);
-    EXPECT_TRUE(failed.first().contains(u"另一个程序"_s)) << failed.first().toStdString();
-    EXPECT_EQ(rs.textAt(0, rs.fieldIndex(u"期末"_s)), u"50"_s);
+    // The screen shows what the file holds: nothing of the batch.
+    EXPECT_EQ(rs.textAt(0, mark), u"50"_s);
+    EXPECT_EQ(rs.recordCount(), 2);
+    RecordSet other;
+    ASSERT_TRUE(other.bind(path));
+    EXPECT_EQ(other.textAt(0, mark), u"50"_s);
+    EXPECT_EQ(other.recordCount(), 2);
 }
 
 TEST(CommitFailure, OperationsSayTheirWritesWereNotSaved) {
@@ -140,6 +142,33 @@ TEST(Transaction, OneNeverCommittedIsRolledBack) {
         ASSERT_TRUE(db->exec(u"UPDATE 地址薄 SET 期末 = 1"_s));
     }
     EXPECT_EQ(columnText(path, u"期末"_s), QStringList{u"50"_s});
+}
+
+TEST(Transaction, AnInnerOneTakesBackOnlyItsOwnWrites) {
+    TempFolder dir;
+    const QString path = makeSingleBook(dir.path(u"a.vmb"_s), students(3));
+    auto db = Db::open(path, Db::Mode::ReadWrite, nullptr);
+    {
+        Transaction outer(*db);
+        ASSERT_TRUE(db->exec(u"UPDATE 地址薄 SET 期末 = 1 WHERE 学号 = '1'"_s));
+        {
+            Transaction kept(*db);
+            ASSERT_TRUE(db->exec(u"UPDATE 地址薄 SET 期末 = 2 WHERE 学号 = '2'"_s));
+            ASSERT_TRUE(kept.commit());
+        }
+        {
+            Transaction dropped(*db);
+            ASSERT_TRUE(db->exec(u"UPDATE 地址薄 SET 期末 = 3 WHERE 学号 = '3'"_s));
+        }
+        Transaction undone(*db);
+        ASSERT_TRUE(db->exec(u"UPDATE 地址薄 SET 期末 = 4 WHERE 学号 = '3'"_s));
+        undone.rollback();
+        EXPECT_FALSE(undone.commit());  // a rolled-back write is never reported as saved
+        // Nothing reaches the file before the outermost commit.
+        EXPECT_EQ(columnText(path, u"期末"_s), (QStringList{u"50"_s, u"51"_s, u"52"_s}));
+        ASSERT_TRUE(outer.commit());
+    }
+    EXPECT_EQ(columnText(path, u"期末"_s), (QStringList{u"1"_s, u"2"_s, u"52"_s}));
 }
 
 // ---- values a column cannot hold, in a STRICT book and in one made by plain SQLite

@@ -157,6 +157,7 @@ TEST(RecordSet, ABatchKeepsWhatWasWrittenBeforeAFailure) {
         RecordSet::Batch batch(rs);
         for (int i = 0; i < 100; ++i) ASSERT_TRUE(rs.addNew({{1, QString::number(i)}}));
         EXPECT_FALSE(rs.addNew({{1, QStringLiteral("1234567890123")}}));
+        ASSERT_TRUE(batch.commit(nullptr));
     }
     EXPECT_EQ(columnText(path, QStringLiteral("学号")).size(), 100);
     EXPECT_EQ(rs.recordCount(), 100);

@@ -28,6 +28,7 @@ TEST(RecordSetModel, PassesQtsModelTester) {
     {
         RecordSet::Batch batch(rs);
         rs.addNew({{1, QStringLiteral("9")}});
+        ASSERT_TRUE(batch.commit(nullptr));
     }
     rs.setSortedSource(QStringLiteral("学号"), true);
     EXPECT_TRUE(rs.requery());
