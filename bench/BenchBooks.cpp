@@ -52,7 +52,7 @@ QString makeBook(const QString& name, bool allSubjects, bool reversed) {
         for (int m = 0; m < marks.size(); ++m) insert.bindInt(5 + m, (i * 37 + m * 11 + (reversed ? 5 : 0)) % 101);
         insert.run();
     }
-    tx.commit();
+    if (!tx.commit()) qFatal("the bench book was not written");
     return path;
 }
 

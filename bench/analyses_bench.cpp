@@ -45,7 +45,7 @@ struct BigBook {
                 insert.bindText(10, QStringLiteral("正式"));
                 insert.run();
             }
-            tx.commit();
+            if (!tx.commit()) qFatal("the bench book was not written");
         }
         db.reset();
         rs.bind(path);

@@ -39,7 +39,7 @@ QString makeSeniorBook(const QTemporaryDir& dir, int students) {
         }
         insert.run();
     }
-    tx.commit();
+    if (!tx.commit()) qFatal("the bench book was not written");
     return path;
 }
 

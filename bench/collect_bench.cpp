@@ -32,7 +32,7 @@ QString yearGroup(const QTemporaryDir& dir, int students) {
         for (int c = 0; c < 3; ++c) insert.bindInt(4 + c, (i * 7 + c * 13) % 101);
         insert.run();
     }
-    write.commit(&error);
+    if (!write.commit(&error)) qFatal("the bench book was not written");
     return path;
 }
 

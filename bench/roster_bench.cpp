@@ -112,7 +112,7 @@ void BM_PasteRosterSqlInserts(benchmark::State& state) {
             insert.bindText(3, QStringLiteral("学生%1").arg(i));
             insert.run();
         }
-        tx.commit();
+        if (!tx.commit()) qFatal("the bench book was not written");
     }
 }
 

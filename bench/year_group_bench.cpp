@@ -36,7 +36,7 @@ QString makeYearBook(const QTemporaryDir& dir, const QString& name, int firstCla
         }
         insert.run();
     }
-    tx.commit();
+    if (!tx.commit()) qFatal("the bench book was not written");
     return path;
 }
 

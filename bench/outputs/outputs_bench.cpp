@@ -42,7 +42,7 @@ QString makeBook(const QString& path, int count, int firstClass = 1) {
         for (int s = 0; s < kSubjects.size(); ++s) insert.bindInt(4 + s, (i * 7 + s * 13) % 101);
         insert.run();
     }
-    tx.commit();
+    if (!tx.commit()) qFatal("the bench book was not written");
     return path;
 }
 
