@@ -54,9 +54,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The libraries the programs open only when first needed (core/LazyLibrary) are
-# not among those the programs link, where the dependencies above are found.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgsf-1-114, libxlsxwriter4, libssl3")
 # Chinese text on screen, the help page in the browser, books known by the desktop.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-noto-cjk, xdg-utils, shared-mime-info")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)

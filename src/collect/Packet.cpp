@@ -15,7 +15,7 @@
 #include "collect/CollectBook.h"
 #include "core/Files.h"
 #include "core/Numbers.h"
-#include "exchange/XlsxWriterApi.h"
+#include <xlsxwriter.h>
 #include "gradebook/EncryptedBook.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/Schema.h"
@@ -189,42 +189,41 @@ QString columnLetters(int column) {
 }
 
 bool writeXlsx(const QString& out, const Identity& id, const QByteArray& json, QString* error) {
-    if (!xlsxWriter(error)) return false;
     NewFile file(out);
     if (!file.open(error)) return false;
     file.close();
-    lxw_workbook* workbook = lxw().workbook_new(QFile::encodeName(file.tempPath()).constData());
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(file.tempPath()).constData());
     if (!workbook) return refuse(error, QStringLiteral("无法写入 %1").arg(QFileInfo(out).fileName()));
-    lxw_worksheet* sheet = lxw().workbook_add_worksheet(workbook, kMarksSheet.toUtf8().constData());
-    lxw_worksheet* hidden = lxw().workbook_add_worksheet(workbook, kIdentitySheet.toUtf8().constData());
-    lxw_format* bold = lxw().workbook_add_format(workbook);
-    lxw().format_set_bold(bold);
+    lxw_worksheet* sheet = workbook_add_worksheet(workbook, kMarksSheet.toUtf8().constData());
+    lxw_worksheet* hidden = workbook_add_worksheet(workbook, kIdentitySheet.toUtf8().constData());
+    lxw_format* bold = workbook_add_format(workbook);
+    format_set_bold(bold);
     QStringList headers{kRowHeader, QStringLiteral("学号"), QStringLiteral("班级"), QStringLiteral("姓名")};
     headers += id.columns;
     for (int c = 0; c < headers.size(); ++c)
-        lxw().worksheet_write_string(sheet, 0, lxw_col_t(c), headers[c].toUtf8().constData(), bold);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), headers[c].toUtf8().constData(), bold);
     for (int r = 0; r < id.rows.size(); ++r) {
         const BaseRow& row = id.rows[r];
         const lxw_row_t line = lxw_row_t(r + 1);
-        lxw().worksheet_write_number(sheet, line, 0, row.row, nullptr);
+        worksheet_write_number(sheet, line, 0, row.row, nullptr);
         const QString texts[] = {row.number, row.className, row.name};
         for (int c = 0; c < 3; ++c)
-            if (!texts[c].isEmpty()) lxw().worksheet_write_string(sheet, line, lxw_col_t(c + 1), texts[c].toUtf8().constData(), nullptr);
+            if (!texts[c].isEmpty()) worksheet_write_string(sheet, line, lxw_col_t(c + 1), texts[c].toUtf8().constData(), nullptr);
         for (int c = 0; c < id.columns.size(); ++c) {
             const QString& v = row.values[c];
             bool number = false;
             const double mark = v.toDouble(&number);
             if (v.isEmpty()) continue;
-            if (number) lxw().worksheet_write_number(sheet, line, lxw_col_t(4 + c), mark, nullptr);
-            else lxw().worksheet_write_string(sheet, line, lxw_col_t(4 + c), v.toUtf8().constData(), nullptr);
+            if (number) worksheet_write_number(sheet, line, lxw_col_t(4 + c), mark, nullptr);
+            else worksheet_write_string(sheet, line, lxw_col_t(4 + c), v.toUtf8().constData(), nullptr);
         }
     }
     lxw_row_col_options hide{};
     hide.hidden = 1;
-    lxw().worksheet_set_column_opt(sheet, 0, 0, 6, nullptr, &hide);
-    lxw().worksheet_set_column(sheet, 1, 3, 12, nullptr);
-    lxw().worksheet_set_column(sheet, 4, lxw_col_t(3 + id.columns.size()), 10, nullptr);
-    lxw().worksheet_freeze_panes(sheet, 1, 4);
+    worksheet_set_column_opt(sheet, 0, 0, 6, nullptr, &hide);
+    worksheet_set_column(sheet, 1, 3, 12, nullptr);
+    worksheet_set_column(sheet, 4, lxw_col_t(3 + id.columns.size()), 10, nullptr);
+    worksheet_freeze_panes(sheet, 1, 4);
     const int lastRow = std::max(1, int(id.rows.size()) + 200);  // room for students the teacher adds
     for (int c = 0; c < id.columns.size(); ++c) {
         const std::optional<double> full =
@@ -240,27 +239,27 @@ bool writeXlsx(const QString& out, const Identity& id, const QByteArray& json, Q
         rule.error_type = LXW_VALIDATION_ERROR_TYPE_STOP;
         rule.error_title = const_cast<char*>("成绩不对");
         rule.error_message = const_cast<char*>(message.constData());
-        lxw().worksheet_data_validation_range(sheet, 1, lxw_col_t(4 + c), lxw_row_t(lastRow), lxw_col_t(4 + c), &rule);
+        worksheet_data_validation_range(sheet, 1, lxw_col_t(4 + c), lxw_row_t(lastRow), lxw_col_t(4 + c), &rule);
     }
     // The identity: a marker, then the JSON text in pieces a cell can hold.
-    lxw().worksheet_write_string(hidden, 0, 0, kFormat.toUtf8().constData(), nullptr);
+    worksheet_write_string(hidden, 0, 0, kFormat.toUtf8().constData(), nullptr);
     for (qsizetype at = 0, line = 1; at < json.size(); ++line) {
         // Cut at a character boundary: never inside a UTF-8 sequence.
         qsizetype end = std::min(json.size(), at + kIdentityChunk);
         while (end < json.size() && (quint8(json[end]) & 0xC0) == 0x80) --end;
         const QByteArray piece = json.mid(at, end - at);
-        lxw().worksheet_write_string(hidden, lxw_row_t(line), 0, piece.constData(), nullptr);
+        worksheet_write_string(hidden, lxw_row_t(line), 0, piece.constData(), nullptr);
         at = end;
     }
-    lxw().worksheet_protect(hidden, nullptr, nullptr);
-    lxw().worksheet_hide(hidden);
-    const lxw_error written = lxw().workbook_close(workbook);
+    worksheet_protect(hidden, nullptr, nullptr);
+    worksheet_hide(hidden);
+    const lxw_error written = workbook_close(workbook);
     QString why;
     bool exists = false;
     if (written != LXW_NO_ERROR || !file.place(true, &why, &exists))
         return refuse(error, QStringLiteral("无法写入 %1：%2")
                                  .arg(QFileInfo(out).fileName(),
-                                      written != LXW_NO_ERROR ? QString::fromUtf8(lxw().lxw_strerror(written)) : why));
+                                      written != LXW_NO_ERROR ? QString::fromUtf8(lxw_strerror(written)) : why));
     return true;
 }
 

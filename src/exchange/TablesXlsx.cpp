@@ -7,7 +7,7 @@
 
 #include "core/Files.h"
 #include "exchange/XlsxFile.h"
-#include "exchange/XlsxWriterApi.h"
+#include <xlsxwriter.h>
 #include "stats/TextForms.h"
 
 namespace velmora {
@@ -48,7 +48,7 @@ bool writeTable(lxw_workbook* book, lxw_worksheet* sheet, const AnalysisTable& t
                 QHash<QString, lxw_format*>* formats) {
     QList<int> widths(table.header.size(), 4);
     for (int c = 0; c < table.header.size(); ++c) {
-        lxw().worksheet_write_string(sheet, 0, lxw_col_t(c), table.header[c].toUtf8().constData(), bold);
+        worksheet_write_string(sheet, 0, lxw_col_t(c), table.header[c].toUtf8().constData(), bold);
         widths[c] = qMax(widths[c], displayWidth(table.header[c]));
     }
     for (int r = 0; r < table.rows.size(); ++r) {
@@ -62,21 +62,21 @@ bool writeTable(lxw_workbook* book, lxw_worksheet* sheet, const AnalysisTable& t
             if (!isIdentityHeader(table.header[c]) && figure(text, &value, &code)) {
                 lxw_format*& format = (*formats)[code];
                 if (!format) {
-                    format = lxw().workbook_add_format(book);
-                    lxw().format_set_num_format(format, code.toUtf8().constData());
+                    format = workbook_add_format(book);
+                    format_set_num_format(format, code.toUtf8().constData());
                 }
-                written = lxw().worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), value, format);
+                written = worksheet_write_number(sheet, lxw_row_t(r + 1), lxw_col_t(c), value, format);
             } else {
-                written = lxw().worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
+                written = worksheet_write_string(sheet, lxw_row_t(r + 1), lxw_col_t(c), text.toUtf8().constData(), nullptr);
             }
             if (written != LXW_NO_ERROR) return false;
             widths[c] = qMax(widths[c], displayWidth(text));
         }
     }
-    for (int c = 0; c < widths.size(); ++c) lxw().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
-    lxw().worksheet_freeze_panes(sheet, 1, 0);
+    for (int c = 0; c < widths.size(); ++c) worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), widths[c] + 2, nullptr);
+    worksheet_freeze_panes(sheet, 1, 0);
     lxw_row_t at = lxw_row_t(table.rows.size() + 2);
-    for (const QString& note : table.notes) lxw().worksheet_write_string(sheet, at++, 0, note.toUtf8().constData(), nullptr);
+    for (const QString& note : table.notes) worksheet_write_string(sheet, at++, 0, note.toUtf8().constData(), nullptr);
     return true;
 }
 
@@ -84,27 +84,27 @@ bool writeTable(lxw_workbook* book, lxw_worksheet* sheet, const AnalysisTable& t
 
 bool writeTablesXlsx(const QString& path, const QList<AnalysisTable>& tables, const QString& draft, QString* error) {
     return writeXlsxWorkbook(path, true, [&](lxw_workbook* book, QString* why) {
-        lxw_format* bold = lxw().workbook_add_format(book);
-        lxw().format_set_bold(bold);
+        lxw_format* bold = workbook_add_format(book);
+        format_set_bold(bold);
         QHash<QString, lxw_format*> formats;
         QSet<QString> taken;
         for (const AnalysisTable& table : tables) {
-            lxw_worksheet* sheet = lxw().workbook_add_worksheet(book, sheetName(table.title, &taken).toUtf8().constData());
+            lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(table.title, &taken).toUtf8().constData());
             if (!sheet || !writeTable(book, sheet, table, bold, &formats)) {
                 *why = QStringLiteral("表格“%1”写不进工作簿。").arg(table.title);
                 return false;
             }
         }
         if (draft.trimmed().isEmpty()) return true;
-        lxw_worksheet* sheet = lxw().workbook_add_worksheet(book, sheetName(QStringLiteral("质量分析"), &taken).toUtf8().constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(book, sheetName(QStringLiteral("质量分析"), &taken).toUtf8().constData());
         if (!sheet) return false;
-        lxw_format* wrap = lxw().workbook_add_format(book);
-        lxw().format_set_text_wrap(wrap);
-        lxw().format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
-        lxw().worksheet_set_column(sheet, 0, 0, 100, wrap);
+        lxw_format* wrap = workbook_add_format(book);
+        format_set_text_wrap(wrap);
+        format_set_align(wrap, LXW_ALIGN_VERTICAL_TOP);
+        worksheet_set_column(sheet, 0, 0, 100, wrap);
         const QStringList lines = QString(draft).remove(u'\r').split(u'\n');
         for (int i = 0; i < lines.size(); ++i)
-            if (!lines[i].isEmpty()) lxw().worksheet_write_string(sheet, lxw_row_t(i), 0, lines[i].toUtf8().constData(), wrap);
+            if (!lines[i].isEmpty()) worksheet_write_string(sheet, lxw_row_t(i), 0, lines[i].toUtf8().constData(), wrap);
         return true;
     }, error);
 }

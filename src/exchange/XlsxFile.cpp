@@ -9,7 +9,7 @@
 #include "core/Files.h"
 #include "exam/ExamBook.h"
 #include "exchange/SheetCells.h"
-#include "exchange/XlsxWriterApi.h"
+#include <xlsxwriter.h>
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 #include "stats/TextForms.h"
@@ -41,10 +41,6 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
 {
     const QString native = QDir::toNativeSeparators(path);
     QString why;
-    if (!xlsxWriter(&why)) {
-        *error = QStringLiteral("无法写入 %1：%2").arg(native, why);
-        return false;
-    }
     NewFile file(path);
     if (!file.open(&why)) {
         *error = QStringLiteral("无法写入 %1：%2").arg(native, why);
@@ -58,18 +54,18 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
     options.constant_memory = streamRows ? LXW_TRUE : LXW_FALSE;
     const QByteArray folder = QFile::encodeName(QFileInfo(temp).absolutePath());
     options.tmpdir = const_cast<char*>(folder.constData());
-    lxw_workbook* workbook = lxw().workbook_new_opt(QFile::encodeName(temp).constData(), &options);
+    lxw_workbook* workbook = workbook_new_opt(QFile::encodeName(temp).constData(), &options);
     if (!workbook || !fill(workbook, &why)) {
-        if (workbook) lxw().workbook_close(workbook);
+        if (workbook) workbook_close(workbook);
         *error = QStringLiteral("无法写入 %1。%2").arg(native, why);
         return false;
     }
-    const lxw_error written = lxw().workbook_close(workbook);
+    const lxw_error written = workbook_close(workbook);
     bool exists = false;
     // Placing never replaces a file that appeared meanwhile, unless asked to.
     if (written != LXW_NO_ERROR || !file.place(replace, &why, &exists)) {
         *error = written != LXW_NO_ERROR
-                     ? QStringLiteral("无法写入 %1：%2").arg(native, QString::fromUtf8(lxw().lxw_strerror(written)))
+                     ? QStringLiteral("无法写入 %1：%2").arg(native, QString::fromUtf8(lxw_strerror(written)))
                  : exists ? QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。").arg(native)
                           : QStringLiteral("无法写入 %1：%2").arg(native, why);
         return false;
@@ -84,35 +80,35 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
     if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
     const QList<SheetColumn> columns = sheetColumns(records, exam);
     return writeXlsxWorkbook(path, false, [&](lxw_workbook* workbook, QString* why) {
-        lxw_worksheet* sheet = lxw().workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
+        lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
         if (!sheet) return false;
         struct Sink : SheetCellSink {
             lxw_worksheet* sheet;
             lxw_format* bold;
             QList<int> widths;
             void header(int column, const QString& name) override {
-                lxw().worksheet_write_string(sheet, 0, lxw_col_t(column), name.toUtf8().constData(), bold);
+                worksheet_write_string(sheet, 0, lxw_col_t(column), name.toUtf8().constData(), bold);
                 widths[column] = qMax(widths[column], velmora::displayWidth(name));
             }
             void number(int row, int column, double value) override {
-                lxw().worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr);
+                worksheet_write_number(sheet, lxw_row_t(row), lxw_col_t(column), value, nullptr);
                 char digits[32];
                 const int n = std::snprintf(digits, sizeof digits, "%g", value);
                 widths[column] = qMax(widths[column], n);
             }
             // Straight from the book's UTF-8 into the sheet.
             void text(int row, int column, QUtf8StringView text) override {
-                lxw().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.data(), nullptr);
+                worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.data(), nullptr);
                 widths[column] = qMax(widths[column], displayWidth(text));
             }
             void word(int row, int column, const QString& text) override {
-                lxw().worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr);
+                worksheet_write_string(sheet, lxw_row_t(row), lxw_col_t(column), text.toUtf8().constData(), nullptr);
                 widths[column] = qMax(widths[column], velmora::displayWidth(text));
             }
         } sink;
         sink.sheet = sheet;
-        sink.bold = lxw().workbook_add_format(workbook);
-        lxw().format_set_bold(sink.bold);
+        sink.bold = workbook_add_format(workbook);
+        format_set_bold(sink.bold);
         sink.widths = QList<int>(columns.size(), 4);
         QString readError;
         if (!writeSheetCells(records, exam, columns, sink, &readError)) {
@@ -120,8 +116,8 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
             return false;
         }
         for (int c = 0; c < sink.widths.size(); ++c)
-            lxw().worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), sink.widths[c] + 2, nullptr);
-        lxw().worksheet_freeze_panes(sheet, 1, 0);
+            worksheet_set_column(sheet, lxw_col_t(c), lxw_col_t(c), sink.widths[c] + 2, nullptr);
+        worksheet_freeze_panes(sheet, 1, 0);
         return true;
     }, error, true);
 }

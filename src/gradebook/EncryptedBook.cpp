@@ -17,33 +17,12 @@
 #include <optional>
 
 #include "core/Files.h"
-#include "core/LazyLibrary.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
 
 namespace {
-
-#define VELMORA_SEAL_FUNCTIONS(X)                                                                                   \
-    X(EVP_PBE_scrypt)                                                                                               \
-    X(EVP_CIPHER_CTX_new)                                                                                           \
-    X(EVP_CIPHER_CTX_free) X(EVP_CIPHER_CTX_ctrl) X(EVP_aes_256_gcm) X(EVP_EncryptInit_ex) X(EVP_EncryptUpdate)     \
-        X(EVP_EncryptFinal_ex) X(EVP_DecryptInit_ex) X(EVP_DecryptUpdate) X(EVP_DecryptFinal_ex) X(RAND_bytes)       \
-            X(OPENSSL_cleanse) X(CRYPTO_memcmp)
-
-// libcrypto, loaded when an encrypted book is first met.
-struct Crypto {
-    VELMORA_SEAL_FUNCTIONS(VELMORA_LIBRARY_MEMBER)
-};
-
-const Crypto* crypto() {
-    static const std::optional<Crypto> loaded =
-        openLibrary<Crypto>(VELMORA_CRYPTO_LIBRARY, [](Crypto& api, LibrarySymbols& symbols) {
-            VELMORA_SEAL_FUNCTIONS(VELMORA_LIBRARY_BIND)
-        });
-    return loaded ? &*loaded : nullptr;
-}
 
 constexpr int kVersion = 1;
 constexpr int kScrypt = 1;
@@ -85,28 +64,28 @@ unsigned long long kdfMemory(int log2N, int r, int p) {
 }
 
 bool derive(const QString& password, Keys* keys) {
-    const Crypto* c = crypto();
-    if (!c) return false;
     QByteArray secret = password.trimmed().toUtf8();
     QByteArray out(kKeyBytes + kCheckBytes, '\0');
-    const int ok = c->EVP_PBE_scrypt(secret.constData(), size_t(secret.size()),
+    const int ok = EVP_PBE_scrypt(secret.constData(), size_t(secret.size()),
                                      reinterpret_cast<const unsigned char*>(keys->salt.constData()),
                                      size_t(keys->salt.size()), 1ULL << keys->log2N, uint64_t(keys->r),
                                      uint64_t(keys->p), kdfMemory(keys->log2N, keys->r, keys->p) + (1 << 20),
                                      reinterpret_cast<unsigned char*>(out.data()), size_t(out.size()));
-    c->OPENSSL_cleanse(secret.data(), size_t(secret.size()));
+    OPENSSL_cleanse(secret.data(), size_t(secret.size()));
     if (ok != 1) return false;
     keys->key = out.left(kKeyBytes);
     keys->check = out.mid(kKeyBytes, kCheckBytes);
-    c->OPENSSL_cleanse(out.data(), size_t(out.size()));
+    OPENSSL_cleanse(out.data(), size_t(out.size()));
     return true;
 }
 
 bool randomBytes(QByteArray* bytes, int count) {
-    const Crypto* c = crypto();
     bytes->resize(count);
-    return c && c->RAND_bytes(reinterpret_cast<unsigned char*>(bytes->data()), count) == 1;
+    return RAND_bytes(reinterpret_cast<unsigned char*>(bytes->data()), count) == 1;
 }
+
+// Deriving a key fails only when the memory its cost asks for cannot be had.
+QString keyFailureText() { return QStringLiteral("内存不足，无法由密码算出成绩册的密钥。"); }
 
 bool newKeys(const QString& password, Keys* keys) {
     keys->log2N = costInUse.load();
@@ -135,62 +114,57 @@ void rememberKey(const Keys& keys) {
 }
 
 struct CipherContext {
-    const Crypto* c;
-    EVP_CIPHER_CTX* ctx;
-    explicit CipherContext(const Crypto* crypto) : c(crypto), ctx(crypto->EVP_CIPHER_CTX_new()) {}
-    ~CipherContext() { c->EVP_CIPHER_CTX_free(ctx); }
+    EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+    ~CipherContext() { EVP_CIPHER_CTX_free(ctx); }
 };
 
 // Seals image under keys into out: header, ciphertext, tag.
 bool writeSealed(QFileDevice& out, const QByteArray& image, const Keys& keys) {
-    const Crypto* c = crypto();
     QByteArray nonce;
-    if (!c || !randomBytes(&nonce, kNonceBytes)) return false;
+    if (!randomBytes(&nonce, kNonceBytes)) return false;
     const QByteArray head = header(keys, nonce);
-    CipherContext cipher(c);
+    CipherContext cipher;
     int length = 0;
     const auto* key = reinterpret_cast<const unsigned char*>(keys.key.constData());
-    if (!cipher.ctx || c->EVP_EncryptInit_ex(cipher.ctx, c->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
-        c->EVP_EncryptInit_ex(cipher.ctx, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
-        c->EVP_EncryptUpdate(cipher.ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(head.constData()), kHeaderBytes) != 1)
+    if (!cipher.ctx || EVP_EncryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) != 1 ||
+        EVP_EncryptInit_ex(cipher.ctx, nullptr, nullptr, key, reinterpret_cast<const unsigned char*>(nonce.constData())) != 1 ||
+        EVP_EncryptUpdate(cipher.ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(head.constData()), kHeaderBytes) != 1)
         return false;
     if (out.write(head) != kHeaderBytes) return false;
     QByteArray buffer(kChunk + kTagBytes, '\0');
     auto* into = reinterpret_cast<unsigned char*>(buffer.data());
     for (qsizetype at = 0; at < image.size(); at += kChunk) {
         const int part = int(std::min<qsizetype>(kChunk, image.size() - at));
-        if (c->EVP_EncryptUpdate(cipher.ctx, into, &length, reinterpret_cast<const unsigned char*>(image.constData() + at), part) != 1 ||
+        if (EVP_EncryptUpdate(cipher.ctx, into, &length, reinterpret_cast<const unsigned char*>(image.constData() + at), part) != 1 ||
             out.write(buffer.constData(), length) != length)
             return false;
     }
-    if (c->EVP_EncryptFinal_ex(cipher.ctx, into, &length) != 1 || (length > 0 && out.write(buffer.constData(), length) != length))
+    if (EVP_EncryptFinal_ex(cipher.ctx, into, &length) != 1 || (length > 0 && out.write(buffer.constData(), length) != length))
         return false;
     QByteArray tag(kTagBytes, '\0');
-    return c->EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) == 1 && out.write(tag) == kTagBytes;
+    return EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_GET_TAG, kTagBytes, tag.data()) == 1 && out.write(tag) == kTagBytes;
 }
 
 bool openSealed(const QByteArray& file, const QByteArray& key, QByteArray* image) {
-    const Crypto* c = crypto();
-    if (!c) return false;
     const qsizetype bodyBytes = file.size() - kHeaderBytes - kTagBytes;
-    CipherContext cipher(c);
+    CipherContext cipher;
     int length = 0;
     image->resize(bodyBytes);
     QByteArray tag = file.right(kTagBytes);
     auto* into = reinterpret_cast<unsigned char*>(image->data());
     const auto* from = reinterpret_cast<const unsigned char*>(file.constData());
-    bool ok = cipher.ctx && c->EVP_DecryptInit_ex(cipher.ctx, c->EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
-              c->EVP_DecryptInit_ex(cipher.ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+    bool ok = cipher.ctx && EVP_DecryptInit_ex(cipher.ctx, EVP_aes_256_gcm(), nullptr, nullptr, nullptr) == 1 &&
+              EVP_DecryptInit_ex(cipher.ctx, nullptr, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
                                     from + kNonceAt) == 1 &&
-              c->EVP_DecryptUpdate(cipher.ctx, nullptr, &length, from, kHeaderBytes) == 1;
+              EVP_DecryptUpdate(cipher.ctx, nullptr, &length, from, kHeaderBytes) == 1;
     for (qsizetype at = 0; ok && at < bodyBytes; at += kChunk) {
         const int part = int(std::min<qsizetype>(kChunk, bodyBytes - at));
-        ok = c->EVP_DecryptUpdate(cipher.ctx, into + at, &length, from + kHeaderBytes + at, part) == 1 && length == part;
+        ok = EVP_DecryptUpdate(cipher.ctx, into + at, &length, from + kHeaderBytes + at, part) == 1 && length == part;
     }
-    ok = ok && c->EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1 &&
-         c->EVP_DecryptFinal_ex(cipher.ctx, into + bodyBytes, &length) == 1;
+    ok = ok && EVP_CIPHER_CTX_ctrl(cipher.ctx, EVP_CTRL_GCM_SET_TAG, kTagBytes, tag.data()) == 1 &&
+         EVP_DecryptFinal_ex(cipher.ctx, into + bodyBytes, &length) == 1;
     if (!ok) {
-        c->OPENSSL_cleanse(image->data(), size_t(image->size()));
+        OPENSSL_cleanse(image->data(), size_t(image->size()));
         image->clear();
     }
     return ok;
@@ -536,8 +510,7 @@ bool readHeader(const QByteArray& file, Keys* keys, QString* error) {
 }
 
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
-    const Crypto* c = crypto();
-    return c && a.size() == b.size() && c->CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 // Finds the key of a book: known to the process, or from a password its source gives.
@@ -561,7 +534,7 @@ bool findKey(const QString& path, const QByteArray& file, Keys* keys, QString* e
         }
         Keys tried = *keys;
         if (!derive(*password, &tried)) {
-            *error = missingLibraryText(VELMORA_CRYPTO_LIBRARY);
+            *error = keyFailureText();
             return false;
         }
         if (sameBytes(tried.check, keys->check)) {
@@ -669,9 +642,8 @@ bool bookPasswordMatches(const QString& path, const QString& password) {
 
 void forgetBookKeys() {
     const QMutexLocker lock(&keysMutex);
-    const Crypto* c = crypto();
     for (auto it = knownKeys().begin(); it != knownKeys().end(); ++it)
-        if (c) c->OPENSSL_cleanse(it->data(), size_t(it->size()));
+        OPENSSL_cleanse(it->data(), size_t(it->size()));
     knownKeys().clear();
 }
 
@@ -694,12 +666,10 @@ EncryptedImage::~EncryptedImage() {
         const auto it = byPath().constFind(state_->path);
         if (it != byPath().constEnd() && it->expired()) byPath().remove(state_->path);
     }
-    if (const Crypto* c = crypto()) {
-        c->OPENSSL_cleanse(state_->keys.key.data(), size_t(state_->keys.key.size()));
-        const bool shared = state_->image.constData() == state_->saved.constData();
-        c->OPENSSL_cleanse(const_cast<char*>(state_->image.constData()), size_t(state_->image.size()));
-        if (!shared) c->OPENSSL_cleanse(const_cast<char*>(state_->saved.constData()), size_t(state_->saved.size()));
-    }
+    OPENSSL_cleanse(state_->keys.key.data(), size_t(state_->keys.key.size()));
+    const bool shared = state_->image.constData() == state_->saved.constData();
+    OPENSSL_cleanse(const_cast<char*>(state_->image.constData()), size_t(state_->image.size()));
+    if (!shared) OPENSSL_cleanse(const_cast<char*>(state_->saved.constData()), size_t(state_->saved.size()));
 }
 
 std::shared_ptr<EncryptedImage> EncryptedImage::open(const QString& given, QString* error) {
@@ -714,7 +684,6 @@ std::shared_ptr<EncryptedImage> EncryptedImage::open(const QString& given, QStri
         if (error) *error = why;
         return std::shared_ptr<EncryptedImage>();
     };
-    if (!crypto()) return fail(missingLibraryText(VELMORA_CRYPTO_LIBRARY));
     QFile in(path);
     if (!in.open(QIODevice::ReadOnly)) return fail(QStringLiteral("文件无法读取：%1").arg(in.errorString()));
     if (in.size() > kLargestFile) return fail(QStringLiteral("文件太大（超过 2 GB），不是成绩册文件。"));
@@ -759,7 +728,7 @@ bool encryptBook(const QString& path, const QString& password, QString* error) {
     const QByteArray image = serialized(*held.db);
     Keys keys;
     if (image.isEmpty() || !newKeys(password, &keys)) {
-        *error = image.isEmpty() ? QStringLiteral("成绩册无法读取。") : missingLibraryText(VELMORA_CRYPTO_LIBRARY);
+        *error = image.isEmpty() ? QStringLiteral("成绩册无法读取。") : keyFailureText();
         return false;
     }
     QString why;
@@ -802,7 +771,7 @@ bool changeBookPassword(const QString& path, const QString& password, QString* e
     EncryptedImage::State& s = image->state();
     Keys keys;
     if (!newKeys(password, &keys)) {
-        *error = missingLibraryText(VELMORA_CRYPTO_LIBRARY);
+        *error = keyFailureText();
         return false;
     }
     const QMutexLocker lock(&s.mutex);

@@ -8,29 +8,11 @@
 #include <QStringList>
 #include <atomic>
 
-#include "core/LazyLibrary.h"
 #include "gradebook/Schema.h"
 
 namespace velmora {
 
 namespace {
-
-#define VELMORA_CRYPTO_FUNCTIONS(X) \
-    X(PKCS5_PBKDF2_HMAC) X(EVP_sha256) X(OPENSSL_cleanse) X(CRYPTO_memcmp) X(RAND_bytes)
-
-// OpenSSL's libcrypto, loaded when a password is first set or checked; null when
-// it cannot be, and then no digest is made or matched.
-struct Crypto {
-    VELMORA_CRYPTO_FUNCTIONS(VELMORA_LIBRARY_MEMBER)
-};
-
-const Crypto* crypto() {
-    static const std::optional<Crypto> loaded =
-        openLibrary<Crypto>(VELMORA_CRYPTO_LIBRARY, [](Crypto& api, LibrarySymbols& symbols) {
-            VELMORA_CRYPTO_FUNCTIONS(VELMORA_LIBRARY_BIND)
-        });
-    return loaded ? &*loaded : nullptr;
-}
 
 const QString kScheme = QStringLiteral("pbkdf2-sha256");
 constexpr int kSaltBytes = 16;
@@ -67,23 +49,20 @@ bool parseDigest(const QString& text, Digest* digest) {
 }
 
 QByteArray pbkdf2(const QString& password, const QByteArray& salt, int iterations) {
-    const Crypto* c = crypto();
-    if (!c) return QByteArray();
     QByteArray secret = password.trimmed().toUtf8();
     QByteArray hash(kHashBytes, '\0');
-    const int ok = c->PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
+    const int ok = PKCS5_PBKDF2_HMAC(secret.constData(), int(secret.size()),
                                         reinterpret_cast<const unsigned char*>(salt.constData()),
-                                        int(salt.size()), iterations, c->EVP_sha256(), kHashBytes,
+                                        int(salt.size()), iterations, EVP_sha256(), kHashBytes,
                                         reinterpret_cast<unsigned char*>(hash.data()));
-    c->OPENSSL_cleanse(secret.data(), size_t(secret.size()));
+    OPENSSL_cleanse(secret.data(), size_t(secret.size()));
     return ok == 1 ? hash : QByteArray();
 }
 
 // Compares without stopping at the first differing byte, so the time taken tells
 // nothing about how much of a guess was right.
 bool sameBytes(const QByteArray& a, const QByteArray& b) {
-    const Crypto* c = crypto();
-    return c && a.size() == b.size() && c->CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
+    return a.size() == b.size() && CRYPTO_memcmp(a.constData(), b.constData(), size_t(a.size())) == 0;
 }
 
 }  // namespace
@@ -91,8 +70,7 @@ bool sameBytes(const QByteArray& a, const QByteArray& b) {
 QString passwordDigest(const QString& password, int iterations) {
     if (iterations < 1) return QString();
     QByteArray salt(kSaltBytes, '\0');
-    const Crypto* c = crypto();
-    if (!c || c->RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(salt.data()), kSaltBytes) != 1)
         return QString();
     const QByteArray hash = pbkdf2(password, salt, iterations);
     if (hash.isEmpty()) return QString();

@@ -22,7 +22,6 @@
 #include <iconv.h>
 #include <uchardet/uchardet.h>
 
-#include "core/LazyLibrary.h"
 #include "core/Numbers.h"
 
 #include <cerrno>
@@ -145,36 +144,16 @@ QString numberText(double value)
     return QString::number(value, 'g', 15);
 }
 
-#define VELMORA_GSF_FUNCTIONS(X)                                                                      \
-    X(gsf_init) X(gsf_input_size) X(gsf_input_read) X(gsf_input_memory_new) X(gsf_infile_msole_new)    \
-    X(gsf_infile_zip_new) X(gsf_infile_child_by_name) X(gsf_infile_child_by_index)                     \
-    X(gsf_infile_name_by_index) X(gsf_infile_num_children) X(gsf_infile_get_type)                      \
-    X(gsf_open_pkg_open_rel_by_type) X(gsf_open_pkg_open_rel_by_id) X(g_object_unref)                 \
-    X(g_type_check_instance_is_a) X(gsf_input_remaining) X(gsf_input_name) X(gsf_input_container)
-
-// libgsf, opened when a spreadsheet is first read: it brings GIO and libxml2.
-struct Gsf {
-    VELMORA_GSF_FUNCTIONS(VELMORA_LIBRARY_MEMBER)
-};
-
-// The library, initialised once; null (with *error naming it) when it cannot be loaded.
-const Gsf* gsf(QString* error = nullptr)
+// libgsf is initialised once, before the first file it reads.
+void initGsf()
 {
-    static const std::optional<Gsf> loaded = [] {
-        auto api = openLibrary<Gsf>(VELMORA_GSF_LIBRARY, [](Gsf& api, LibrarySymbols& symbols) {
-            VELMORA_GSF_FUNCTIONS(VELMORA_LIBRARY_BIND)
-        });
-        if (api) api->gsf_init();
-        return api;
-    }();
-    if (!loaded && error) *error = missingLibraryText(VELMORA_GSF_LIBRARY);
-    return loaded ? &*loaded : nullptr;
+    [[maybe_unused]] static const bool initialised = (gsf_init(), true);
 }
 
 struct GObjectFree {
     void operator()(void* object) const
     {
-        if (object) gsf()->g_object_unref(object);
+        if (object) g_object_unref(object);
     }
 };
 template <typename T>
@@ -184,7 +163,7 @@ using GPtr = std::unique_ptr<T, GObjectFree>;
 GsfInput* asInput(GsfInfile* infile) { return reinterpret_cast<GsfInput*>(infile); }
 GsfInfile* asInfile(GsfInput* input)
 {
-    return gsf()->g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), gsf()->gsf_infile_get_type())
+    return g_type_check_instance_is_a(reinterpret_cast<GTypeInstance*>(input), gsf_infile_get_type())
                ? reinterpret_cast<GsfInfile*>(input)
                : nullptr;
 }
@@ -193,8 +172,8 @@ GsfInfile* asInfile(GsfInput* input)
 QString partPath(GsfInput* input)
 {
     QStringList names;
-    for (GsfInput* in = input; in && gsf()->gsf_input_container(in); in = asInput(gsf()->gsf_input_container(in)))
-        if (const char* name = gsf()->gsf_input_name(in); name && *name) names.prepend(QString::fromUtf8(name));
+    for (GsfInput* in = input; in && gsf_input_container(in); in = asInput(gsf_input_container(in)))
+        if (const char* name = gsf_input_name(in); name && *name) names.prepend(QString::fromUtf8(name));
     return names.join(QLatin1Char('/'));
 }
 
@@ -212,7 +191,7 @@ public:
     bool isSequential() const override { return true; }
     qint64 bytesAvailable() const override
     {
-        return failure_.isEmpty() ? qMax<qint64>(0, gsf()->gsf_input_remaining(input_)) : 0;
+        return failure_.isEmpty() ? qMax<qint64>(0, gsf_input_remaining(input_)) : 0;
     }
     bool atEnd() const override { return bytesAvailable() == 0; }
 
@@ -233,7 +212,7 @@ protected:
             return stop(QStringLiteral("部件 %1 有一段超过 %2 MB 的文字或空白，不像一份成绩表")
                             .arg(partPath(input_))
                             .arg(kMaxBytesBetweenItems >> 20));
-        if (!gsf()->gsf_input_read(input_, size_t(n), reinterpret_cast<guint8*>(data)))
+        if (!gsf_input_read(input_, size_t(n), reinterpret_cast<guint8*>(data)))
             return stop(QStringLiteral("部件 %1 已损坏，无法解压").arg(partPath(input_)));
         return n;
     }
@@ -266,7 +245,7 @@ QString partError(const QXmlStreamReader& xml, const PartDevice& device, GsfInpu
 // on disk is, and counted as unpacked.
 bool readMember(GsfInput* input, Budget* budget, QByteArray* bytes, QString* error)
 {
-    const gsf_off_t size = gsf()->gsf_input_size(input);
+    const gsf_off_t size = gsf_input_size(input);
     if (size > kMaxFileBytes) {
         *error = QStringLiteral("超过 %1 MB，不像一份成绩表").arg(kMaxFileBytes >> 20);
         return false;
@@ -276,7 +255,7 @@ bool readMember(GsfInput* input, Budget* budget, QByteArray* bytes, QString* err
         return false;
     }
     bytes->resize(qsizetype(qMax<gsf_off_t>(size, 0)));
-    if (size > 0 && !gsf()->gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes->data()))) {
+    if (size > 0 && !gsf_input_read(input, size_t(size), reinterpret_cast<guint8*>(bytes->data()))) {
         *error = QStringLiteral("压缩包里的这个文件已损坏，无法解压");
         return false;
     }
@@ -288,14 +267,14 @@ bool readMember(GsfInput* input, Budget* budget, QByteArray* bytes, QString* err
 qint64 declaredSize(GsfInfile* dir)
 {
     qint64 total = 0;
-    const int n = gsf()->gsf_infile_num_children(dir);
+    const int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n && total <= kMaxUnpackedBytes; ++i) {
-        GPtr<GsfInput> child(gsf()->gsf_infile_child_by_index(dir, i));
+        GPtr<GsfInput> child(gsf_infile_child_by_index(dir, i));
         if (!child) continue;
-        if (GsfInfile* inner = asInfile(child.get()); inner && gsf()->gsf_infile_num_children(inner) >= 0)
+        if (GsfInfile* inner = asInfile(child.get()); inner && gsf_infile_num_children(inner) >= 0)
             total += declaredSize(inner);
         else
-            total += qMax<gsf_off_t>(0, gsf()->gsf_input_size(child.get()));
+            total += qMax<gsf_off_t>(0, gsf_input_size(child.get()));
     }
     return total;
 }
@@ -645,7 +624,7 @@ constexpr char kStyles[] = "http://schemas.openxmlformats.org/officeDocument/200
 GPtr<GsfInput> related(GsfInput* from, const char* type)
 {
     GError* err = nullptr;
-    GPtr<GsfInput> part(gsf()->gsf_open_pkg_open_rel_by_type(from, type, &err));
+    GPtr<GsfInput> part(gsf_open_pkg_open_rel_by_type(from, type, &err));
     if (err) g_error_free(err);
     return part;
 }
@@ -663,9 +642,9 @@ QString relationshipsPath(GsfInput* part)
 // would hand out what it made of it.
 bool relationshipsWellFormed(GsfInfile* folder, const char* name, Budget* budget, QString* error)
 {
-    GPtr<GsfInput> rels(gsf()->gsf_infile_child_by_name(folder, "_rels"));
+    GPtr<GsfInput> rels(gsf_infile_child_by_name(folder, "_rels"));
     GsfInfile* relsFolder = rels ? asInfile(rels.get()) : nullptr;
-    GPtr<GsfInput> part(relsFolder ? gsf()->gsf_infile_child_by_name(relsFolder, name) : nullptr);
+    GPtr<GsfInput> part(relsFolder ? gsf_infile_child_by_name(relsFolder, name) : nullptr);
     if (!part) return true;
     PartDevice device(part.get(), budget);
     QXmlStreamReader xml(&device);
@@ -690,8 +669,8 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, Budget* budg
         *error = QStringLiteral("不是 Excel 工作簿（缺少工作簿部分，或 _rels/.rels 已损坏）");
         return false;
     }
-    if (GsfInfile* folder = gsf()->gsf_input_container(workbook.get());
-        folder && !relationshipsWellFormed(folder, (QByteArray(gsf()->gsf_input_name(workbook.get())) + ".rels").constData(), budget, error))
+    if (GsfInfile* folder = gsf_input_container(workbook.get());
+        folder && !relationshipsWellFormed(folder, (QByteArray(gsf_input_name(workbook.get())) + ".rels").constData(), budget, error))
         return false;
     QStringList strings;
     if (GPtr<GsfInput> part = related(workbook.get(), kSharedStrings))
@@ -726,7 +705,7 @@ bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, Budget* budg
     }
     for (const auto& [name, id] : sheets) {
         GError* err = nullptr;
-        GPtr<GsfInput> part(gsf()->gsf_open_pkg_open_rel_by_id(workbook.get(), id.toUtf8().constData(), &err));
+        GPtr<GsfInput> part(gsf_open_pkg_open_rel_by_id(workbook.get(), id.toUtf8().constData(), &err));
         if (err) g_error_free(err);
         if (!part) {
             *error = QStringLiteral("找不到工作表“%1”的内容（%2 缺失、已损坏或没有列出它），没有导入任何内容")
@@ -1002,17 +981,17 @@ bool recordStringFits(QByteArrayView body, qsizetype at, int lengthBytes)
 // records are walked first, and such a workbook is refused as damaged.
 bool xlsRecordsSound(const QByteArray& bytes)
 {
-    GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                                      gsf_off_t(bytes.size()), FALSE));
-    GPtr<GsfInfile> ole(gsf()->gsf_infile_msole_new(input.get(), nullptr));
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), nullptr));
     if (!ole) return true;  // not a compound file: freexl says so itself
-    GPtr<GsfInput> workbook(gsf()->gsf_infile_child_by_name(ole.get(), "Workbook"));
-    if (!workbook) workbook.reset(gsf()->gsf_infile_child_by_name(ole.get(), "Book"));
+    GPtr<GsfInput> workbook(gsf_infile_child_by_name(ole.get(), "Workbook"));
+    if (!workbook) workbook.reset(gsf_infile_child_by_name(ole.get(), "Book"));
     if (!workbook) return true;
-    const gsf_off_t size = gsf()->gsf_input_size(workbook.get());
+    const gsf_off_t size = gsf_input_size(workbook.get());
     if (size <= 0 || size > kMaxFileBytes) return true;
     QByteArray stream(qsizetype(size), Qt::Uninitialized);
-    if (!gsf()->gsf_input_read(workbook.get(), size_t(size), reinterpret_cast<guint8*>(stream.data()))) return false;
+    if (!gsf_input_read(workbook.get(), size_t(size), reinterpret_cast<guint8*>(stream.data()))) return false;
 
     const QByteArrayView all(stream);
     bool biff8 = true;
@@ -1087,11 +1066,11 @@ bool isZip(const QByteArray& bytes) { return bytes.startsWith("PK\x03\x04") || b
 
 bool encryptedPackage(const QByteArray& bytes)
 {
-    GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+    GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                               gsf_off_t(bytes.size()), FALSE));
-    GPtr<GsfInfile> ole(gsf()->gsf_infile_msole_new(input.get(), nullptr));
+    GPtr<GsfInfile> ole(gsf_infile_msole_new(input.get(), nullptr));
     if (!ole) return false;
-    GPtr<GsfInput> child(gsf()->gsf_infile_child_by_name(ole.get(), "EncryptedPackage"));
+    GPtr<GsfInput> child(gsf_infile_child_by_name(ole.get(), "EncryptedPackage"));
     return child != nullptr;
 }
 
@@ -1117,12 +1096,12 @@ struct Member {
 
 void collectMembers(GsfInfile* dir, const QString& folder, std::vector<Member>* found)
 {
-    const int n = gsf()->gsf_infile_num_children(dir);
+    const int n = gsf_infile_num_children(dir);
     for (int i = 0; i < n; ++i) {
-        GPtr<GsfInput> child(gsf()->gsf_infile_child_by_index(dir, i));
+        GPtr<GsfInput> child(gsf_infile_child_by_index(dir, i));
         if (!child) continue;
-        const QString name = folder + memberName(gsf()->gsf_infile_name_by_index(dir, i));
-        if (GsfInfile* inner = asInfile(child.get()); inner && gsf()->gsf_infile_num_children(inner) >= 0) {
+        const QString name = folder + memberName(gsf_infile_name_by_index(dir, i));
+        if (GsfInfile* inner = asInfile(child.get()); inner && gsf_infile_num_children(inner) >= 0) {
             collectMembers(inner, name + QLatin1Char('/'), found);
             continue;
         }
@@ -1170,10 +1149,10 @@ bool readBytes(const QByteArray& bytes, const QString& name, const QString& pref
         return readXlsBytes(bytes, prefix, out, &reading->budget, error);
     }
     if (isZip(bytes)) {
-        GPtr<GsfInput> input(gsf()->gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+        GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
                                                   gsf_off_t(bytes.size()), FALSE));
         GError* err = nullptr;
-        GPtr<GsfInfile> zip(gsf()->gsf_infile_zip_new(input.get(), &err));
+        GPtr<GsfInfile> zip(gsf_infile_zip_new(input.get(), &err));
         if (err) g_error_free(err);
         if (!zip) {
             *error = QStringLiteral("压缩文件已损坏，无法打开");
@@ -1185,7 +1164,7 @@ bool readBytes(const QByteArray& bytes, const QString& name, const QString& pref
             *error = reading->budget.failure;
             return false;
         }
-        GPtr<GsfInput> types(gsf()->gsf_infile_child_by_name(zip.get(), "[Content_Types].xml"));
+        GPtr<GsfInput> types(gsf_infile_child_by_name(zip.get(), "[Content_Types].xml"));
         if (types) return readXlsx(zip.get(), prefix, out, &reading->budget, error);
         if (inArchive) {
             *error = QStringLiteral("压缩包里又套了压缩包");
@@ -1368,11 +1347,7 @@ bool decodeCsvText(const QByteArray& bytes, const QByteArray& encoding, QString*
 
 bool readWorkbook(const QString& path, Workbook* out, QString* error, const ReadOptions& options)
 {
-    QString missing;
-    if (!gsf(&missing)) {
-        *error = refuse(path, missing);
-        return false;
-    }
+    initGsf();
     *out = Workbook();
     out->path = path;
     QFile file(path);

@@ -9,7 +9,7 @@
 #include "analysis/YearGroup.h"
 #include "core/Files.h"
 #include "exam/ExamRules.h"
-#include "exchange/XlsxWriterApi.h"
+#include <xlsxwriter.h>
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
 #include "gradebook/RecordSet.h"
@@ -185,26 +185,21 @@ bool slipsForBook(const QString& path, const SlipOptions& options, SlipSet* set,
 }
 
 bool writeSlipsXlsx(const QString& path, const SlipSet& set, QString* error) {
-    QString missing;
-    if (!xlsxWriter(&missing)) {
-        *error = QStringLiteral("无法写入 %1：%2").arg(path, missing);
-        return false;
-    }
     WriteTarget target(path);
     if (!target.reserve(error)) return false;
-    lxw_workbook* workbook = lxw().workbook_new(QFile::encodeName(target.temporaryPath()).constData());
-    lxw_worksheet* sheet = workbook ? lxw().workbook_add_worksheet(workbook, "成绩条") : nullptr;
+    lxw_workbook* workbook = workbook_new(QFile::encodeName(target.temporaryPath()).constData());
+    lxw_worksheet* sheet = workbook ? workbook_add_worksheet(workbook, "成绩条") : nullptr;
     if (!sheet) {
-        if (workbook) lxw().workbook_close(workbook);
+        if (workbook) workbook_close(workbook);
         *error = QStringLiteral("无法写入 %1。").arg(path);
         return false;
     }
-    lxw_format* head = lxw().workbook_add_format(workbook);
-    lxw().format_set_bold(head);
-    lxw().format_set_border(head, LXW_BORDER_THIN);
-    lxw().format_set_bg_color(head, 0xEEEEEE);
-    lxw_format* cell = lxw().workbook_add_format(workbook);
-    lxw().format_set_border(cell, LXW_BORDER_THIN);
+    lxw_format* head = workbook_add_format(workbook);
+    format_set_bold(head);
+    format_set_border(head, LXW_BORDER_THIN);
+    format_set_bg_color(head, 0xEEEEEE);
+    lxw_format* cell = workbook_add_format(workbook);
+    format_set_border(cell, LXW_BORDER_THIN);
     const QStringList header = set.header();
     auto writeRow = [&](lxw_row_t row, const QStringList& cells, lxw_format* format) {
         for (int c = 0; c < cells.size(); ++c) {
@@ -212,13 +207,13 @@ bool writeSlipsXlsx(const QString& path, const SlipSet& set, QString* error) {
             const double v = cells[c].toDouble(&number);
             // 学号 stays text: a leading 0 is part of it.
             if (number && c >= 3)
-                lxw().worksheet_write_number(sheet, row, lxw_col_t(c), v, format);
+                worksheet_write_number(sheet, row, lxw_col_t(c), v, format);
             else
-                lxw().worksheet_write_string(sheet, row, lxw_col_t(c), cells[c].toUtf8().constData(), format);
+                worksheet_write_string(sheet, row, lxw_col_t(c), cells[c].toUtf8().constData(), format);
         }
     };
     lxw_row_t row = 0;
-    lxw().worksheet_write_string(sheet, row++, 0, (set.exam + QStringLiteral(" 成绩条")).toUtf8().constData(), head);
+    worksheet_write_string(sheet, row++, 0, (set.exam + QStringLiteral(" 成绩条")).toUtf8().constData(), head);
     for (const Slip& s : set.slips) {
         writeRow(row++, header, head);
         writeRow(row++, set.row(s), cell);
@@ -227,10 +222,10 @@ bool writeSlipsXlsx(const QString& path, const SlipSet& set, QString* error) {
         if (set.showLost) writeRow(row++, QStringList{QStringLiteral("错题"), {}, {}, s.lost}, cell);
         ++row;
     }
-    lxw().worksheet_set_column(sheet, 0, lxw_col_t(header.size()), 10, nullptr);
-    const lxw_error written = lxw().workbook_close(workbook);
+    worksheet_set_column(sheet, 0, lxw_col_t(header.size()), 10, nullptr);
+    const lxw_error written = workbook_close(workbook);
     if (written != LXW_NO_ERROR) {
-        *error = QStringLiteral("无法写入 %1：%2").arg(path, QString::fromUtf8(lxw().lxw_strerror(written)));
+        *error = QStringLiteral("无法写入 %1：%2").arg(path, QString::fromUtf8(lxw_strerror(written)));
         return false;
     }
     return target.commit(error);
