@@ -7,8 +7,6 @@ set(_gen ${CMAKE_BINARY_DIR}/packaging)
 install(TARGETS ${VELMORA_PROGRAMS} RUNTIME DESTINATION bin)
 # velmora-report hands slips, charts, PDFs and workbooks to this one, off the PATH.
 install(TARGETS velmora-report-full RUNTIME DESTINATION libexec/velmora)
-# tabwell hands the clipboard export and .xlsx workbooks to this one.
-install(TARGETS tabwell-full RUNTIME DESTINATION libexec/velmora)
 # Where the help menu finds it from /usr/bin: ../share/velmora.
 install(FILES ${PROJECT_SOURCE_DIR}/src/resources/velguide.htm DESTINATION share/velmora)
 

@@ -64,7 +64,7 @@ in_root tabwell "/tmp/out.xls|/tmp/三一班.vmb#地址薄"
 echo "$(stat -c %s "$root/tmp/out.xls") bytes written"
 printf '$ tabwell "/tmp/out.xlsx|/tmp/三一班.vmb#地址薄"\n'
 in_root tabwell "/tmp/out.xlsx|/tmp/三一班.vmb#地址薄"
-[ -s "$root/tmp/out.xlsx" ] || { echo "no .xlsx from tabwell-full"; exit 1; }
+[ -s "$root/tmp/out.xlsx" ] || { echo "no .xlsx from tabwell"; exit 1; }
 
 step "the book type, with and without its extension"
 cp "$root/tmp/三一班.vmb" "$root/tmp/renamed"

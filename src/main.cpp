@@ -16,7 +16,6 @@
 #include "app/ui/StartPicture.h"
 #include "core/CommandLine.h"
 #include "gradebook/EncryptedBook.h"
-#include "legacy/JetBook.h"
 #include "shell/AppState.h"
 #include "shell/OpenBook.h"
 
@@ -100,14 +99,8 @@ int main(int argc, char** argv) {
         if (const auto done = readCommandLine(probe.arguments(), !display, &options)) return *done;
     }
     if (!options.screenshot.isEmpty() && !display) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The book is read while the window system starts and the window is built.
-    std::unique_ptr<BookReadAhead> ahead;
     // Given a password file, the window never asks.
     if (!options.passwordFile.isEmpty()) usePasswordFile(options.passwordFile);
-    // An encrypted book may need its password asked, which only the window can do.
-    if (QString path; commandLinePath(options.book, &path) && jetFormat(path) == JetFormat::NotJet &&
-                      (!isEncryptedBook(path) || !options.passwordFile.isEmpty()))
-        ahead = std::make_unique<BookReadAhead>(path);
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Velmora"));
@@ -133,7 +126,7 @@ int main(int argc, char** argv) {
     window.show();
 
     if (!options.screenshot.isEmpty()) {
-        window.openFromCommandLine(options.book, ahead.get());
+        window.openFromCommandLine(options.book);
         QApplication::processEvents();
         QString error;
         if (!saveScreenshot(window, options.view, options.screenshot, &error)) {
@@ -142,7 +135,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(options.book, ahead.get()); });
+    QTimer::singleShot(0, &window, [&] { window.openFromCommandLine(options.book); });
     const int code = app.exec();
     place.setValue(QStringLiteral("window/geometry"), window.saveGeometry());
     return code;

@@ -103,11 +103,6 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
     return true;
 }
 
-bool handOverWantsXlsx(const QString& text) {
-    HandOver handOver;
-    return parseHandOver(text, &handOver, nullptr) && isXlsxTarget(handOver.target);
-}
-
 bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, QString* target) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;

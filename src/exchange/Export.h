@@ -32,7 +32,5 @@ bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, Q
 inline bool exportHandOver(const QString& text, QString* error, QString* target = nullptr) {
     return exportHandOver(text, writeXlsxFile, error, target);
 }
-// Whether a hand-over text is well formed and names an .xlsx workbook.
-bool handOverWantsXlsx(const QString& text);
 
 }  // namespace velmora

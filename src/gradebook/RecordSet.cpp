@@ -19,39 +19,6 @@ const RecordSet* newRowHeldBy = nullptr;
 
 }  // namespace
 
-long long RowKeyList::indexOf(long long key) const {
-    if (!listed()) return key >= first_ && key - first_ < count_ ? key - first_ : -1;
-    const auto at = std::find(ids_.begin(), ids_.end(), key);
-    return at == ids_.end() ? -1 : at - ids_.begin();
-}
-
-void RowKeyList::list() {
-    if (listed()) return;
-    ids_.resize(size_t(count_));
-    std::iota(ids_.begin(), ids_.end(), first_);
-    count_ = -1;
-}
-
-void RowKeyList::push_back(long long key) {
-    if (!listed() && (count_ == 0 || key == first_ + count_)) {
-        if (count_ == 0) first_ = key;
-        ++count_;
-        return;
-    }
-    list();
-    ids_.push_back(key);
-}
-
-void RowKeyList::erase(size_t i) {
-    if (!listed() && (i == 0 || i + 1 == size_t(count_))) {
-        if (i == 0) ++first_;
-        --count_;
-        return;
-    }
-    list();
-    ids_.erase(ids_.begin() + qsizetype(i));
-}
-
 RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 
 RecordSet::~RecordSet() = default;
@@ -81,9 +48,6 @@ constexpr size_t kKeptChunks = 64;
 }  // namespace
 
 bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error) {
-    // Offered keys are for this binding only.
-    std::optional<RowKeys> offered = std::move(offeredKeys_);
-    offeredKeys_.reset();
     unbind();
     path_ = path;
     QString why;
@@ -100,10 +64,7 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
         unbind();
         return false;
     }
-    if (offered && offered->query == keysQuery()) offeredKeys_ = std::move(offered);
-    const bool ok = requery(&why);
-    offeredKeys_.reset();
-    if (!ok) {
+    if (!requery(&why)) {
         if (error) *error = why;
         unbind();
         return false;
@@ -146,53 +107,16 @@ QString RecordSet::keysQuery() const {
     return QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) + table_->orderSql();
 }
 
-std::optional<RowKeyList> RecordSet::readKeys(const Db& db, const QString& query, const QString& countedColumn,
-                                              QString* error, int* code) {
-    const QString table = quoteIdentifier(kGradeTable);
-    if (!countedColumn.isEmpty() && db.isAutoIncrement(kGradeTable, countedColumn)) {
-        // Students numbered one after another with none deleted between: as many
-        // rows as numbers from the first to the last says which they are, and
-        // count(*) walks the pages without reading a row.
-        const QString key = quoteIdentifier(countedColumn);
-        Stmt count(db, QStringLiteral("SELECT count(*) FROM %1").arg(table));
-        Stmt first(db, QStringLiteral("SELECT min(%1) FROM %2").arg(key, table));
-        Stmt last(db, QStringLiteral("SELECT max(%1) FROM %2").arg(key, table));
-        if (count.next() && first.next() && last.next()) {
-            const long long n = count.integer(0);
-            if (n == 0) return RowKeyList();
-            if (last.integer(0) - first.integer(0) + 1 == n) return RowKeyList::range(first.integer(0), n);
-        }
-    }
+std::optional<std::vector<long long>> RecordSet::readKeys(const Db& db, const QString& query, QString* error,
+                                                           int* code) {
     Stmt select(db, query);
-    RowKeyList keys;
+    std::vector<long long> keys;
     while (select.next()) keys.push_back(select.integer(0));
     if (select.failed() || !select.ok()) {
         if (error) *error = select.error();
         if (code) *code = select.errorCode();
         return std::nullopt;
     }
-    return keys;
-}
-
-QString RecordSet::countedColumn() const {
-    // The plain table's order is that of its first column.
-    return !isSorted() && rowKey_ == quoteIdentifier(layout_.fields[0].name) ? layout_.fields[0].name : QString();
-}
-
-std::optional<RowKeys> RecordSet::readRowKeys(const Db& db) {
-    // The same steps a binding takes, short of a model the window's thread owns.
-    QList<FieldDef> fields;
-    if (!readFields(db, kGradeTable, &fields, nullptr) || fields.isEmpty()) return std::nullopt;
-    const BookLayout layout = BookLayout::of(fields);
-    const auto key = rowKeyOf(db, layout.fields, nullptr);
-    if (!key) return std::nullopt;
-    RowKeys keys;
-    keys.query = QStringLiteral("SELECT %1 FROM %2").arg(*key, quoteIdentifier(kGradeTable)) +
-                 BookTable(db, layout, *key).orderSql();
-    auto ids = readKeys(db, keys.query, *key == quoteIdentifier(fields[0].name) ? fields[0].name : QString(),
-                        nullptr, nullptr);
-    if (!ids) return std::nullopt;
-    keys.ids = std::move(*ids);
     return keys;
 }
 
@@ -258,11 +182,6 @@ bool RecordSet::requery(QString* error) {
     if (batchDepth_ == 0) beginResetModel();
     keys_.clear();
     keysRead_ = keysFailed_ = false;
-    if (offeredKeys_) {
-        keys_ = std::move(offeredKeys_->ids);
-        keysRead_ = true;
-        offeredKeys_.reset();
-    }
     empty_ = any.integer(0) == 0;
     forgetCells();
     overlong_.reset();
@@ -276,7 +195,7 @@ bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry)
     if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
     QString why;
     int code = 0;
-    auto keys = readKeys(*db_, keysQuery(), countedColumn(), &why, &code);
+    auto keys = readKeys(*db_, keysQuery(), &why, &code);
     keys_.clear();
     if (!keys) {
         keysFailed_ = true;
@@ -367,7 +286,8 @@ const RecordSet::Overlong& RecordSet::overlongCells() const {
             if (select.integer(1 + c) == 0) continue;
             if (o.count++ > 0) continue;
             ensureKeys();
-            o.row = int(keys_.indexOf(select.integer(0)));
+            const auto at = std::find(keys_.begin(), keys_.end(), select.integer(0));
+            o.row = at == keys_.end() ? -1 : int(at - keys_.begin());
             o.field = c;
             o.length = select.integer(1 + fieldCount() + c);
         }
@@ -545,7 +465,7 @@ bool RecordSet::deleteCurrent(QString* error) {
     }
     const int row = position_;
     if (batchDepth_ == 0) beginRemoveRows({}, row, row);
-    keys_.erase(size_t(row));
+    keys_.erase(keys_.begin() + row);
     forgetCells();
     overlong_.reset();
     if (batchDepth_ == 0) endRemoveRows();

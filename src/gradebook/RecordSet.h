@@ -20,42 +20,6 @@ class Db;
 class Stmt;
 class Transaction;
 
-// The identities of a table's rows in the order shown. A book whose students
-// were numbered one after another and never deleted holds them as a range,
-// which costs nothing to keep; they become a list when a row leaves the middle.
-class RowKeyList {
-public:
-    static RowKeyList range(long long first, long long count) {
-        RowKeyList list;
-        list.first_ = first;
-        list.count_ = count;
-        return list;
-    }
-    size_t size() const { return listed() ? ids_.size() : size_t(count_); }
-    bool empty() const { return size() == 0; }
-    long long operator[](size_t i) const { return listed() ? ids_[i] : first_ + (long long)i; }
-    // The position of a key, or -1.
-    long long indexOf(long long key) const;
-    void clear() { *this = RowKeyList(); }
-    void push_back(long long key);
-    void erase(size_t i);
-
-private:
-    bool listed() const { return count_ < 0; }
-    void list();
-    long long first_ = 0;
-    long long count_ = -1;  // -1: the keys are those in ids_
-    std::vector<long long> ids_;
-};
-
-// The row identities of a book in the order a freshly bound record set shows them,
-// read ahead of the binding on the connection it will take (on a thread of its
-// own while the window is being built). The query says what they were read by.
-struct RowKeys {
-    QString query;
-    RowKeyList ids;
-};
-
 // What the program shows and takes in a cell beyond its classic value (a status
 // word, a mark with a half). Plain readers of a book have none.
 class CellOverlay {
@@ -95,15 +59,8 @@ public:
     // what the record set reports as its book.
     bool bind(std::unique_ptr<Db> db, const QString& path, QString* error = nullptr);
     void unbind();
-    // The row identities as a binding to db would read them; nothing when the
-    // book cannot be read so (the binding then says why).
-    static std::optional<RowKeys> readRowKeys(const Db& db);
     // SQL naming a row's identity in the grade table of db, or nothing with *error.
     static std::optional<QString> rowKeyOf(const Db& db, const QList<FieldDef>& fields, QString* error);
-    // Keys read by readRowKeys on the connection the next bind takes: that bind
-    // uses them instead of reading them again, when it would read them by the
-    // same query.
-    void offerRowKeys(std::optional<RowKeys> keys) { offeredKeys_ = std::move(keys); }
     bool isBound() const { return db_ != nullptr; }
     QString path() const { return path_; }
     bool readOnly() const;
@@ -241,11 +198,8 @@ private:
     QString keysQuery() const;
     // The keys the query reads (rowKey, in the plain table's order or another);
     // nothing with *error and *code when the book cannot be read now.
-    // countedColumn names the key column when the order is its own (it may then
-    // be counted rather than read).
-    static std::optional<RowKeyList> readKeys(const Db& db, const QString& query, const QString& countedColumn,
-                                              QString* error, int* code);
-    QString countedColumn() const;
+    static std::optional<std::vector<long long>> readKeys(const Db& db, const QString& query, QString* error,
+                                                          int* code);
     // Reads the row identities unless they are read; false (with a sentence saying
     // why and naming the operation) when the file cannot be read now. After a
     // failure only a write tries again, so a busy book does not stall every
@@ -263,10 +217,9 @@ private:
     QString rowKey_;  // SQL naming a row's identity (an integer)
     QHash<QString, int> fieldIndex_;
     // The identities of the rows in order, read when first needed after a requery.
-    mutable RowKeyList keys_;
+    mutable std::vector<long long> keys_;
     mutable bool keysRead_ = false;
     mutable bool keysFailed_ = false;
-    std::optional<RowKeys> offeredKeys_;
     bool empty_ = true;  // as of the last requery, before the keys are read
     // Chunks of rows read from the file, by chunk number, and the order they came in.
     mutable std::unordered_map<int, std::vector<QVariantList>> chunks_;

@@ -89,23 +89,4 @@ bool openBook(AppState& state, std::unique_ptr<Db> db, const QString& path, QStr
     return true;
 }
 
-BookReadAhead::BookReadAhead(const QString& path) : path_(path) {
-    thread_ = std::thread([this] {
-        db_ = checkBookToOpen(path_, &error_);
-        if (db_) keys_ = RecordSet::readRowKeys(*db_);
-    });
-}
-
-BookReadAhead::~BookReadAhead() {
-    if (thread_.joinable()) thread_.join();
-}
-
-std::unique_ptr<Db> BookReadAhead::take(QString* error, std::optional<RowKeys>* keys) {
-    if (thread_.joinable()) thread_.join();
-    if (!db_ && error) *error = error_;
-    *keys = std::move(keys_);
-    keys_.reset();
-    return std::move(db_);
-}
-
 }  // namespace velmora

@@ -3,7 +3,6 @@
 #include <QString>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "gradebook/RecordSet.h"
 
@@ -41,28 +40,5 @@ bool openBook(AppState& state, const QString& path, QString* error, bool* protec
 std::unique_ptr<Db> checkBookToOpen(const QString& path, QString* error);
 bool openBook(AppState& state, std::unique_ptr<Db> db, const QString& path, QString* error,
               bool* protectionRead = nullptr, bool countStudents = true);
-
-// The book named on the command line, checked and its row identities read on a
-// thread of its own while the window is being built: a year group then shows as
-// soon as the window does.
-class BookReadAhead {
-public:
-    explicit BookReadAhead(const QString& path);
-    ~BookReadAhead();
-    BookReadAhead(const BookReadAhead&) = delete;
-    BookReadAhead& operator=(const BookReadAhead&) = delete;
-
-    const QString& path() const { return path_; }
-    // Waits for the thread: the connection as checkBookToOpen gives it (null with
-    // *error), and the row identities when they could be read. Once only.
-    std::unique_ptr<Db> take(QString* error, std::optional<RowKeys>* keys);
-
-private:
-    QString path_;
-    std::unique_ptr<Db> db_;
-    QString error_;
-    std::optional<RowKeys> keys_;
-    std::thread thread_;
-};
 
 }  // namespace velmora

@@ -63,44 +63,16 @@ TEST(OpenBook, SetsKindCountAndProtectionValues) {
     EXPECT_FALSE(state.editAllowed());
 }
 
-// The book named on the command line is read on a thread of its own; what the
-// window then opens is the same as opening it there and then.
-TEST(OpenBook, ABookReadAheadOpensAsTheBookItself) {
+// A student deleted from the middle leaves every other row where it was.
+TEST(OpenBook, ABookWithAGapInItsKeysOpensWithEveryOtherRow) {
     TempFolder dir;
     QList<QVariantMap> rows;
     for (int i = 1; i <= 300; ++i) rows << QVariantMap{{QStringLiteral("学号"), QString::number(i)}};
     const QString path = makeSingleBook(dir.path(QStringLiteral("三一班.vmb")), rows);
     execSql(path, QStringLiteral("DELETE FROM 地址薄 WHERE Au_ID = 7"));
-
-    BookReadAhead ahead(path);
-    QString why;
-    std::optional<RowKeys> keys;
-    auto db = ahead.take(&why, &keys);
-    ASSERT_TRUE(db) << why.toStdString();
-    ASSERT_TRUE(keys);
-    EXPECT_EQ(keys->ids.size(), 299u);
     AppState state;
-    state.data1.offerRowKeys(std::move(keys));
-    ASSERT_TRUE(openBook(state, std::move(db), path, &why));
+    QString why;
+    ASSERT_TRUE(openBook(state, path, &why)) << why.toStdString();
     EXPECT_EQ(state.data1.recordCount(), 299);
     EXPECT_EQ(state.data1.textAt(6, 1), QStringLiteral("8"));
-
-    // Keys read by another query are never taken for the book's.
-    AppState other;
-    other.data1.offerRowKeys(RowKeys{QStringLiteral("SELECT 1"), RowKeyList::range(1, 3)});
-    ASSERT_TRUE(openBook(other, path, &why));
-    EXPECT_EQ(other.data1.recordCount(), 299);
-
-    // A file that is no book says so as the check would.
-    const QString notABook = dir.path(QStringLiteral("笔记.vmb"));
-    QFile file(notABook);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("not a grade book");
-    file.close();
-    BookReadAhead bad(notABook);
-    QString expected;
-    EXPECT_FALSE(checkBookToOpen(notABook, &expected));
-    EXPECT_FALSE(bad.take(&why, &keys));
-    EXPECT_EQ(why, expected);
-    EXPECT_FALSE(keys);
 }

@@ -11,6 +11,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import zipfile
 
 import xlrd
 
@@ -261,42 +262,25 @@ class Refusals(unittest.TestCase):
 
 
 
-class HandOverToFullProgram(unittest.TestCase):
-    """Without arguments (the clipboard) or for an .xlsx, tabwell hands itself
-    over to tabwell-full, found beside it (a build) or in ../libexec/velmora (an
-    installation); an .xls it writes itself."""
+class OneProgramForEveryFormat(unittest.TestCase):
+    """tabwell writes .xlsx itself, as it does .xls: no second program is started."""
 
-    def test_hand_over(self):
-        stand_in = "#!/bin/sh\necho \"full $#\"\n"
-        places = [("beside", "bin"), ("installed", os.path.join("libexec", "velmora")), ("missing", None)]
-        for name, place in places:
-            with self.subTest(name), tempfile.TemporaryDirectory() as root:
-                os.makedirs(os.path.join(root, "bin"))
-                program = os.path.join(root, "bin", "tabwell")
-                with open(TABWELL, "rb") as source, open(program, "wb") as copy:
-                    copy.write(source.read())
-                os.chmod(program, 0o755)
-                if place:
-                    os.makedirs(os.path.join(root, place), exist_ok=True)
-                    full = os.path.join(root, place, "tabwell-full")
-                    with open(full, "w") as f:
-                        f.write(stand_in)
-                    os.chmod(full, 0o755)
-                book = make_book(os.path.join(root, "三一班.vmb"), "single", rows=SINGLE_ROWS[:1])
-                xls = os.path.join(root, "out.xls")
-                for arguments, missing in [([], "从剪贴板导出"), (["%s.XLSX|%s#地址薄" % (xls, book)], "导出为 .xlsx")]:
-                    result = subprocess.run([program, *arguments], capture_output=True, text=True, timeout=60)
-                    if place:
-                        self.assertEqual((result.returncode, result.stdout), (0, "full %d\n" % len(arguments)),
-                                         result.stderr)
-                    else:
-                        self.assertEqual(result.returncode, 1)
-                        self.assertIn("找不到程序 tabwell-full", result.stderr)
-                        self.assertIn(missing, result.stderr)
-                result = subprocess.run([program, "%s|%s#地址薄" % (xls, book)], capture_output=True, text=True,
-                                        timeout=60)
-                self.assertEqual(result.returncode, 0, result.stderr)
-                self.assertEqual(sheet_of(xls)[1][1][3], "张三")
+    def test_xlsx_written_by_tabwell_alone(self):
+        with tempfile.TemporaryDirectory() as root:
+            os.makedirs(os.path.join(root, "bin"))
+            program = os.path.join(root, "bin", "tabwell")
+            with open(TABWELL, "rb") as source, open(program, "wb") as copy:
+                copy.write(source.read())
+            os.chmod(program, 0o755)
+            book = make_book(os.path.join(root, "三一班.vmb"), "single", rows=SINGLE_ROWS[:1])
+            xlsx = os.path.join(root, "out.xlsx")
+            result = subprocess.run([program, "%s|%s#地址薄" % (xlsx, book)], capture_output=True, text=True,
+                                    timeout=60)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with zipfile.ZipFile(xlsx) as package:
+                text = "".join(package.read(name).decode("utf-8") for name in package.namelist()
+                               if name.startswith("xl/") and name.endswith(".xml"))
+            self.assertIn("张三", text)
 
 if __name__ == "__main__":
     unittest.main(argv=[sys.argv[0]] + sys.argv[4:])

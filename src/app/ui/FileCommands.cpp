@@ -17,10 +17,10 @@
 
 namespace velmora {
 
-void MainWindow::openFromCommandLine(const QString& commandLine, BookReadAhead* ahead) {
+void MainWindow::openFromCommandLine(const QString& commandLine) {
     QString path;
     if (!commandLinePath(commandLine, &path)) return;
-    openBookPath(path, false, ahead);
+    openBookPath(path, false);
 }
 
 void MainWindow::openFromDialog() {
@@ -29,13 +29,12 @@ void MainWindow::openFromDialog() {
     openBookPath(path, true);
 }
 
-bool MainWindow::openBookPath(const QString& path, bool fromDialog, BookReadAhead* ahead) {
+bool MainWindow::openBookPath(const QString& path, bool fromDialog) {
     QString why;
     if (jetFormat(path) != JetFormat::NotJet && !convertBeforeOpening(this, dialogs_, path)) return false;
     // A file that is not a grade book is never presented as open: the book that
     // was open stays exactly as it was.
-    std::optional<RowKeys> keys;
-    auto checked = ahead && ahead->path() == path ? ahead->take(&why, &keys) : checkBookToOpen(path, &why);
+    auto checked = checkBookToOpen(path, &why);
     if (!checked) {
         dialogs_.message(this, QStringLiteral("无法打开成绩册：%1\n%2").arg(QDir::toNativeSeparators(path), why),
                          kAppTitle);
@@ -43,7 +42,6 @@ bool MainWindow::openBookPath(const QString& path, bool fromDialog, BookReadAhea
     }
     markBinding_->unbind();
     numberBinding_->unbind();
-    state_.data1.offerRowKeys(std::move(keys));
     if (!openBook(state_, std::move(checked), path, &why, nullptr, /*countStudents=*/false)) {
         if (fromDialog) setWindowTitle(kAppTitle + QStringLiteral("---") + path);
         setBookStatus(path);

@@ -14,7 +14,6 @@ namespace velmora {
 
 struct AppState;
 class UserDialogs;
-class BookReadAhead;
 class Launcher;
 class DataGrid;
 class BoundBox;
@@ -59,10 +58,8 @@ public:
     BoundBox& numberBinding() const { return *numberBinding_; }
 
     // Opening (from the command line at start-up, or after the open dialog).
-    // ahead: the book named there, already being read (its connection is taken
-    // when it is the book that opens).
-    void openFromCommandLine(const QString& commandLine, BookReadAhead* ahead = nullptr);
-    bool openBookPath(const QString& path, bool fromDialog, BookReadAhead* ahead = nullptr);
+    void openFromCommandLine(const QString& commandLine);
+    bool openBookPath(const QString& path, bool fromDialog);
 
     // Status bar panels.
     void setBookStatus(const QString& path);

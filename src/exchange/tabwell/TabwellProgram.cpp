@@ -12,7 +12,7 @@ int runTabwellArguments(int argc, char** argv, XlsxWriter writeXlsx) {
     QCoreApplication app(argc, argv);
     CommandLine commandLine(
         QStringLiteral("tabwell"),
-        QStringLiteral("Writes the grade book named in the hand-over text to an Excel file (.xls).\n"
+        QStringLiteral("Writes the grade book named in the hand-over text to an Excel file (.xls, .xlsx).\n"
                        "Velmora starts it without arguments after 导出Excel: it then reads the text from\n"
                        "the clipboard and answers in message boxes. Given the text, it needs no screen\n"
                        "and answers on standard error."));
