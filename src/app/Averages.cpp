@@ -12,21 +12,13 @@ namespace velmora {
 
 namespace {
 
-// Positions of the single-subject layout.
-constexpr int kFirstRegular = 4;
-constexpr int kAverage = 8;
-constexpr int kMidTerm = 9;
-constexpr int kFinal = 10;
-constexpr int kOverall = 11;
-constexpr int kName = 3;
-
 // An empty mark and -1 both mean the student has no such mark.
 bool present(const QVariant& mark) {
     return !mark.isNull() && mark.toLongLong() != -1;
 }
 
 bool singleSubjectLayout(const RecordSet& records, PassResult* result) {
-    if (records.fieldCount() > kOverall) return true;
+    if (records.layout().overall >= 0) return true;
     result->error = QStringLiteral("不是单科成绩册");
     return false;
 }
@@ -43,10 +35,11 @@ bool store(RecordSet& records, int row, int field, double value, PassResult* res
 }
 
 double overallMark(const RecordSet& records, int row, const OverallWeights& w) {
-    const double mid = double(records.valueAt(row, kMidTerm).toLongLong());
-    const double fin = double(records.valueAt(row, kFinal).toLongLong());
+    const BookLayout& l = records.layout();
+    const double mid = double(records.valueAt(row, l.midTerm).toLongLong());
+    const double fin = double(records.valueAt(row, l.finalExam).toLongLong());
     if (w.regular == 0) return (mid * w.midTerm) * 0.01 + (fin * w.final) * 0.01;
-    const double avg = double(records.valueAt(row, kAverage).toLongLong());
+    const double avg = double(records.valueAt(row, l.average).toLongLong());
     return ((avg * w.regular) * 0.01 + (mid * w.midTerm) * 0.01) + (fin * w.final) * 0.01;
 }
 
@@ -84,7 +77,7 @@ const QString kRegularNames[4] = {QStringLiteral("平时1"), QStringLiteral("平
                                   QStringLiteral("平时4")};
 
 QString who(const RecordSet& records, int row) {
-    const QString name = records.textAt(row, kName);
+    const QString name = records.textAt(row, records.layout().nameColumn());
     return name.isEmpty() ? QStringLiteral("第 %1 行").arg(row + 1) : name;
 }
 
@@ -96,8 +89,8 @@ Part regularAverage(const RecordSet& records, const ExamBook& exam, StatusRule r
     int count = 0;
     int exempt = 0;
     int absent = 0;
-    for (int i = 0; i < 4; ++i) {
-        const int f = kFirstRegular + i;
+    for (int i = 0; i < BookLayout::kRegularCount; ++i) {
+        const int f = records.layout().firstRegular + i;
         const CountedCell cell = countCell(exam, id, records.fieldName(f), records.valueAt(row, f));
         switch (cell.kind) {
             case CountedCell::Kind::Mark:
@@ -161,13 +154,14 @@ bool governedOverall(RecordSet& records, const ExamBook& exam, StatusRule rule, 
         Part avg = regularAverage(records, exam, rule, row, nullptr, nullptr);
         // Without regular marks the stored 平均 stands for them.
         if (avg.kind == Part::Kind::Blank) {
-            const QVariant stored = records.valueAt(row, kAverage);
+            const QVariant stored = records.valueAt(row, records.layout().average);
             if (present(stored)) avg = {Part::Kind::Value, double(stored.toLongLong())};
         }
         parts << Weighted{QStringLiteral("平时平均"), w.regular, avg};
     }
-    if (w.midTerm != 0) parts << Weighted{QStringLiteral("中期"), w.midTerm, examPart(records, exam, rule, row, kMidTerm)};
-    if (w.final != 0) parts << Weighted{QStringLiteral("期末"), w.final, examPart(records, exam, rule, row, kFinal)};
+    const BookLayout& l = records.layout();
+    if (w.midTerm != 0) parts << Weighted{QStringLiteral("中期"), w.midTerm, examPart(records, exam, rule, row, l.midTerm)};
+    if (w.final != 0) parts << Weighted{QStringLiteral("期末"), w.final, examPart(records, exam, rule, row, l.finalExam)};
 
     double sum = 0;
     double weights = 0;
@@ -178,7 +172,7 @@ bool governedOverall(RecordSet& records, const ExamBook& exam, StatusRule rule, 
                 sum += p.part.value * p.weight;
                 weights += p.weight;
                 if (p.name != QStringLiteral("平时平均") &&
-                    isAbsent(records, exam, row, p.name == QStringLiteral("中期") ? kMidTerm : kFinal))
+                    isAbsent(records, exam, row, p.name == QStringLiteral("中期") ? l.midTerm : l.finalExam))
                     zero << p.name;
                 break;
             case Part::Kind::Exempt:
@@ -205,7 +199,7 @@ bool governedOverall(RecordSet& records, const ExamBook& exam, StatusRule rule, 
     if (!exempt.isEmpty())
         result->scaled << QStringLiteral("%1（%2免考）").arg(name, exempt.join(sep));
     if (!zero.isEmpty()) result->zeroed << QStringLiteral("%1（%2缺考记 0 分）").arg(name, zero.join(sep));
-    return store(records, row, kOverall, roundHalfUp(sum / weights), result);
+    return store(records, row, records.layout().overall, roundHalfUp(sum / weights), result);
 }
 
 }  // namespace
@@ -262,18 +256,19 @@ PassResult computeRegularAverages(RecordSet& records, const ExamBook* exam, Stat
                                                                                                      : QStringLiteral("缺考"));
                 return true;
             }
-            return store(records, row, kAverage, roundHalfUp(avg.value), result);
+            return store(records, row, records.layout().average, roundHalfUp(avg.value), result);
         });
     return pass(records, [&records](int row, PassResult* result) {
         double sum = 0;
         int count = 0;
-        for (int f = kFirstRegular; f < kFirstRegular + 4; ++f) {
+        const int first = records.layout().firstRegular;
+        for (int f = first; f < first + BookLayout::kRegularCount; ++f) {
             const QVariant mark = records.valueAt(row, f);
             if (!present(mark)) continue;
             sum += double(mark.toLongLong());
             ++count;
         }
-        return count == 0 || store(records, row, kAverage, sum / count, result);
+        return count == 0 || store(records, row, records.layout().average, sum / count, result);
     });
 }
 
@@ -284,14 +279,15 @@ PassResult computeOverallMarks(RecordSet& records, const OverallWeights& weights
             return governedOverall(records, *exam, rule, weights, row, result);
         });
     return pass(records, [&records, &weights](int row, PassResult* result) {
-        const bool mid = present(records.valueAt(row, kMidTerm));
-        const bool fin = present(records.valueAt(row, kFinal));
-        const bool avg = weights.regular == 0 || present(records.valueAt(row, kAverage));
+        const BookLayout& l = records.layout();
+        const bool mid = present(records.valueAt(row, l.midTerm));
+        const bool fin = present(records.valueAt(row, l.finalExam));
+        const bool avg = weights.regular == 0 || present(records.valueAt(row, l.average));
         if (!(avg && mid && fin)) {
-            result->lacking << records.textAt(row, kName);
+            result->lacking << records.textAt(row, l.nameColumn());
             return true;
         }
-        return store(records, row, kOverall, overallMark(records, row, weights), result);
+        return store(records, row, l.overall, overallMark(records, row, weights), result);
     });
 }
 

@@ -1,6 +1,5 @@
 #include "app/BlockPaste.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include "core/Numbers.h"
@@ -28,11 +27,10 @@ QString whyNot(const FieldDef& field, const QString& text) {
     const QString trimmed = text.trimmed();
     if (field.integer) {
         if (trimmed.isEmpty() || statusWords().contains(trimmed)) return {};
-        bool ok = false;
         int32_t whole = 0;
-        const double number = QLocale::c().toDouble(trimmed, &ok);
-        if (!ok) return QStringLiteral("“%1”不是数").arg(text.left(20));
-        if (!toInt32(number, &whole)) return QStringLiteral("%1 超出了整数的范围").arg(trimmed.left(20));
+        const std::optional<double> number = typedMarkNumber(trimmed);
+        if (!number) return QStringLiteral("“%1”不是数").arg(text.left(20));
+        if (!toInt32(*number, &whole)) return QStringLiteral("%1 超出了整数的范围").arg(trimmed.left(20));
         return {};
     }
     // Counted as the book counts them: 𠮷 is one character, not two.

@@ -16,9 +16,6 @@ namespace velmora {
 
 namespace {
 
-constexpr int kNumberField = 1;
-constexpr int kClassField = 2;
-constexpr int kNameField = 3;
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kFormal = QStringLiteral("正式");
 
@@ -67,10 +64,10 @@ bool readSourceStudents(const QString& path, std::vector<SourceStudent>* student
     if (!readFields(*db, kGradeTable, &fields, error)) return false;
     Stmt select(*db, QStringLiteral("SELECT * FROM %1 ORDER BY %2")
                          .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fields.first().name)));
-    const int last = int(fields.size()) - 1;
+    const BookLayout source = BookLayout::of(fields);
     while (select.next())
-        students->push_back({select.value(kNumberField), select.value(kClassField),
-                             select.value(kNameField), select.value(last)});
+        students->push_back({select.value(source.numberColumn()), select.value(source.classColumn()),
+                             select.value(source.nameColumn()), select.value(source.formal)});
     if (select.failed() || !select.ok()) {
         if (error) *error = select.error();
         return false;
@@ -147,8 +144,8 @@ bool fillNumbersAndClass(RecordSet& records, const RosterNumbers& numbers, QStri
         const int formal = records.fieldCount() - 1;
         long long number = numbers.rosterStartNumber;
         for (int32_t k = 0; k < numbers.rosterCount; ++k, number += numbers.rosterStep) {
-            const Values values = {{kNumberField, decimalText(number)},
-                                   {kClassField, numbers.rosterClassName},
+            const Values values = {{records.layout().numberColumn(), decimalText(number)},
+                                   {records.layout().classColumn(), numbers.rosterClassName},
                                    {formal, kFormal}};
             QString why;
             if (!records.addNew(values, &why)) {
@@ -182,8 +179,8 @@ bool pasteNames(RecordSet& records, const QString& text, QString* error) {
             const QString name = lines.mid(from, end - from);
             from = end + kCrLf.size();
             QString why;
-            if (!records.setValueAt(row, kNameField, name, &why)) {
-                if (error) *error = describeRefusal(records, {{kNameField, name}}, why);
+            if (!records.setValueAt(row, records.layout().nameColumn(), name, &why)) {
+                if (error) *error = describeRefusal(records, {{records.layout().nameColumn(), name}}, why);
                 ok = false;
                 break;
             }
@@ -218,9 +215,9 @@ RosterPaste pasteRoster(RecordSet& records, const QString& text) {
         }
         const qsizetype second = line.lastIndexOf(QLatin1Char('\t'));
         const qsizetype first = line.lastIndexOf(QLatin1Char('\t'), second - 1);
-        const Values values = {{kNumberField, numberText(leadingNumber(line.left(first)))},
-                               {kClassField, line.mid(first + 1, second - first - 1)},
-                               {kNameField, line.mid(second + 1)}};
+        const Values values = {{records.layout().numberColumn(), numberText(leadingNumber(line.left(first)))},
+                               {records.layout().classColumn(), line.mid(first + 1, second - first - 1)},
+                               {records.layout().nameColumn(), line.mid(second + 1)}};
         QString why;
         if (!records.addNew(values, &why)) {
             result.stopped = true;
@@ -310,10 +307,10 @@ bool pasteByHeader(RecordSet& records, const QStringList& lines, const HeaderCol
                 result->notTaken << where + QStringLiteral("：学号“%1”不是整数").arg(number);
                 continue;
             }
-            values.append({kNumberField, numberText(value)});
+            values.append({records.layout().numberColumn(), numberText(value)});
         }
-        if (!className.isEmpty()) values.append({kClassField, className});
-        if (!name.isEmpty()) values.append({kNameField, name});
+        if (!className.isEmpty()) values.append({records.layout().classColumn(), className});
+        if (!name.isEmpty()) values.append({records.layout().nameColumn(), name});
         QString why;
         if (!records.addNew(values, &why)) {
             result->notTaken << where + QStringLiteral("：") + describeRefusal(records, values, why);
@@ -424,9 +421,9 @@ RosterImport importRoster(RecordSet& records, const QString& sourcePath) {
         const int formal = records.fieldCount() - 1;
         for (const SourceStudent& s : students) {
             Values values;
-            const std::pair<int, const QVariant*> columns[] = {{kNumberField, &s.number},
-                                                               {kClassField, &s.className},
-                                                               {kNameField, &s.name},
+            const std::pair<int, const QVariant*> columns[] = {{records.layout().numberColumn(), &s.number},
+                                                               {records.layout().classColumn(), &s.className},
+                                                               {records.layout().nameColumn(), &s.name},
                                                                {formal, &s.formal}};
             for (const auto& [field, value] : columns)
                 if (!value->isNull() && !value->toString().isEmpty())

@@ -3,7 +3,6 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHash>
-#include <QLocale>
 #include <QSet>
 #include <cmath>
 #include <map>
@@ -44,9 +43,9 @@ std::optional<QString> canonical(const CollectBook& book, const QString& column,
     const QString t = text.trimmed();
     if (t.isEmpty()) return QString();
     if (auto status = statusFromSource(t)) return statusWord(*status);
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v)) {
+    const std::optional<double> typed = typedMarkNumber(t);
+    const double v = typed.value_or(0);
+    if (!typed || !std::isfinite(v)) {
         *why = QStringLiteral("“%1”既不是成绩，也不是 %2。").arg(t.left(20), statusCodesText());
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 #include "core/Numbers.h"
 
+#include <QLocale>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -72,6 +74,13 @@ double roundHalfEven(double value) {
     if (diff < 0.5) return floor;
     if (diff > 0.5) return floor + 1.0;
     return std::fmod(floor, 2.0) == 0.0 ? floor : floor + 1.0;
+}
+
+std::optional<double> typedMarkNumber(const QString& text) {
+    bool ok = false;
+    const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+    if (!ok) return std::nullopt;
+    return value;
 }
 
 bool toInt32(double value, int32_t* out) {

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 namespace velmora {
 
@@ -15,6 +16,12 @@ double leadingNumber(const QString& text);
 // Whether the text starts with a number in the sense of leadingNumber (so that
 // "abc" and "" can be told apart from "0").
 bool startsWithNumber(const QString& text);
+
+// A mark as a teacher types it into a cell, a box or a pasted block: the text
+// without the blanks around it, read in the C locale (never the machine's);
+// nothing when it is no number. Infinity and NaN come back as read, for each
+// caller to refuse in its own words.
+std::optional<double> typedMarkNumber(const QString& text);
 
 // A computed value stored into a whole-number column or setting: nearest whole
 // number, a half going to the even neighbour (84.5 -> 84, 85.5 -> 86).

@@ -332,9 +332,9 @@ MarkInput readMarkInput(const ExamBook& book, const QString& column, const QStri
     const QString t = text.trimmed();
     if (t.isEmpty()) return {Kind::Empty, 0, {}, {}};
     if (!book.hasSettings) return {};
-    bool ok = false;
-    const double v = QLocale::c().toDouble(t, &ok);
-    if (!ok || !std::isfinite(v))
+    const std::optional<double> typed = typedMarkNumber(t);
+    const double v = typed.value_or(0);
+    if (!typed || !std::isfinite(v))
         return {Kind::Refused, 0, {},
                 QStringLiteral("“%1”既不是成绩，也不是 %2。")
                     .arg(t.size() > 20 ? t.left(20) + QStringLiteral("…") : t, statusCodesText())};

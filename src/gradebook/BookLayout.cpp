@@ -1,6 +1,5 @@
 #include "gradebook/BookLayout.h"
 
-#include <QLocale>
 
 #include "core/Numbers.h"
 
@@ -37,6 +36,14 @@ BookLayout BookLayout::of(const QList<FieldDef>& fields) {
     }
     for (int i = 0; i < n; ++i)
         if (isSubjectColumn(fields[i].name)) l.marks << i;
+    if (n > 0) l.kind = n > 4 && fields[4].name == QStringLiteral("平时1") ? 1 : 6;
+    if (l.kind == 1 && n >= 12) {
+        l.firstRegular = 4;
+        l.average = 8;
+        l.midTerm = 9;
+        l.finalExam = 10;
+        l.overall = 11;
+    }
     return l;
 }
 
@@ -82,9 +89,7 @@ bool BookLayout::check(int field, const QVariant& in, QVariant* out, QString* er
             *out = QVariant();
             return true;
         }
-        bool ok = false;
-        const double number = QLocale::c().toDouble(text, &ok);
-        if (ok) return whole(number);
+        if (const std::optional<double> number = typedMarkNumber(text)) return whole(*number);
         return refuse(QStringLiteral("“%1”列只能填写整数，不能填写“%2”").arg(f.name, in.toString().left(40)));
     }
     const QString text = in.toString();

@@ -26,10 +26,29 @@ struct BookLayout {
     QList<int> marks;
     int firstMark = 4;
 
+    // The kind the menus go by: 1, a single-subject book, when its fifth column is
+    // 平时1; 6 for any other book; 0 for no book.
+    int kind = 0;
+    // A single-subject book's columns go by their places: 平时1 to 平时4, 平均,
+    // 中期, 期末 and 总平 (-1 in any other book, and in one too short to hold them).
+    static constexpr int kRegularCount = 4;
+    int firstRegular = -1;
+    int average = -1;
+    int midTerm = -1;
+    int finalExam = -1;
+    int overall = -1;
+
     static BookLayout of(const QList<FieldDef>& fields);
     int count() const { return int(fields.size()); }
     int indexOf(const QString& name) const;
     bool isSubjectsBook() const { return total >= 0; }
+    bool isSingleSubjectBook() const { return kind == 1; }
+    // Where a student's number, class and name are written and shown: the columns
+    // of those names, or where a book lacks one, the second, third and fourth
+    // columns.
+    int numberColumn() const { return number >= 0 ? number : 1; }
+    int classColumn() const { return className >= 0 ? className : 2; }
+    int nameColumn() const { return name >= 0 ? name : 3; }
 
     // How many characters of a field the grid shows.
     int shownLength(int field) const;

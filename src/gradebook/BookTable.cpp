@@ -61,19 +61,7 @@ QString BookTable::Row::text(int field) const {
     }
 }
 
-QVariant BookTable::Row::value(int field) const {
-    const int c = (*column_)[size_t(field)];
-    switch (sqlite3_column_type(stmt_, c)) {
-        case SQLITE_NULL:
-            return QVariant();
-        case SQLITE_INTEGER:
-            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, c)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt_, c));
-        default:
-            return QVariant(utf8(field).toString());
-    }
-}
+QVariant BookTable::Row::value(int field) const { return columnValue(stmt_, (*column_)[size_t(field)]); }
 
 MarkValue BookTable::Row::mark(int field) const {
     const int c = (*column_)[size_t(field)];

@@ -383,28 +383,36 @@ QString Stmt::columnName(int i) const {
     return QString::fromUtf8(sqlite3_column_name(stmt_, i));
 }
 
-QVariant Stmt::value(int i) const {
-    switch (sqlite3_column_type(stmt_, i)) {
+namespace {
+
+QString columnText(sqlite3_stmt* stmt, int i) {
+    const void* data = sqlite3_column_text16(stmt, i);
+    if (!data) return QString();
+    const int bytes = sqlite3_column_bytes16(stmt, i);
+    return QString(reinterpret_cast<const QChar*>(data), bytes / int(sizeof(QChar)));
+}
+
+}  // namespace
+
+QVariant columnValue(sqlite3_stmt* stmt, int i) {
+    switch (sqlite3_column_type(stmt, i)) {
         case SQLITE_NULL:
             return QVariant();
         case SQLITE_INTEGER:
-            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt_, i)));
+            return QVariant(static_cast<qlonglong>(sqlite3_column_int64(stmt, i)));
         case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(stmt_, i));
+            return QVariant(sqlite3_column_double(stmt, i));
         case SQLITE_BLOB:
-            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)),
-                                       sqlite3_column_bytes(stmt_, i)));
+            return QVariant(QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, i)),
+                                       sqlite3_column_bytes(stmt, i)));
         default:
-            return QVariant(text(i));
+            return QVariant(columnText(stmt, i));
     }
 }
 
-QString Stmt::text(int i) const {
-    const void* data = sqlite3_column_text16(stmt_, i);
-    if (!data) return QString();
-    const int bytes = sqlite3_column_bytes16(stmt_, i);
-    return QString(reinterpret_cast<const QChar*>(data), bytes / int(sizeof(QChar)));
-}
+QVariant Stmt::value(int i) const { return columnValue(stmt_, i); }
+
+QString Stmt::text(int i) const { return columnText(stmt_, i); }
 
 long long Stmt::integer(int i) const { return sqlite3_column_int64(stmt_, i); }
 

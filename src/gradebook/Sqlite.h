@@ -131,6 +131,10 @@ private:
     bool failed_ = false;
 };
 
+// A column of the row a statement stands on, as a QVariant: NULL as a null
+// QVariant, integers as qlonglong, reals as double, blobs as bytes, text as text.
+QVariant columnValue(sqlite3_stmt* stmt, int column);
+
 // "name" with embedded quotes doubled: the only way a column or table name
 // enters SQL text.
 QString quoteIdentifier(const QString& name);

@@ -16,11 +16,11 @@ namespace velmora {
 
 namespace {
 
-// Rows of the report tables the charts read; the layouts are fixed.
-constexpr int kSingleAverageRow = 5;
-constexpr int kSinglePassRateRow = 7;
-constexpr int kSingleFirstBand = 14, kSingleBands = 11;
-constexpr int kClassFirstBand = 14, kClassBands = 15;
+// Rows of the report tables the charts read.
+constexpr int kSingleAverageRow = ReportTable::SingleRow::Average;
+constexpr int kSinglePassRateRow = ReportTable::SingleRow::PassRate;
+constexpr int kSingleFirstBand = ReportTable::SingleRow::FirstBand, kSingleBands = ReportTable::SingleRow::kBands;
+constexpr int kClassFirstBand = ReportTable::ClassRow::FirstBand, kClassBands = ReportTable::ClassRow::kBands;
 
 bool isClassReport(const QString& text) { return text.contains(QStringLiteral("班级成绩统计分析表")); }
 
@@ -33,8 +33,8 @@ QList<int> usedColumns(const ReportTable& table) {
 }
 
 QString singleColumnLabel(const ReportTable& table, int c) {
-    const QString subject = table.cell(0, c).trimmed();
-    const QString cls = table.cell(1, c).trimmed();
+    const QString subject = table.cell(ReportTable::SingleRow::Subject, c).trimmed();
+    const QString cls = table.cell(ReportTable::SingleRow::ClassName, c).trimmed();
     return cls.isEmpty() ? subject : cls + QLatin1Char(' ') + subject;
 }
 
@@ -59,7 +59,7 @@ QList<int> shownBands(const ReportTable& table, const QList<int>& columns, bool 
     if (classReport || fullMarks.isEmpty()) return rows;
     double top = 0;
     for (int c : columns) {
-        const auto full = fullMarks.constFind(table.cell(0, c).trimmed());
+        const auto full = fullMarks.constFind(table.cell(ReportTable::SingleRow::Subject, c).trimmed());
         if (full == fullMarks.constEnd()) return rows;  // 总分 or a column the book does not mark
         top = std::max(top, *full);
     }

@@ -16,11 +16,12 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kParticipantsRow = 2;
-constexpr int kHighestRow = 12;
-constexpr int kLowestRow = 13;
-constexpr int kLastCountRow = 28;
-constexpr int kClassBestRow = 29;
+using Row = ReportTable::ClassRow;
+constexpr int kParticipantsRow = Row::Participants;
+constexpr int kHighestRow = Row::Highest;
+constexpr int kLowestRow = Row::Lowest;
+constexpr int kLastCountRow = Row::LastCount;
+constexpr int kClassBestRow = Row::FirstBest;
 
 // Whole-number sums, every step rounded half to even as the counts are stored.
 std::array<double, ReportTable::kRows> classSums(const ReportTable& table, int sources) {
@@ -62,8 +63,8 @@ TotalsResult totalClassColumns(ReportTable& table, QDate today, bool mergeBest) 
 
     const auto sum = classSums(table, sources);
     ReportColumn column;
-    column[0] = u"合计"_s;
-    column[1] = dateText(today);
+    column[Row::ClassName] = u"合计"_s;
+    column[Row::Date] = dateText(today);
     column[kParticipantsRow] = spacedNumberText(sum[kParticipantsRow], Precision::Double);
     for (int r = kParticipantsRow + 1; r <= kLastCountRow; ++r) {
         if (r == kHighestRow || r == kLowestRow)

@@ -13,26 +13,27 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr float kLowestStart = 500.0f;
-constexpr int kDeviationRow = 13;
-constexpr int kBestRow = 25;
-constexpr int kCopiedRows = 34;
+using Row = ReportTable::SingleRow;
+constexpr int kDeviationRow = Row::Deviation;
+constexpr int kBestRow = Row::FirstBest;
+constexpr int kCopiedRows = Row::FirstBest + ReportTable::kBestCount;
 
 // A member the dialog could offer: a column with a text in row 1. One emptied since
 // the group was built (the table cleared meanwhile) no longer counts.
 QList<int> presentMembers(const ReportTable& table, const QString& groupText) {
     QList<int> members;
     for (int c : subtotalGroupColumns(groupText))
-        if (!table.cell(1, c).isEmpty()) members.append(c);
+        if (!table.cell(Row::ClassName, c).isEmpty()) members.append(c);
     return members;
 }
 
 ReportColumn subtotalColumn(const ReportTable& table, const QList<int>& members, QDate today) {
     ReportColumn column;
-    column[0] = u"小计"_s;
+    column[Row::Subject] = u"小计"_s;
     QString digits;
     for (int c : members) digits += QString::number(c + 1);
-    column[1] = u'(' + digits + u')';
-    column[2] = dateText(today);
+    column[Row::ClassName] = u'(' + digits + u')';
+    column[Row::Date] = dateText(today);
     const SingleSums sums = sumSingleRows(table, members, kLowestStart);
     writeSingleRows(sums, column);
     const double meanDeviation =

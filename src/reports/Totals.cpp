@@ -17,8 +17,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kBestCount = 9;
-constexpr int kSingleBestRow = 25;
+using Row = ReportTable::SingleRow;
+constexpr int kBestCount = ReportTable::kBestCount;
+constexpr int kSingleBestRow = Row::FirstBest;
 
 QList<int> firstColumns(int count) {
     QList<int> columns;
@@ -31,7 +32,7 @@ QList<int> firstColumns(int count) {
 bool isSingleSubjectReport(const ReportTable& table, QDate today) {
     const int last = table.reportColumns - 1;
     if (last < 0 || last >= ReportTable::kColumns) return false;
-    return withoutLeadingBlanks(table.cell(2, last)) == dateText(today);
+    return withoutLeadingBlanks(table.cell(Row::Date, last)) == dateText(today);
 }
 
 TotalsResult totalSingleColumns(ReportTable& table, QDate today) {
@@ -41,33 +42,33 @@ TotalsResult totalSingleColumns(ReportTable& table, QDate today) {
 
     const QList<int> columns = firstColumns(sources);
     const SingleSums sums =
-        sumSingleRows(table, columns, static_cast<float>(leadingNumber(table.cell(11, 0))));
+        sumSingleRows(table, columns, static_cast<float>(leadingNumber(table.cell(Row::Lowest, 0))));
     ReportColumn column;
-    column[0] = u"合计"_s;
-    column[2] = dateText(today);
+    column[Row::Subject] = u"合计"_s;
+    column[Row::Date] = dateText(today);
     writeSingleRows(sums, column);
     if (!table.linesTitle.isEmpty()) {
         // A book with 考试设置: the average and the deviation of all the students
         // together, in double precision, from each column's count, sum and squares.
         double n = 0, sum = 0, squares = 0;
         for (int c : columns) {
-            const double count = leadingNumber(table.cell(3, c));
+            const double count = leadingNumber(table.cell(Row::Counted, c));
             if (count <= 0) continue;
             n += count;
-            sum += leadingNumber(table.cell(4, c));
+            sum += leadingNumber(table.cell(Row::Sum, c));
             squares += table.squares[size_t(c)];
         }
         if (n > 0) {
-            column[4] = withoutLeadingBlanks(spacedNumberText(sum, Precision::Double));
-            column[5] = averageText(sum / n);
-            column[13] = withoutLeadingBlanks(cutNumberText(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))),
+            column[Row::Sum] = withoutLeadingBlanks(spacedNumberText(sum, Precision::Double));
+            column[Row::Average] = averageText(sum / n);
+            column[Row::Deviation] = withoutLeadingBlanks(cutNumberText(std::sqrt(std::max(0.0, squares / n - (sum / n) * (sum / n))),
                                                             Precision::Double, 6));
         }
         const QString note = QStringLiteral("合计：平均分与标准差按各列全部学生合在一起计算（双精度）。");
         if (!table.notes.contains(note)) table.notes << note;
     } else {
-        const float meanDeviation = sums.row[13] / static_cast<float>(sources);
-        column[13] = withoutLeadingBlanks(cutNumberText(meanDeviation, Precision::Single, 6));
+        const float meanDeviation = sums.row[Row::Deviation] / static_cast<float>(sources);
+        column[Row::Deviation] = withoutLeadingBlanks(cutNumberText(meanDeviation, Precision::Single, 6));
     }
     const QStringList best = mergeBestEntries(table, columns, kSingleBestRow);
     for (int k = 0; k < kBestCount; ++k) column[kSingleBestRow + k] = best[k];

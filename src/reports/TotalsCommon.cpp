@@ -9,10 +9,11 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-constexpr int kFirstStatRow = 3;
-constexpr int kLastStatRow = 24;
-constexpr int kHighestRow = 10;
-constexpr int kLowestRow = 11;
+using Row = ReportTable::SingleRow;
+constexpr int kFirstStatRow = Row::Counted;
+constexpr int kLastStatRow = Row::LastStat;
+constexpr int kHighestRow = Row::Highest;
+constexpr int kLowestRow = Row::Lowest;
 
 // Averages and rates over no students at all read 0 instead of dividing by 0; only
 // subtotals of class columns (whose row 3 is a count that can be 0) get there.
@@ -61,7 +62,7 @@ void writeSingleRows(const SingleSums& s, ReportColumn& column) {
     column[10] = count(s.highest);
     column[11] = count(s.lowest);
     column[12] = count(s.highest - s.lowest);
-    for (int r = 14; r <= kLastStatRow; ++r) {
+    for (int r = Row::FirstBand; r <= kLastStatRow; ++r) {
         column[r] = withoutLeadingBlanks(spacedNumberText(sum[r], Precision::Single)) + u" ("_s +
                     rate(sum[r], sum[3]) + u')';
     }

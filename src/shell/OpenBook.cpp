@@ -72,7 +72,7 @@ bool openBook(AppState& state, std::unique_ptr<Db> db, const QString& path, QStr
     // when shown or walked.
     state.studentCount = countStudents ? int(std::max(0LL, state.data1.table().count(nullptr))) : 0;
     state.data1.moveFirst();
-    state.bookKind = state.data1.fieldName(4) == QStringLiteral("平时1") ? 1 : 6;
+    state.bookKind = int16_t(state.data1.layout().kind);
     state.hasPassword = false;
     state.loggedIn = false;
     lockBook(path);

@@ -14,9 +14,10 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFirstBandRow = 14;
-constexpr int kBandCount = 15;
-constexpr int kFirstBestRow = 29;
+using Row = ReportTable::ClassRow;
+constexpr int kFirstBandRow = Row::FirstBand;
+constexpr int kBandCount = Row::kBands;
+constexpr int kFirstBestRow = Row::FirstBest;
 const QString kHintTitle = QStringLiteral("提示");
 
 // Everything one pass over the students gathers.
@@ -109,15 +110,16 @@ bool tallyClass(const RecordSet& rs, const StatsSettings& s, const ExamBook* exa
 void writeSummary(const ClassTally& t, QDate today, ReportTable& table, int target) {
     auto cell = [&](int row) -> QString& { return table.cell(row, target); };
     const int of = t.participants;
-    cell(0) = t.className;
-    cell(1) = dateText(today);
-    cell(2) = spacedNumberText(of, Precision::Double);
-    cell(3) = countCellText(t.allPass, of);
-    cell(4) = countCellText(t.allExcellent, of);
-    for (int i = 0; i < 6; ++i) cell(5 + i) = countCellText(t.failedExactly[size_t(i)], of);
-    cell(11) = countCellText(t.allFail, of);
-    cell(12) = spacedNumberText(t.highest, Precision::Double);
-    cell(13) = spacedNumberText(t.lowest, Precision::Double);
+    cell(Row::ClassName) = t.className;
+    cell(Row::Date) = dateText(today);
+    cell(Row::Participants) = spacedNumberText(of, Precision::Double);
+    cell(Row::AllPass) = countCellText(t.allPass, of);
+    cell(Row::AllExcellent) = countCellText(t.allExcellent, of);
+    for (int i = 0; i < Row::kFailedExactly; ++i)
+        cell(Row::FirstFailedExactly + i) = countCellText(t.failedExactly[size_t(i)], of);
+    cell(Row::AllFail) = countCellText(t.allFail, of);
+    cell(Row::Highest) = spacedNumberText(t.highest, Precision::Double);
+    cell(Row::Lowest) = spacedNumberText(t.lowest, Precision::Double);
 }
 
 AnalysisResult refused(const StatsMessage& message) {
@@ -177,7 +179,7 @@ AnalysisResult classAnalysis(RecordSet& rs, const StatsSettings& settings, QDate
     writeSummary(tally, today, table, target);
     fillBestStudents(table, target, kFirstBestRow, bestCandidates(rs, tally.best));
 
-    if (target >= 1 && table.cell(1, target) != table.cell(1, target - 1))
+    if (target >= 1 && table.cell(Row::Date, target) != table.cell(Row::Date, target - 1))
         return refused({QStringLiteral("单科成绩和各科成绩不能统计在一起！"), kAppTitle});
 
     table.reportColumns = target + 1;

@@ -12,6 +12,28 @@ struct ReportTable {
     static constexpr int kRows = 39;
     static constexpr int kColumns = 22;
 
+    // The rows of a single-subject column: what the analysis writes and the
+    // totals, subtotals and charts read.
+    struct SingleRow {
+        enum : int {
+            Subject = 0, ClassName = 1, Date = 2, Counted = 3, Sum = 4, Average = 5, PassCount = 6,
+            PassRate = 7, ExcellentCount = 8, ExcellentRate = 9, Highest = 10, Lowest = 11, Range = 12,
+            Deviation = 13, FirstBand = 14, LastStat = 24, FirstBest = 25
+        };
+        static constexpr int kBands = 11;
+    };
+    // The rows of a class column.
+    struct ClassRow {
+        enum : int {
+            ClassName = 0, Date = 1, Participants = 2, AllPass = 3, AllExcellent = 4, FirstFailedExactly = 5,
+            AllFail = 11, Highest = 12, Lowest = 13, FirstBand = 14, LastCount = 28, FirstBest = 29
+        };
+        static constexpr int kFailedExactly = 6;
+        static constexpr int kBands = 15;
+    };
+    // How many best students a column lists, from its FirstBest row down.
+    static constexpr int kBestCount = 9;
+
     std::array<std::array<QString, kColumns>, kRows> reportCells;
     int reportColumns = 0;
     // What the filled columns are: reports of different kinds never share a page.

@@ -14,9 +14,10 @@ namespace velmora {
 
 namespace {
 
-constexpr int kFirstBandRow = 14;
-constexpr int kBandCount = 11;
-constexpr int kFirstBestRow = 25;
+using Row = ReportTable::SingleRow;
+constexpr int kFirstBandRow = Row::FirstBand;
+constexpr int kBandCount = Row::kBands;
+constexpr int kFirstBestRow = Row::FirstBest;
 
 // Everything one pass over the students gathers.
 struct MarkTally {
@@ -113,25 +114,25 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
                   ReportTable& table, int target) {
     auto cell = [&](int row) -> QString& { return table.cell(row, target); };
     const double n = t.counted;
-    cell(0) = rs.fieldName(column).trimmed();
-    if (!t.className.isEmpty()) cell(1) = t.className;
-    cell(2) = dateText(today);
-    cell(3) = spacedNumberText(t.counted, Precision::Double);
+    cell(Row::Subject) = rs.fieldName(column).trimmed();
+    if (!t.className.isEmpty()) cell(Row::ClassName) = t.className;
+    cell(Row::Date) = dateText(today);
+    cell(Row::Counted) = spacedNumberText(t.counted, Precision::Double);
     if (t.exact) {
-        cell(4) = spacedNumberText(t.exactSum, Precision::Double);
-        cell(5) = QLatin1Char(' ') + averageText(t.exactSum / n);
+        cell(Row::Sum) = spacedNumberText(t.exactSum, Precision::Double);
+        cell(Row::Average) = QLatin1Char(' ') + averageText(t.exactSum / n);
     } else {
-        cell(4) = spacedNumberText(t.sum, Precision::Single);
-        cell(5) = cutNumberText(t.sum / float(t.counted), Precision::Single, 5);
+        cell(Row::Sum) = spacedNumberText(t.sum, Precision::Single);
+        cell(Row::Average) = cutNumberText(t.sum / float(t.counted), Precision::Single, 5);
     }
-    cell(6) = spacedNumberText(t.pass, Precision::Double);
-    cell(7) = QLatin1Char(' ') + percentText(t.pass / n);
-    cell(8) = spacedNumberText(t.excellent, Precision::Double);
-    cell(9) = QLatin1Char(' ') + percentText(t.excellent / n);
-    cell(10) = spacedNumberText(t.highest, Precision::Single);
-    cell(11) = spacedNumberText(t.lowest, Precision::Single);
-    cell(12) = spacedNumberText(t.highest - t.lowest, Precision::Single);
-    cell(13) = cutNumberText(t.standardDeviation(), Precision::Double, 6);
+    cell(Row::PassCount) = spacedNumberText(t.pass, Precision::Double);
+    cell(Row::PassRate) = QLatin1Char(' ') + percentText(t.pass / n);
+    cell(Row::ExcellentCount) = spacedNumberText(t.excellent, Precision::Double);
+    cell(Row::ExcellentRate) = QLatin1Char(' ') + percentText(t.excellent / n);
+    cell(Row::Highest) = spacedNumberText(t.highest, Precision::Single);
+    cell(Row::Lowest) = spacedNumberText(t.lowest, Precision::Single);
+    cell(Row::Range) = spacedNumberText(t.highest - t.lowest, Precision::Single);
+    cell(Row::Deviation) = cutNumberText(t.standardDeviation(), Precision::Double, 6);
 }
 
 // Names the lines and the status rule the columns were counted by, for every
@@ -139,7 +140,7 @@ void writeSummary(const RecordSet& rs, const MarkTally& t, int column, QDate tod
 void describeExamLines(const ExamBook& exam, ReportTable& table) {
     QStringList subjects;
     for (int c = 0; c < table.reportColumns; ++c) {
-        const QString subject = table.cell(0, c).trimmed();
+        const QString subject = table.cell(Row::Subject, c).trimmed();
         if (!subject.isEmpty() && !subjects.contains(subject)) subjects << subject;
     }
     table.linesTitle = QStringLiteral("(按考试设置的及格、优秀线统计)");

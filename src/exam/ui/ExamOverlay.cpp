@@ -2,9 +2,9 @@
 
 #include <QBrush>
 #include <QColor>
-#include <QLocale>
 #include <cmath>
 
+#include "core/Numbers.h"
 #include "exam/Overview.h"
 #include "gradebook/Sqlite.h"
 
@@ -43,9 +43,9 @@ void ExamOverlay::reload() {
 bool ExamOverlay::askForSettings(int field, const QString& text) {
     if (!question_ || book_.hasSettings || !records_.db() || records_.db()->readOnly()) return true;
     if (field < 0 || field >= records_.fieldCount() || !isMarkColumn(records_.field(field))) return true;
-    bool isNumber = false;
-    const double mark = QLocale::c().toDouble(text.trimmed(), &isNumber);
-    if (!isNumber || !std::isfinite(mark) || (mark <= 100 && mark == std::floor(mark))) return true;
+    const std::optional<double> typed = typedMarkNumber(text);
+    const double mark = typed.value_or(0);
+    if (!typed || !std::isfinite(mark) || (mark <= 100 && mark == std::floor(mark))) return true;
     const QString column = records_.fieldName(field);
     const QString asked = records_.path() + QChar(0x1F) + column;
     if (asked_.contains(asked)) return true;
