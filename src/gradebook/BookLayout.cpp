@@ -1,6 +1,5 @@
 #include "gradebook/BookLayout.h"
 
-
 #include "core/Numbers.h"
 
 namespace velmora {

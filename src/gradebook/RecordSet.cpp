@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "core/Numbers.h"
+#include "gradebook/Book.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
@@ -51,19 +52,13 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
     unbind();
     path_ = path;
     QString why;
-    QList<FieldDef> fields;
-    if (!readFields(*db, kGradeTable, &fields, &why)) {
-        if (error) *error = why;
-        return false;
-    }
-    db_ = std::move(db);
-    layout_ = BookLayout::of(fields);
-    for (int i = 0; i < layout_.count(); ++i) fieldIndex_.insert(layout_.fields[i].name, i);
-    if (!chooseRowKey(&why)) {
+    book_ = Book::open(std::move(db), &why);
+    if (!book_) {
         if (error) *error = why;
         unbind();
         return false;
     }
+    for (int i = 0; i < layout().count(); ++i) fieldIndex_.insert(layout().fields[i].name, i);
     if (!requery(&why)) {
         if (error) *error = why;
         unbind();
@@ -73,39 +68,15 @@ bool RecordSet::bind(std::unique_ptr<Db> db, const QString& path, QString* error
 }
 
 std::optional<QString> RecordSet::rowKeyOf(const Db& db, const QList<FieldDef>& fields, QString* error) {
-    // Rows are written back by their identity, never by a value a teacher typed: a
-    // book without Au_ID may hold one 学号 twice. Au_ID is the row's identity where
-    // the table has it, SQLite's rowid otherwise (under whichever of its names no
-    // column hides).
-    if (fields[0].autoNumber) return quoteIdentifier(fields[0].name);
-    for (const QString& name : {QStringLiteral("rowid"), QStringLiteral("_rowid_"), QStringLiteral("oid")}) {
-        bool hidden = false;
-        for (const FieldDef& f : fields) hidden = hidden || f.name.compare(name, Qt::CaseInsensitive) == 0;
-        if (hidden) continue;
-        if (Stmt(db, QStringLiteral("SELECT %1 FROM %2 LIMIT 0").arg(name, quoteIdentifier(kGradeTable))).ok())
-            return name;
-        break;
-    }
-    // A table without rowids is only ever made by hand; its first column
-    // must then be a whole number that tells the rows apart.
-    if (fields[0].integer) return quoteIdentifier(fields[0].name);
-    if (error)
-        *error = QStringLiteral("成绩册的“%1”表没有行号，第一列“%2”也不是整数，无法分辨各条记录，不能打开。")
-                     .arg(kGradeTable, fields[0].name);
-    return std::nullopt;
+    return Book::rowKeyOf(db, fields, error);
 }
 
-bool RecordSet::chooseRowKey(QString* error) {
-    const auto key = rowKeyOf(*db_, layout_.fields, error);
-    if (!key) return false;
-    rowKey_ = *key;
-    table_ = std::make_unique<BookTable>(*db_, layout_, rowKey_);
-    return true;
+const BookLayout& RecordSet::layout() const {
+    static const BookLayout none;
+    return book_ ? book_->layout() : none;
 }
 
-QString RecordSet::keysQuery() const {
-    return QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, quoteIdentifier(kGradeTable)) + table_->orderSql();
-}
+QString RecordSet::keysQuery() const { return book_->keysQuery(); }
 
 std::optional<std::vector<long long>> RecordSet::readKeys(const Db& db, const QString& query, QString* error,
                                                            int* code) {
@@ -122,16 +93,12 @@ std::optional<std::vector<long long>> RecordSet::readKeys(const Db& db, const QS
 
 void RecordSet::unbind() {
     beginResetModel();
-    updates_.clear();
-    inserts_.clear();
     chunkSelect_.reset();
-    table_.reset();
-    db_.reset();
+    book_.reset();
     keys_.clear();
     keysRead_ = keysFailed_ = false;
     empty_ = true;
     forgetCells();
-    layout_ = BookLayout();
     fieldIndex_.clear();
     position_ = -1;
     overlong_.reset();
@@ -140,18 +107,18 @@ void RecordSet::unbind() {
     endResetModel();
 }
 
-bool RecordSet::readOnly() const { return db_ && db_->readOnly(); }
+bool RecordSet::readOnly() const { return book_ && book_->db().readOnly(); }
 
 void RecordSet::setTableSource() {
     sortColumn_.clear();
-    if (table_) table_->setOrder(QString(), false);
+    if (book_) book_->table().setOrder(QString(), false);
 }
 
 void RecordSet::setSortedSource(const QString& column, bool descending, const QString& collation) {
     sortColumn_ = column;
     sortDescending_ = descending;
     sortCollation_ = collation;
-    if (table_) table_->setOrder(column, descending, collation);
+    if (book_) book_->table().setOrder(column, descending, collation);
 }
 
 QString RecordSet::sortedSourceText(const QString& column, bool descending) {
@@ -160,19 +127,19 @@ QString RecordSet::sortedSourceText(const QString& column, bool descending) {
 }
 
 QString RecordSet::recordSourceText() const {
-    if (!db_) return QString();
+    if (!book_) return QString();
     return isSorted() ? sortedSourceText(sortColumn_, sortDescending_) : kGradeTable;
 }
 
 bool RecordSet::requery(QString* error) {
-    if (!db_) {
+    if (!book_) {
         if (error) *error = QStringLiteral("没有打开成绩册");
         return false;
     }
     // The order is checked now; the rows themselves are read when first needed.
     const QString table = quoteIdentifier(kGradeTable);
-    Stmt order(*db_, QStringLiteral("SELECT %1 FROM %2").arg(rowKey_, table) + table_->orderSql());
-    Stmt any(*db_, QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table));
+    Stmt order(book_->db(), keysQuery());
+    Stmt any(book_->db(), QStringLiteral("SELECT EXISTS (SELECT 1 FROM %1)").arg(table));
     const bool found = any.next();
     if (!order.ok() || !found) {
         if (error) *error = order.ok() ? any.explained(QStringLiteral("打开")) : order.error();
@@ -192,10 +159,10 @@ bool RecordSet::requery(QString* error) {
 }
 
 bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry) const {
-    if (keysRead_ || !table_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
+    if (keysRead_ || !book_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
     QString why;
     int code = 0;
-    auto keys = readKeys(*db_, keysQuery(), &why, &code);
+    auto keys = readKeys(book_->db(), keysQuery(), &why, &code);
     keys_.clear();
     if (!keys) {
         keysFailed_ = true;
@@ -230,8 +197,8 @@ const QVariantList& RecordSet::cachedRow(int row) const {
             QStringList marks;
             for (int i = 0; i < kChunkRows; ++i) marks << QStringLiteral("?");
             chunkSelect_ = std::make_unique<Stmt>(
-                *db_, QStringLiteral("SELECT *, %1 FROM %2 WHERE %1 IN (%3)")
-                          .arg(rowKey_, quoteIdentifier(kGradeTable), marks.join(QLatin1Char(','))));
+                book_->db(), QStringLiteral("SELECT *, %1 FROM %2 WHERE %1 IN (%3)")
+                          .arg(book_->rowKey(), quoteIdentifier(kGradeTable), marks.join(QLatin1Char(','))));
         }
         Stmt& select = *chunkSelect_;
         select.reset();
@@ -262,24 +229,24 @@ int RecordSet::recordCount() const {
 const RecordSet::Overlong& RecordSet::overlongCells() const {
     if (overlong_) return *overlong_;
     overlong_ = Overlong{};
-    if (!db_) return *overlong_;
+    if (!book_) return *overlong_;
     // Only cells holding text can be longer than the grid shows, and only in
     // columns whose length the book does not hold itself (books of other tools):
     // a year group of our own is not read once more to open.
     QStringList flags, lengths;
     for (int c = 0; c < fieldCount(); ++c) {
         const QString q = quoteIdentifier(fieldName(c));
-        flags << (layout_.fields[c].boundedByBook
+        flags << (layout().fields[c].boundedByBook
                       ? QStringLiteral("0")
                       : QStringLiteral("(typeof(%1) = 'text' AND length(%1) > %2)").arg(q).arg(shownLength(c)));
         lengths << QStringLiteral("length(%1)").arg(q);
     }
-    if (std::all_of(layout_.fields.begin(), layout_.fields.end(), [](const FieldDef& f) { return f.boundedByBook; }))
+    if (std::all_of(layout().fields.begin(), layout().fields.end(), [](const FieldDef& f) { return f.boundedByBook; }))
         return *overlong_;
-    Stmt select(*db_, QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5")
-                          .arg(rowKey_, flags.join(QLatin1Char(',')), lengths.join(QLatin1Char(',')),
+    Stmt select(book_->db(), QStringLiteral("SELECT %1, %2, %3 FROM %4 WHERE %5")
+                          .arg(book_->rowKey(), flags.join(QLatin1Char(',')), lengths.join(QLatin1Char(',')),
                                quoteIdentifier(kGradeTable), flags.join(QStringLiteral(" OR "))) +
-                          table_->orderSql());
+                          book_->table().orderSql());
     Overlong& o = *overlong_;
     while (select.next()) {
         for (int c = 0; c < fieldCount(); ++c) {
@@ -335,23 +302,13 @@ QString RecordSet::textAt(int row, int field) const {
     return v.isNull() ? QString() : v.toString();
 }
 
-Stmt& RecordSet::updateStatement(int field) {
-    auto it = updates_.find(field);
-    if (it == updates_.end()) {
-        const QString sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                                .arg(quoteIdentifier(kGradeTable), quoteIdentifier(fieldName(field)), rowKey_);
-        it = updates_.insert(field, std::make_shared<Stmt>(*db_, sql));
-    }
-    return **it;
-}
-
 bool RecordSet::setValue(int field, const QVariant& value, QString* error) {
     return setValueAt(position_, field, value, error);
 }
 
 bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* error) {
-    if (db_ && !ensureKeys(error, QStringLiteral("写入"), true)) return false;
-    if (!db_ || row < 0 || row >= recordCount()) {
+    if (book_ && !ensureKeys(error, QStringLiteral("写入"), true)) return false;
+    if (!book_ || row < 0 || row >= recordCount()) {
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
     }
@@ -360,21 +317,7 @@ bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* e
         return false;
     }
     QVariant stored;
-    if (!layout_.check(field, value, &stored, error)) return false;
-    Stmt& update = updateStatement(field);
-    if (!update.ok()) {
-        if (error) *error = update.error();
-        return false;
-    }
-    update.reset();
-    update.bind(1, stored);
-    update.bindInt(2, keys_[size_t(row)]);
-    if (!update.run()) {
-        if (error) *error = update.explained(QStringLiteral("写入"));
-        update.reset();
-        return false;
-    }
-    update.reset();
+    if (!book_->update(keys_[size_t(row)], field, value, &stored, error)) return false;
     if (const auto it = chunks_.find(row / kChunkRows); it != chunks_.end())
         it->second[size_t(row % kChunkRows)][field] = stored;
     if (overlong_ && stored.typeId() == QMetaType::QString) overlong_.reset();
@@ -383,48 +326,15 @@ bool RecordSet::setValueAt(int row, int field, const QVariant& value, QString* e
 }
 
 bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error) {
-    if (!db_) {
+    if (!book_) {
         if (error) *error = QStringLiteral("没有打开成绩册");
         return false;
     }
-    QStringList columns;
-    QStringList marks;
-    QVariantList bound;
-    for (const auto& [field, value] : values) {
-        if (field <= 0 || field >= fieldCount()) continue;
-        QVariant stored;
-        if (!layout_.check(field, value, &stored, error)) return false;
-        columns << quoteIdentifier(fieldName(field));
-        marks << QStringLiteral("?");
-        bound << stored;
-    }
-    const QString sql = columns.isEmpty()
-                            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdentifier(kGradeTable))
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(quoteIdentifier(kGradeTable), columns.join(QLatin1Char(',')),
-                                       marks.join(QLatin1Char(',')));
     // The identities are read before the new row exists, so it is counted once.
     if (!ensureKeys(error, QStringLiteral("写入"), true)) return false;
-    // Bulk appends set the same columns over and over: compile each form once.
-    auto it = inserts_.find(sql);
-    if (it == inserts_.end()) it = inserts_.insert(sql, std::make_shared<Stmt>(*db_, sql));
-    Stmt& insert = **it;
-    insert.reset();
-    for (int i = 0; i < bound.size(); ++i) insert.bind(i + 1, bound[i]);
-    const bool inserted = insert.ok() && insert.run();
-    const QString why = insert.error();
-    insert.reset();
-    if (!inserted) {
-        if (error) *error = why;
-        return false;
-    }
-    long long key = db_->lastInsertRowId();
-    if (rowKey_ == quoteIdentifier(fieldName(0)) && !layout_.fields[0].autoNumber) {
-        // A table without rowids: its first column is the identity.
-        Stmt first(*db_, QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?").arg(rowKey_, quoteIdentifier(kGradeTable)));
-        first.bindInt(1, key);
-        if (first.next()) key = first.integer(0);
-    }
+    const std::optional<long long> added = book_->insert(values, error);
+    if (!added) return false;
+    const long long key = *added;
     const int at = int(keys_.size());
     // Typed into the empty last row, the record takes that row's place and a new
     // empty row follows it: the cell being edited stays on the new record, so that
@@ -453,16 +363,11 @@ bool RecordSet::addNew(const QList<QPair<int, QVariant>>& values, QString* error
 }
 
 bool RecordSet::deleteCurrent(QString* error) {
-    if (!db_ || eof()) {
+    if (!book_ || eof()) {
         if (error) *error = QStringLiteral("没有当前记录");
         return false;
     }
-    Stmt remove(*db_, QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(quoteIdentifier(kGradeTable), rowKey_));
-    remove.bindInt(1, keys_[size_t(position_)]);
-    if (!remove.run()) {
-        if (error) *error = remove.error();
-        return false;
-    }
+    if (!book_->remove(keys_[size_t(position_)], error)) return false;
     const int row = position_;
     if (batchDepth_ == 0) beginRemoveRows({}, row, row);
     keys_.erase(keys_.begin() + row);
@@ -477,7 +382,7 @@ bool RecordSet::deleteCurrent(QString* error) {
 RecordSet::Batch::Batch(RecordSet& rs) : rs_(rs), outer_(rs.batchDepth_ == 0) {
     if (outer_) {
         rs_.beginResetModel();
-        if (rs_.db_) tx_ = std::make_unique<Transaction>(*rs_.db_);
+        if (rs_.book_) tx_ = std::make_unique<Transaction>(rs_.book_->db());
     }
     ++rs_.batchDepth_;
 }
@@ -524,8 +429,8 @@ void RecordSet::setAllowUpdate(bool allow) {
     const bool hadNewRow = showsNewRow();
     const int at = recordCount();
     if (hadNewRow) beginRemoveRows({}, at, at);
-    else if (db_ && !layout_.fields.isEmpty()) beginInsertRows({}, at, at);
-    const bool changesRows = hadNewRow || (db_ && !layout_.fields.isEmpty());
+    else if (book_ && !layout().fields.isEmpty()) beginInsertRows({}, at, at);
+    const bool changesRows = hadNewRow || (book_ && !layout().fields.isEmpty());
     allowUpdate_ = allow;
     if (changesRows) {
         if (hadNewRow) endRemoveRows();
@@ -542,7 +447,7 @@ int RecordSet::rowCount(const QModelIndex& parent) const {
 
 int RecordSet::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : fieldCount(); }
 
-int RecordSet::shownLength(int field) const { return layout_.shownLength(field); }
+int RecordSet::shownLength(int field) const { return layout().shownLength(field); }
 
 QVariant RecordSet::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return QVariant();
@@ -578,7 +483,7 @@ QVariant RecordSet::headerData(int section, Qt::Orientation orientation, int rol
 Qt::ItemFlags RecordSet::flags(const QModelIndex& index) const {
     if (!index.isValid()) return Qt::NoItemFlags;
     Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-    if (allowUpdate_ && !layout_.fields[index.column()].autoNumber) f |= Qt::ItemIsEditable;
+    if (allowUpdate_ && !layout().fields[index.column()].autoNumber) f |= Qt::ItemIsEditable;
     return f;
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "gradebook/Book.h"
 #include "gradebook/BookLayout.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/Schema.h"
@@ -61,10 +62,12 @@ public:
     void unbind();
     // SQL naming a row's identity in the grade table of db, or nothing with *error.
     static std::optional<QString> rowKeyOf(const Db& db, const QList<FieldDef>& fields, QString* error);
-    bool isBound() const { return db_ != nullptr; }
+    bool isBound() const { return book_ != nullptr; }
     QString path() const { return path_; }
     bool readOnly() const;
-    Db* db() const { return db_.get(); }
+    Db* db() const { return book_ ? &book_->db() : nullptr; }
+    // The book itself: the connection, the row key and the writes (bound only).
+    Book& book() const { return *book_; }
 
     // Record source: the table itself, or sorted by a column. The text form is
     // what the program shows and hands over; the SQL run quotes the column.
@@ -79,14 +82,14 @@ public:
     // Re-reads the rows in the record source's order; the first becomes current.
     bool requery(QString* error = nullptr);
 
-    int fieldCount() const { return int(layout_.fields.size()); }
-    const FieldDef& field(int i) const { return layout_.fields[i]; }
-    const QList<FieldDef>& fields() const { return layout_.fields; }
-    QString fieldName(int i) const { return layout_.fields[i].name; }
+    int fieldCount() const { return int(layout().fields.size()); }
+    const FieldDef& field(int i) const { return layout().fields[i]; }
+    const QList<FieldDef>& fields() const { return layout().fields; }
+    QString fieldName(int i) const { return layout().fields[i].name; }
     // Where each column role is, made when the book was bound.
-    const BookLayout& layout() const { return layout_; }
+    const BookLayout& layout() const;
     // The narrow reads over every record, in the record source's order (bound only).
-    const BookTable& table() const { return *table_; }
+    const BookTable& table() const { return book_->table(); }
     int fieldIndex(const QString& name) const;  // -1 when there is no such column
 
     int recordCount() const;
@@ -191,10 +194,8 @@ public:
     QString lastCommitError() const { return lastCommitError_; }
 
 private:
-    bool showsNewRow() const { return allowUpdate_ && db_ != nullptr && !layout_.fields.isEmpty(); }
-    Stmt& updateStatement(int field);
+    bool showsNewRow() const { return allowUpdate_ && book_ != nullptr && !layout().fields.isEmpty(); }
     void setPosition(int row);
-    bool chooseRowKey(QString* error);
     QString keysQuery() const;
     // The keys the query reads (rowKey, in the plain table's order or another);
     // nothing with *error and *code when the book cannot be read now.
@@ -210,11 +211,8 @@ private:
     void forgetCells();
     bool finishBatch(Transaction& tx, QString* error);
 
-    std::unique_ptr<Db> db_;
+    std::unique_ptr<Book> book_;
     QString path_;
-    BookLayout layout_;
-    std::unique_ptr<BookTable> table_;
-    QString rowKey_;  // SQL naming a row's identity (an integer)
     QHash<QString, int> fieldIndex_;
     // The identities of the rows in order, read when first needed after a requery.
     mutable std::vector<long long> keys_;
@@ -227,8 +225,6 @@ private:
     mutable std::unique_ptr<Stmt> chunkSelect_;
     mutable std::optional<Overlong> overlong_;
     QString lastCommitError_;
-    QHash<int, std::shared_ptr<Stmt>> updates_;
-    QHash<QString, std::shared_ptr<Stmt>> inserts_;
     int position_ = -1;
     QString sortColumn_;
     bool sortDescending_ = false;
