@@ -98,22 +98,24 @@ QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& 
 }
 
 QHash<qint64, QChar> gradeLetters(const RecordSet& records, const ExamBook& book, int field) {
+    return records.isBound() ? gradeLetters(records.table(), book, field) : QHash<qint64, QChar>();
+}
+
+QHash<qint64, QChar> gradeLetters(const BookTable& table, const ExamBook& book, int field) {
     const ExamSettings& s = book.settings;
-    const QString column = records.fieldName(field);
+    const QString column = table.layout().fields[field].name;
     QList<std::pair<qint64, double>> marks;
-    if (records.isBound()) {
-        records.table().scan(
-            {0, field},
-            [&](const BookTable::Row& row) {
-                const qint64 id = row.integer(0);
-                const QVariant v = row.value(field);
-                // A voided paper has no mark to grade, whichever way it counts for the rates.
-                if (!book.statusAt(id, column, v))
-                    if (auto m = countedMark(book, id, column, v)) marks.push_back({id, *m});
-                return true;
-            },
-            nullptr);
-    }
+    table.scan(
+        {0, field},
+        [&](const BookTable::Row& row) {
+            const qint64 id = row.integer(0);
+            const QVariant v = row.value(field);
+            // A voided paper has no mark to grade, whichever way it counts for the rates.
+            if (!book.statusAt(id, column, v))
+                if (auto m = countedMark(book, id, column, v)) marks.push_back({id, *m});
+            return true;
+        },
+        nullptr);
     QHash<qint64, QChar> letters;
     if (s.gradeMode == GradeMode::None) return letters;
     const double full = s.fullMarksOf(column);

@@ -9,6 +9,7 @@
 
 namespace velmora {
 
+class BookTable;
 class RecordSet;
 
 // One subject's figures for one class (or for the whole book).
@@ -39,6 +40,7 @@ QList<SubjectFigures> overviewFigures(const RecordSet& records, const ExamBook& 
 // By share: A at or above the first share of full marks, and so on, E below the
 // last. By rank: a student is placed by how many have a strictly higher mark, so
 // equal marks always get the same, better letter.
+QHash<qint64, QChar> gradeLetters(const BookTable& table, const ExamBook& book, int field);
 QHash<qint64, QChar> gradeLetters(const RecordSet& records, const ExamBook& book, int field);
 
 }  // namespace velmora

@@ -10,6 +10,7 @@
 #include "exchange/SheetCells.h"
 #include "exchange/XlsFile.h"
 #include "exchange/XlsWorkbook.h"
+#include "gradebook/Book.h"
 #include "gradebook/BookTable.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
@@ -58,15 +59,15 @@ QString xlsTooManyStudents(long long students) {
 
 namespace {
 
-// Fills book from a bound (or unbound: header-less, empty) record set.
-bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
+// Fills workbook from a book (or, without one, a header-less, empty sheet).
+bool fillWorkbook(const Book* book, XlsWorkbook& workbook, QString* error) {
+    if (!book) return true;
     ExamBook exam;
-    if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
-    const QList<SheetColumn> columns = sheetColumns(records, exam);
-    if (!records.isBound()) return true;
+    if (!ExamBook::load(book->db(), &exam, error)) return false;
+    const QList<SheetColumn> columns = sheetColumns(book->layout(), exam);
     // Counted before anything is read: a year group too big for the format is
     // refused at once.
-    const long long students = records.table().count(error);
+    const long long students = book->table().count(error);
     if (students < 0) return false;
     if (students + 1 > XlsWorkbook::kMaxRows) {
         if (error) *error = xlsTooManyStudents(students);
@@ -80,7 +81,7 @@ bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
                     .arg(XlsWorkbook::kMaxColumns);
         return false;
     }
-    book.reserveCells((students + 1) * columns.size());
+    workbook.reserveCells((students + 1) * columns.size());
     struct Sink : SheetCellSink {
         XlsWorkbook& book;
         explicit Sink(XlsWorkbook& b) : book(b) {}
@@ -89,8 +90,8 @@ bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
         // A text is kept by its bytes, decoded only when the strings are written.
         void text(int row, int column, QUtf8StringView text) override { book.addText(row, column, text); }
         void word(int row, int column, const QString& text) override { book.addText(row, column, text); }
-    } sink(book);
-    return writeSheetCells(records, exam, columns, sink, error);
+    } sink(workbook);
+    return writeSheetCells(book->table(), exam, columns, sink, error);
 }
 
 }  // namespace
@@ -98,12 +99,12 @@ bool fillWorkbook(const RecordSet& records, XlsWorkbook& book, QString* error) {
 bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArray* stream,
                    QString* error) {
     XlsWorkbook book(sheetName);
-    if (!fillWorkbook(records, book, error)) return false;
+    if (!fillWorkbook(records.isBound() ? &records.book() : nullptr, book, error)) return false;
     *stream = book.workbookStream();
     return true;
 }
 
-bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, QString* target) {
+bool exportHandOver(const QString& text, QString* error, QString* target) {
     auto fail = [error](const QString& why) {
         if (error) *error = why;
         return false;
@@ -115,31 +116,31 @@ bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, Q
         return fail(QStringLiteral("文件 %1 已经存在，不会覆盖它。请另选文件名。")
                         .arg(native(handOver.target)));
 
-    const QString book = native(handOver.book);
+    const QString shown = native(handOver.book);
     if (!checkGradeBook(handOver.book, &why, QStringLiteral("导出")))
-        return fail(QStringLiteral("无法导出成绩册 %1：%2").arg(book, why));
-    RecordSet records;
-    if (!records.bind(handOver.book, &why, /*readOnly=*/true))
-        return fail(QStringLiteral("无法打开成绩册 %1：%2").arg(book, why));
-    records.db()->mapForWalking();
+        return fail(QStringLiteral("无法导出成绩册 %1：%2").arg(shown, why));
+    // Read only: an export never writes the book, and reads no grid.
+    auto db = Db::open(handOver.book, Db::Mode::ReadOnly, &why);
+    std::unique_ptr<Book> book = db ? Book::open(std::move(db), &why) : nullptr;
+    if (!book) return fail(QStringLiteral("无法打开成绩册 %1：%2").arg(shown, why));
+    book->db().mapForWalking();
     if (!handOver.sortColumn.isEmpty()) {
-        if (records.fieldIndex(handOver.sortColumn) < 0)
+        if (book->layout().indexOf(handOver.sortColumn) < 0)
             return fail(QStringLiteral("成绩册 %1 中没有列“%2”，无法按它排序导出。")
-                            .arg(book, handOver.sortColumn));
-        records.setSortedSource(handOver.sortColumn, handOver.descending);
-        if (!records.requery(&why))
-            return fail(QStringLiteral("无法读取成绩册 %1：%2").arg(book, why));
+                            .arg(shown, handOver.sortColumn));
+        book->table().setOrder(handOver.sortColumn, handOver.descending);
+        if (!Stmt(book->db(), book->keysQuery()).ok())
+            return fail(QStringLiteral("无法读取成绩册 %1：%2").arg(shown, book->db().lastError()));
     }
 
     if (isXlsxTarget(handOver.target)) {
-        if (!writeXlsx) return fail(QStringLiteral("这个程序不能写 .xlsx 文件 %1。").arg(native(handOver.target)));
-        if (!writeXlsx(handOver.target, records, sheetNameForBook(handOver.book), &why)) return fail(why);
+        if (!writeXlsxFile(handOver.target, *book, sheetNameForBook(handOver.book), &why)) return fail(why);
         if (target) *target = handOver.target;
         return true;
     }
     XlsWorkbook workbook(sheetNameForBook(handOver.book));
-    if (!fillWorkbook(records, workbook, &why)) return fail(why);
-    records.unbind();
+    if (!fillWorkbook(book.get(), workbook, &why)) return fail(why);
+    book.reset();
     if (!writeXlsFile(handOver.target, workbook, &why)) return fail(why);
     if (target) *target = handOver.target;
     return true;

@@ -22,15 +22,8 @@ bool buildWorkbook(const RecordSet& records, const QString& sheetName, QByteArra
 
 // Everything the companion program does with one hand-over text: read it, read
 // the book (never writing to it) in the order it names, and write the
-// spreadsheet, which must not exist yet. On failure nothing is written and
-// *error says why; on success *target is the file written.
-// The .xlsx writer is given, so that a program that writes .xls alone need
-// not load the .xlsx library: without one, an .xlsx target is refused.
-using XlsxWriter = bool (*)(const QString& path, const RecordSet& records, const QString& sheetName,
-                            QString* error);
-bool exportHandOver(const QString& text, XlsxWriter writeXlsx, QString* error, QString* target = nullptr);
-inline bool exportHandOver(const QString& text, QString* error, QString* target = nullptr) {
-    return exportHandOver(text, writeXlsxFile, error, target);
-}
+// spreadsheet (.xls or .xlsx), which must not exist yet. On failure nothing is
+// written and *error says why; on success *target is the file written.
+bool exportHandOver(const QString& text, QString* error, QString* target = nullptr);
 
 }  // namespace velmora

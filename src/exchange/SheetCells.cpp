@@ -3,36 +3,35 @@
 #include "exam/ExamBook.h"
 #include "exam/Overview.h"
 #include "gradebook/BookTable.h"
-#include "gradebook/RecordSet.h"
+#include "gradebook/BookLayout.h"
 
 namespace velmora {
 
-QList<SheetColumn> sheetColumns(const RecordSet& records, const ExamBook& exam) {
+QList<SheetColumn> sheetColumns(const BookLayout& layout, const ExamBook& exam) {
     QList<SheetColumn> columns;
-    const int rank = exam.settings.hideRanks ? records.fieldIndex(QStringLiteral("名次")) : -1;
-    for (int c = 0; c < records.fieldCount(); ++c)
+    const int rank = exam.settings.hideRanks ? layout.indexOf(QStringLiteral("名次")) : -1;
+    for (int c = 0; c < layout.count(); ++c)
         if (c != rank) columns.push_back({c, false});
     if (exam.hasSettings && exam.settings.gradeMode != GradeMode::None)
-        for (int c = 0; c < records.fieldCount(); ++c)
-            if (isMarkColumn(records.field(c))) columns.push_back({c, true});
+        for (int c = 0; c < layout.count(); ++c)
+            if (isMarkColumn(layout.fields[c])) columns.push_back({c, true});
     return columns;
 }
 
-bool writeSheetCells(const RecordSet& records, const ExamBook& exam, const QList<SheetColumn>& columns,
+bool writeSheetCells(const BookTable& table, const ExamBook& exam, const QList<SheetColumn>& columns,
                      SheetCellSink& sink, QString* error) {
     QList<QHash<qint64, QChar>> letters;
     QStringList names;
     for (int c = 0; c < columns.size(); ++c) {
-        const QString name = records.fieldName(columns[c].field);
+        const QString name = table.layout().fields[columns[c].field].name;
         names << name;
         sink.header(c, columns[c].letters ? name + QStringLiteral("等级") : name);
-        letters << (columns[c].letters ? gradeLetters(records, exam, columns[c].field) : QHash<qint64, QChar>());
+        letters << (columns[c].letters ? gradeLetters(table, exam, columns[c].field) : QHash<qint64, QChar>());
     }
-    if (!records.isBound()) return true;
     // Statuses and exact marks live beside the classic cells; most books have none.
     const bool classicOnly = exam.statuses.isEmpty() && exam.tenths.isEmpty();
-    return records.table().scan(
-        records.table().allFields(),
+    return table.scan(
+        table.allFields(),
         [&](const BookTable::Row& row) {
             const int r = row.ordinal() + 1;
             const qint64 id = row.integer(0);

@@ -6,8 +6,9 @@
 
 namespace velmora {
 
+struct BookLayout;
+class BookTable;
 struct ExamBook;
-class RecordSet;
 
 // One column of an exported sheet: a field of the book, or the grade letters of a mark column.
 struct SheetColumn {
@@ -17,7 +18,7 @@ struct SheetColumn {
 
 // Every field in book order, but 名次 when the book does not publish ranks; then,
 // where the book grades its marks, one 等级 column per mark column.
-QList<SheetColumn> sheetColumns(const RecordSet& records, const ExamBook& exam);
+QList<SheetColumn> sheetColumns(const BookLayout& layout, const ExamBook& exam);
 
 // Where the cells of an exported sheet go: .xls and .xlsx take the same cells.
 class SheetCellSink {
@@ -29,11 +30,11 @@ public:
     virtual void word(int row, int column, const QString& text) = 0;
 };
 
-// The header and every student's row of the bound book, as its teacher sees them:
+// The header and every student's row of the book, as its teacher sees them:
 // status words (缺考) where the book keeps one, exact halves (87.5), grade letters,
-// texts as stored. Rows come in the record source's order; false with *error when
-// the book cannot be read.
-bool writeSheetCells(const RecordSet& records, const ExamBook& exam, const QList<SheetColumn>& columns,
+// texts as stored. Rows come in the table's order; false with *error when the
+// book cannot be read.
+bool writeSheetCells(const BookTable& table, const ExamBook& exam, const QList<SheetColumn>& columns,
                      SheetCellSink& sink, QString* error);
 
 }  // namespace velmora

@@ -11,7 +11,7 @@
 #include "exchange/SheetCells.h"
 #include <xlsxwriter.h>
 #include "gradebook/BookTable.h"
-#include "gradebook/RecordSet.h"
+#include "gradebook/Book.h"
 #include "stats/TextForms.h"
 
 namespace velmora {
@@ -73,12 +73,12 @@ bool writeXlsxWorkbook(const QString& path, bool replace, const std::function<bo
     return true;
 }
 
-bool writeXlsxFile(const QString& path, const RecordSet& records, const QString& sheetName, QString* error)
+bool writeXlsxFile(const QString& path, const Book& book, const QString& sheetName, QString* error)
 {
     // The same cells as the .xls: status words, exact halves, letters, no hidden 名次.
     ExamBook exam;
-    if (records.db() && !ExamBook::load(*records.db(), &exam, error)) return false;
-    const QList<SheetColumn> columns = sheetColumns(records, exam);
+    if (!ExamBook::load(book.db(), &exam, error)) return false;
+    const QList<SheetColumn> columns = sheetColumns(book.layout(), exam);
     return writeXlsxWorkbook(path, false, [&](lxw_workbook* workbook, QString* why) {
         lxw_worksheet* sheet = workbook_add_worksheet(workbook, sheetName.toUtf8().constData());
         if (!sheet) return false;
@@ -111,7 +111,7 @@ bool writeXlsxFile(const QString& path, const RecordSet& records, const QString&
         format_set_bold(sink.bold);
         sink.widths = QList<int>(columns.size(), 4);
         QString readError;
-        if (!writeSheetCells(records, exam, columns, sink, &readError)) {
+        if (!writeSheetCells(book.table(), exam, columns, sink, &readError)) {
             *why = QStringLiteral("无法读取成绩册：%1").arg(readError);
             return false;
         }

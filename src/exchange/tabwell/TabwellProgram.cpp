@@ -8,7 +8,7 @@
 
 namespace velmora {
 
-int runTabwellArguments(int argc, char** argv, XlsxWriter writeXlsx) {
+int runTabwellArguments(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     CommandLine commandLine(
         QStringLiteral("tabwell"),
@@ -31,7 +31,7 @@ int runTabwellArguments(int argc, char** argv, XlsxWriter writeXlsx) {
         return 1;
     }
     QString error;
-    if (!exportHandOver(arguments.first(), writeXlsx, &error)) {
+    if (!exportHandOver(arguments.first(), &error)) {
         std::fputs(qPrintable(QStringLiteral("tabwell: %1\n").arg(error)), stderr);
         return 1;
     }

@@ -6,6 +6,6 @@ namespace velmora {
 
 // tabwell given the hand-over text as its argument: no screen, the answer on
 // standard error and in the exit status.
-int runTabwellArguments(int argc, char** argv, XlsxWriter writeXlsx);
+int runTabwellArguments(int argc, char** argv);
 
 }  // namespace velmora

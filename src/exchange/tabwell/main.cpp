@@ -47,7 +47,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1) return velmora::runTabwellArguments(argc, argv, velmora::writeXlsxFile);
+    if (argc > 1) return velmora::runTabwellArguments(argc, argv);
     QApplication app(argc, argv);
     AskedPasswords passwords;
     velmora::setBookPasswords(&passwords);
