@@ -20,6 +20,39 @@ const RecordSet* newRowHeldBy = nullptr;
 
 }  // namespace
 
+long long RowKeyList::indexOf(long long key) const {
+    if (!listed()) return key >= first_ && key - first_ < count_ ? key - first_ : -1;
+    const auto at = std::find(ids_.begin(), ids_.end(), key);
+    return at == ids_.end() ? -1 : at - ids_.begin();
+}
+
+void RowKeyList::list() {
+    if (listed()) return;
+    ids_.resize(size_t(count_));
+    std::iota(ids_.begin(), ids_.end(), first_);
+    count_ = -1;
+}
+
+void RowKeyList::push_back(long long key) {
+    if (!listed() && (count_ == 0 || key == first_ + count_)) {
+        if (count_ == 0) first_ = key;
+        ++count_;
+        return;
+    }
+    list();
+    ids_.push_back(key);
+}
+
+void RowKeyList::erase(size_t i) {
+    if (!listed() && (i == 0 || i + 1 == size_t(count_))) {
+        if (i == 0) ++first_;
+        --count_;
+        return;
+    }
+    list();
+    ids_.erase(ids_.begin() + qsizetype(i));
+}
+
 RecordSet::RecordSet(QObject* parent) : QAbstractTableModel(parent) {}
 
 RecordSet::~RecordSet() = default;
@@ -78,10 +111,25 @@ const BookLayout& RecordSet::layout() const {
 
 QString RecordSet::keysQuery() const { return book_->keysQuery(); }
 
-std::optional<std::vector<long long>> RecordSet::readKeys(const Db& db, const QString& query, QString* error,
-                                                           int* code) {
+std::optional<RowKeyList> RecordSet::readKeys(const Db& db, const QString& query, const QString& countedColumn,
+                                              QString* error, int* code) {
+    const QString table = quoteIdentifier(kGradeTable);
+    if (!countedColumn.isEmpty() && db.isAutoIncrement(kGradeTable, countedColumn)) {
+        // Students numbered one after another with none deleted between: as many
+        // rows as numbers from the first to the last says which they are, and
+        // count(*) walks the pages without reading a row.
+        const QString key = quoteIdentifier(countedColumn);
+        Stmt count(db, QStringLiteral("SELECT count(*) FROM %1").arg(table));
+        Stmt first(db, QStringLiteral("SELECT min(%1) FROM %2").arg(key, table));
+        Stmt last(db, QStringLiteral("SELECT max(%1) FROM %2").arg(key, table));
+        if (count.next() && first.next() && last.next()) {
+            const long long n = count.integer(0);
+            if (n == 0) return RowKeyList();
+            if (last.integer(0) - first.integer(0) + 1 == n) return RowKeyList::range(first.integer(0), n);
+        }
+    }
     Stmt select(db, query);
-    std::vector<long long> keys;
+    RowKeyList keys;
     while (select.next()) keys.push_back(select.integer(0));
     if (select.failed() || !select.ok()) {
         if (error) *error = select.error();
@@ -89,6 +137,12 @@ std::optional<std::vector<long long>> RecordSet::readKeys(const Db& db, const QS
         return std::nullopt;
     }
     return keys;
+}
+
+QString RecordSet::countedColumn() const {
+    // The plain table's order is that of its first column.
+    return !isSorted() && book_->rowKey() == quoteIdentifier(layout().fields[0].name) ? layout().fields[0].name
+                                                                                       : QString();
 }
 
 void RecordSet::unbind() {
@@ -162,7 +216,7 @@ bool RecordSet::ensureKeys(QString* error, const QString& operation, bool retry)
     if (keysRead_ || !book_ || (keysFailed_ && !retry)) return keysRead_ || !keysFailed_;
     QString why;
     int code = 0;
-    auto keys = readKeys(book_->db(), keysQuery(), &why, &code);
+    auto keys = readKeys(book_->db(), keysQuery(), countedColumn(), &why, &code);
     keys_.clear();
     if (!keys) {
         keysFailed_ = true;
@@ -253,8 +307,7 @@ const RecordSet::Overlong& RecordSet::overlongCells() const {
             if (select.integer(1 + c) == 0) continue;
             if (o.count++ > 0) continue;
             ensureKeys();
-            const auto at = std::find(keys_.begin(), keys_.end(), select.integer(0));
-            o.row = at == keys_.end() ? -1 : int(at - keys_.begin());
+            o.row = int(keys_.indexOf(select.integer(0)));
             o.field = c;
             o.length = select.integer(1 + fieldCount() + c);
         }
@@ -370,7 +423,7 @@ bool RecordSet::deleteCurrent(QString* error) {
     if (!book_->remove(keys_[size_t(position_)], error)) return false;
     const int row = position_;
     if (batchDepth_ == 0) beginRemoveRows({}, row, row);
-    keys_.erase(keys_.begin() + row);
+    keys_.erase(size_t(row));
     forgetCells();
     overlong_.reset();
     if (batchDepth_ == 0) endRemoveRows();

@@ -21,6 +21,34 @@ class Db;
 class Stmt;
 class Transaction;
 
+// The identities of a table's rows in the order shown. A book whose students
+// were numbered one after another and never deleted holds them as a range,
+// which costs nothing to keep; they become a list when a row leaves the middle.
+class RowKeyList {
+public:
+    static RowKeyList range(long long first, long long count) {
+        RowKeyList list;
+        list.first_ = first;
+        list.count_ = count;
+        return list;
+    }
+    size_t size() const { return listed() ? ids_.size() : size_t(count_); }
+    bool empty() const { return size() == 0; }
+    long long operator[](size_t i) const { return listed() ? ids_[i] : first_ + (long long)i; }
+    // The position of a key, or -1.
+    long long indexOf(long long key) const;
+    void clear() { *this = RowKeyList(); }
+    void push_back(long long key);
+    void erase(size_t i);
+
+private:
+    bool listed() const { return count_ < 0; }
+    void list();
+    long long first_ = 0;
+    long long count_ = -1;  // -1: the keys are those in ids_
+    std::vector<long long> ids_;
+};
+
 // What the program shows and takes in a cell beyond its classic value (a status
 // word, a mark with a half). Plain readers of a book have none.
 class CellOverlay {
@@ -199,8 +227,11 @@ private:
     QString keysQuery() const;
     // The keys the query reads (rowKey, in the plain table's order or another);
     // nothing with *error and *code when the book cannot be read now.
-    static std::optional<std::vector<long long>> readKeys(const Db& db, const QString& query, QString* error,
-                                                          int* code);
+    // countedColumn names the key column when the order is its own (it may then
+    // be counted rather than read).
+    static std::optional<RowKeyList> readKeys(const Db& db, const QString& query, const QString& countedColumn,
+                                              QString* error, int* code);
+    QString countedColumn() const;
     // Reads the row identities unless they are read; false (with a sentence saying
     // why and naming the operation) when the file cannot be read now. After a
     // failure only a write tries again, so a busy book does not stall every
@@ -215,7 +246,7 @@ private:
     QString path_;
     QHash<QString, int> fieldIndex_;
     // The identities of the rows in order, read when first needed after a requery.
-    mutable std::vector<long long> keys_;
+    mutable RowKeyList keys_;
     mutable bool keysRead_ = false;
     mutable bool keysFailed_ = false;
     bool empty_ = true;  // as of the last requery, before the keys are read
