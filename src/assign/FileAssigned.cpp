@@ -9,6 +9,7 @@
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
 #include "import/ImportPlan.h"
+#include "import/Rows.h"
 
 namespace velmora {
 
@@ -58,14 +59,13 @@ std::optional<double> numberIn(const QString& text) {
     return value;
 }
 
-FileMarks readFileMarks(const import::Workbook& workbook, const import::Plan& plan) {
+FileMarks readFileMarks(import::SheetSource& file, const import::Plan& plan) {
     FileMarks out;
+    const QStringList names = file.sheetNames();
     for (const import::SheetLayout& layout : plan.layouts) {
         if (!layout.refusal.isEmpty()) continue;
-        const import::Sheet* sheet = nullptr;
-        for (const import::Sheet& s : workbook.sheets)
-            if (s.name == layout.sheet) sheet = &s;
-        if (!sheet) continue;
+        const int sheet = int(names.indexOf(layout.sheet));
+        if (sheet < 0) continue;
         int number = -1, cls = -1, name = -1;
         QList<std::pair<int, QString>> raw, marks, levels;
         for (int c = 0; c < layout.columns.size(); ++c) {
@@ -82,9 +82,15 @@ FileMarks readFileMarks(const import::Workbook& workbook, const import::Plan& pl
         if (marks.isEmpty()) continue;
         for (const auto& [c, subject] : marks)
             if (!out.subjects.contains(subject)) out.subjects << subject;
-        for (int r = layout.firstDataRow; r < sheet->rows.size(); ++r) {
-            const QStringList& cells = sheet->rows[r];
-            auto at = [&](int c) { return c < 0 ? QString() : cells.value(c).trimmed(); };
+        QString error;
+        const std::unique_ptr<import::RowReader> rows = file.rows(sheet, &error);
+        if (!rows) continue;
+        import::Row cells;
+        while (rows->next(&cells)) {
+            if (cells.index < layout.firstDataRow) continue;
+            auto at = [&](int c) {
+                return c < 0 || c >= cells.cells.size() ? QString() : cells.cells[c].text.trimmed().toString();
+            };
             FileRow row{at(number), at(cls), at(name), {}, {}, {}};
             if (row.number.isEmpty() && row.name.isEmpty()) continue;
             for (const auto& [c, subject] : raw)
@@ -175,8 +181,12 @@ bool writeFileMarks(Db& db, const FileMarks& file, QString* error) {
 }  // namespace
 
 void keepFileAssigned(const import::Workbook& workbook, import::Plan* plan) {
+    keepFileAssigned(*import::sheetsOf(workbook), plan);
+}
+
+void keepFileAssigned(import::SheetSource& source, import::Plan* plan) {
     if (plan->singleSubject) return;
-    const FileMarks file = readFileMarks(workbook, *plan);
+    const FileMarks file = readFileMarks(source, *plan);
     if (file.subjects.isEmpty()) return;
     const Scheme scheme = bookScheme(plan->bookPath);
 

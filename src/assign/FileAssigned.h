@@ -5,6 +5,7 @@ namespace velmora {
 namespace import {
 struct Workbook;
 struct Plan;
+class SheetSource;
 }  // namespace import
 
 // A marking platform's export carries, beside each assigned subject's raw mark, the
@@ -15,5 +16,6 @@ struct Plan;
 // so that 等级赋分 can use them when the teacher chooses (a joint exam assigns over
 // all its candidates, not over one school). Nothing changes for a file without them.
 void keepFileAssigned(const import::Workbook& workbook, import::Plan* plan);
+void keepFileAssigned(import::SheetSource& file, import::Plan* plan);
 
 }  // namespace velmora

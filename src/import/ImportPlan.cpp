@@ -20,6 +20,7 @@
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
+#include "import/PlanSteps.h"
 
 namespace velmora::import {
 namespace {
@@ -130,58 +131,14 @@ bool readBook(const Target& target, const ImportOptions& options, Book* book, QS
     return ExamBook::load(*target.db, &book->exam, error);
 }
 
-enum class CellKind { Empty, Number, Status, Text, Problem };
+enum class MarkKind { Empty, Number, Status, Text, Problem };
 struct MarkCell {
-    CellKind kind = CellKind::Empty;
+    MarkKind kind = MarkKind::Empty;
     int32_t value = 0;
     double raw = 0;  // as the file has it, before rounding
     MarkStatus status = MarkStatus::Absent;
     bool rounded = false;
     bool leading = false;
-};
-
-MarkCell readMark(const QString& raw)
-{
-    MarkCell mark;
-    const QString text = raw.trimmed();
-    if (text.isEmpty() || text == QLatin1String("-") || text == QStringLiteral("—") || text == QStringLiteral("－") ||
-        text == QStringLiteral("/"))
-        return mark;
-    bool whole = false;
-    double number = text.toDouble(&whole);
-    if (!whole) {
-        if (const auto status = statusFromSource(text)) {
-            mark.kind = CellKind::Status;
-            mark.status = *status;
-            return mark;
-        }
-        if (!startsWithNumber(text)) {
-            mark.kind = CellKind::Text;
-            return mark;
-        }
-        number = leadingNumber(text);
-        mark.leading = true;
-    }
-    const double rounded = roundHalfEven(number);
-    mark.raw = number;
-    mark.rounded = rounded != number;
-    mark.kind = toInt32(rounded, &mark.value) ? CellKind::Number : CellKind::Problem;
-    return mark;
-}
-
-// Where a row of the file is: the sheet (among those taken) and the row.
-struct RowAt {
-    int sheet;
-    int row;
-};
-
-struct FileRecord {
-    QString number, cls, name;
-    QHash<QString, QVariant> marks;  // a status's cell holds a null value
-    QHash<QString, MarkStatus> statuses;
-    QHash<QString, int> exact;       // marks with a half, in tenths, where the book keeps them
-    QList<RowAt> places;
-    bool duplicate = false;
 };
 
 QString place(const QString& sheet, int row)
@@ -197,7 +154,6 @@ QString describe(const QString& number, const QString& cls, const QString& name)
     return parts.join(QLatin1Char(' '));
 }
 
-QString describe(const FileRecord& r) { return describe(r.number, r.cls, r.name); }
 QString describe(const BookRow& r) { return describe(r.number, r.cls, r.name); }
 
 int textSize(const BookLayout& layout, int field, int fallback)
@@ -209,19 +165,40 @@ QString valueText(const QVariant& v) { return v.isNull() ? QStringLiteral("空")
 
 const QString kFullRow = QStringLiteral("满分");
 
-// A mark read from the file, kept until the full marks of its column are known.
-struct ReadMark {
-    int value;
-    double raw;
-    int record;
-    int sheet;
-    int row;
-    int column;
-};
-
 QString numberText(double v) { return QString::number(v, 'g', 10); }
 
 }  // namespace
+
+void RowValues::insert(const QString& column, const QVariant& value)
+{
+    for (auto& [name, held] : items_)
+        if (name == column) {
+            held = value;
+            return;
+        }
+    append(column, value);
+}
+
+QVariant RowValues::value(const QString& column) const
+{
+    for (const auto& [name, held] : items_)
+        if (name == column) return held;
+    return {};
+}
+
+bool RowValues::contains(const QString& column) const
+{
+    for (const auto& item : items_)
+        if (item.first == column) return true;
+    return false;
+}
+
+QStringList RowValues::keys() const
+{
+    QStringList names;
+    for (const auto& item : items_) names.append(item.first);
+    return names;
+}
 
 BookColumns bookColumnsOf(const BookLayout& layout) { return columnsOf(layout); }
 
@@ -245,64 +222,489 @@ bool bookColumnsOf(const QString& bookPath, bool singleSubject, BookColumns* col
 bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
               QString* error)
 {
-    if (!QFileInfo::exists(bookPath)) return makePlan(workbook, Target{bookPath, nullptr, nullptr, {}}, options, plan, error);
-    OpenedBook opened;
-    if (!openBook(bookPath, Db::Mode::ReadOnly, &opened, error)) return false;
-    return makePlan(workbook, opened.target(bookPath), options, plan, error);
+    return makePlan(*sheetsOf(workbook), bookPath, options, plan, error);
 }
 
 bool makePlan(const Workbook& workbook, const Target& target, const ImportOptions& options, Plan* plan, QString* error)
 {
+    return makePlan(*sheetsOf(workbook), target, options, plan, error);
+}
+
+bool makePlan(SheetSource& file, const QString& bookPath, const ImportOptions& options, Plan* plan, QString* error)
+{
+    if (!QFileInfo::exists(bookPath)) return makePlan(file, Target{bookPath, nullptr, nullptr, {}}, options, plan, error);
+    OpenedBook opened;
+    if (!openBook(bookPath, Db::Mode::ReadOnly, &opened, error)) return false;
+    return makePlan(file, opened.target(bookPath), options, plan, error);
+}
+
+// Rows a header is looked for in, and the one under it.
+constexpr int kHeadRows = 32;
+
+bool chooseSheets(SheetSource& file, const BookColumns& book, const ImportOptions& options, QList<TakenSheet>* taken,
+                  Summary* summary, QString* error)
+{
+    const QString fileName = QFileInfo(file.path()).fileName();
+    const QStringList names = file.sheetNames();
+    for (const QString& wanted : options.sheets)
+        if (!names.contains(wanted)) {
+            *error = QStringLiteral("%1：没有名为“%2”的工作表（有：%3）").arg(fileName, wanted, names.join(QStringLiteral("、")));
+            return false;
+        }
+    QStringList refusals;
+    bool anyCell = false;
+    for (int i = 0; i < names.size(); ++i) {
+        if (!options.sheets.isEmpty() && !options.sheets.contains(names[i])) continue;
+        const int headerRow = options.headerRows.value(names[i], -1);
+        Sheet head;
+        bool more = false;
+        if (!file.head(i, std::max(kHeadRows, headerRow + 2), &head, &more, error)) return false;
+        bool empty = !more;
+        for (const QStringList& row : head.rows) empty = empty && row.isEmpty();
+        anyCell = anyCell || !empty;
+        SheetLayout layout;
+        if (empty) {
+            layout.refusal = QStringLiteral("工作表“%1”是空的").arg(names[i]);
+        } else {
+            layout = analyseSheet(head, book, headerRow);
+            applyMapping(&layout, options.map, book);
+        }
+        if (!layout.refusal.isEmpty()) {
+            refusals.append(layout.refusal);
+            summary->skippedSheets.append(layout.refusal);
+            continue;
+        }
+        taken->append({i, layout});
+        summary->sheets.append(names[i]);
+    }
+    if (taken->isEmpty()) {
+        *error = !anyCell && options.sheets.isEmpty()
+                     ? QStringLiteral("%1：表格是空的，没有任何数据").arg(fileName)
+                     : QStringLiteral("%1：%2").arg(fileName, refusals.join(QStringLiteral("；")));
+        return false;
+    }
+    return true;
+}
+
+bool chooseKey(const QList<TakenSheet>& sheets, bool bookHasNumbers, MatchKey wanted, const QString& fileName,
+               StudentKey* key, QString* error)
+{
+    bool fileHasNumber = true, fileHasName = true, fileHasClass = true;
+    for (const TakenSheet& sheet : sheets) {
+        bool number = false, name = false, cls = false;
+        for (const SourceColumn& c : sheet.layout.columns) {
+            number = number || c.role == Role::Number;
+            name = name || c.role == Role::Name;
+            cls = cls || c.role == Role::Class;
+        }
+        fileHasNumber = fileHasNumber && number;
+        fileHasName = fileHasName && name;
+        fileHasClass = fileHasClass && cls;
+    }
+    key->byNumber = wanted == MatchKey::Number || (wanted == MatchKey::Auto && fileHasNumber && (bookHasNumbers || !fileHasName));
+    if (key->byNumber && !fileHasNumber) {
+        *error = QStringLiteral("%1：按学号对应，但有工作表没有学号（考号）列").arg(fileName);
+        return false;
+    }
+    if (!key->byNumber && !fileHasName) {
+        *error = QStringLiteral("%1：按姓名对应，但有工作表没有姓名列").arg(fileName);
+        return false;
+    }
+    key->withClass = !key->byNumber && fileHasClass;
+    return true;
+}
+
+QString StudentKey::name() const { return byNumber ? kNumber : (withClass ? QStringLiteral("班级+姓名") : kName); }
+
+QString StudentKey::of(const QString& number, const QString& cls, const QString& name) const
+{
+    if (byNumber) return number;
+    if (name.isEmpty()) return QString();
+    return withClass ? cls + QChar(0x1F) + name : name;
+}
+
+namespace {
+
+// A mark cell as the import reads it: what a typed cell of a mark column holds.
+MarkCell readMark(const Cell& cell)
+{
+    MarkCell mark;
+    const QStringView text = cell.text.trimmed();
+    double number = cell.number;
+    switch (cell.kind) {
+    case CellKind::Empty: return mark;
+    case CellKind::Status:
+        mark.kind = MarkKind::Status;
+        mark.status = cell.status;
+        return mark;
+    case CellKind::Text:
+        if (text.isEmpty() || text == QLatin1String("-") || text == QStringLiteral("—") || text == QStringLiteral("－") ||
+            text == QStringLiteral("/"))
+            return mark;
+        if (!startsWithNumber(text.toString())) {
+            mark.kind = MarkKind::Text;
+            return mark;
+        }
+        number = leadingNumber(text.toString());
+        mark.leading = true;
+        break;
+    case CellKind::Number: break;
+    }
+    const double rounded = roundHalfEven(number);
+    mark.raw = number;
+    mark.rounded = rounded != number;
+    mark.kind = toInt32(rounded, &mark.value) ? MarkKind::Number : MarkKind::Problem;
+    return mark;
+}
+
+}  // namespace
+
+bool mergeRows(SheetSource& file, const QList<TakenSheet>& sheets, const StudentKey& key, const ImportOptions& options,
+               FileRows* out, Summary* summary, QString* error)
+{
+    const QStringList names = file.sheetNames();
+    QHash<QString, int> recordIndex;
+    QSet<QString> leftOut;
+    const auto columnAt = [out](const QString& target) {
+        qsizetype at = out->columns.indexOf(target);
+        if (at < 0) {
+            at = out->columns.size();
+            out->columns.append(target);
+            out->highest.push_back(std::numeric_limits<int>::min());
+        }
+        return int(at);
+    };
+    Row row;
+    for (int s = 0; s < sheets.size(); ++s) {
+        const SheetLayout& layout = sheets[s].layout;
+        const QString& sheetName = names[sheets[s].index];
+        int numberAt = -1, classAt = -1, nameAt = -1;
+        QList<QPair<int, int>> markColumns;  // source column, file column
+        for (int c = 0; c < layout.columns.size(); ++c) {
+            const SourceColumn& column = layout.columns[c];
+            switch (column.role) {
+            case Role::Number: numberAt = c; break;
+            case Role::Class: classAt = c; break;
+            case Role::Name: nameAt = c; break;
+            case Role::Mark: markColumns.append({c, columnAt(column.target)}); break;
+            case Role::Ignore:
+                if (!column.header.isEmpty())
+                    leftOut.insert(column.note.isEmpty() ? column.header : QStringLiteral("%1（%2）").arg(column.header, column.note));
+                break;
+            }
+        }
+        std::unique_ptr<RowReader> rows = file.rows(sheets[s].index, error);
+        if (!rows) return false;
+        const auto textAt = [&row](int c) {
+            return c < 0 || c >= row.cells.size() ? QString() : row.cells[c].text.trimmed().toString();
+        };
+        while (rows->next(&row)) {
+            if (row.index < layout.firstDataRow) continue;
+            const QString number = textAt(numberAt), name = textAt(nameAt);
+            QString cls = textAt(classAt);
+            // A platform's 满分 row, where a student's number or name would be.
+            if (number == kFullRow || name == kFullRow || (!row.cells.isEmpty() && row.cells.first().text.trimmed() == kFullRow)) {
+                for (const auto& [c, column] : markColumns) {
+                    if (c >= row.cells.size() || row.cells[c].kind != CellKind::Number) continue;
+                    const double full = row.cells[c].number;
+                    if (full > 0) out->fileFull.insert(out->columns[column], full);
+                }
+                continue;
+            }
+            if (!options.classFilter.isEmpty() && !cls.isEmpty() && cls != options.classFilter) continue;
+            if (cls.isEmpty()) cls = options.classFilter;
+            const QString studentKey = key.of(number, cls, name);
+            if (studentKey.isEmpty()) {
+                bool anyMark = false;
+                for (const auto& [c, column] : markColumns)
+                    anyMark = anyMark || (c < row.cells.size() && !row.cells[c].text.trimmed().isEmpty());
+                // A footer of averages has no number and no name: nothing of a student.
+                if (anyMark && (!number.isEmpty() || !name.isEmpty()))
+                    summary->problems.append({place(sheetName, row.index), QStringLiteral("没有%1，未导入").arg(key.name())});
+                continue;
+            }
+            auto found = recordIndex.constFind(studentKey);
+            if (found == recordIndex.constEnd()) {
+                found = recordIndex.insert(studentKey, int(out->records.size()));
+                out->records.emplace_back();
+            }
+            const int recordAt = *found;
+            FileRecord& record = out->records[recordAt];
+            record.places.append({s, row.index});
+            if (record.lastSheet == s) record.duplicate = true;
+            record.lastSheet = s;
+            if (record.number.isEmpty()) record.number = number;
+            if (record.cls.isEmpty()) record.cls = cls;
+            if (record.name.isEmpty()) record.name = name;
+            for (const auto& [c, column] : markColumns) {
+                if (c >= row.cells.size()) continue;
+                const Cell& cell = row.cells[c];
+                const auto where = [&] { return QStringLiteral("%1 %2").arg(place(sheetName, row.index), layout.columns[c].header); };
+                const auto text = [&] { return cell.text.trimmed().toString(); };
+                const MarkCell mark = readMark(cell);
+                FileMark* already = record.mark(column);
+                switch (mark.kind) {
+                case MarkKind::Empty: continue;
+                case MarkKind::Status:
+                    summary->statuses.append({where(), QStringLiteral("“%1”记为%2").arg(text(), statusWord(mark.status))});
+                    if (already && (!already->isStatus || already->status != mark.status)) record.duplicate = true;
+                    record.set({column, 0, s, row.index, c, mark.status, true, 0});
+                    continue;
+                case MarkKind::Text:
+                    summary->statuses.append({where(), QStringLiteral("“%1”未导入，留空").arg(text())});
+                    continue;
+                case MarkKind::Problem:
+                    summary->problems.append({where(), QStringLiteral("“%1”超出成绩的范围，未导入").arg(text())});
+                    continue;
+                case MarkKind::Number: break;
+                }
+                if (mark.leading) summary->notes.append({where(), QStringLiteral("“%1”取开头的数 %2").arg(text()).arg(mark.value)});
+                if (mark.rounded) ++summary->rounded;
+                if (already && (already->isStatus || already->value != mark.value)) record.duplicate = true;
+                record.set({column, mark.value, s, row.index, c, MarkStatus::Absent, false, mark.raw});
+                out->highest[column] = std::max(out->highest[column], mark.value);
+            }
+        }
+        if (!rows->error().isEmpty()) {
+            *error = rows->error();
+            return false;
+        }
+    }
+    summary->leftOut = QStringList(leftOut.begin(), leftOut.end());
+    summary->leftOut.sort();
+    summary->fileStudents = int(out->records.size());
+    return true;
+}
+
+namespace {
+
+// Each column's full marks: given by the teacher, a 满分 row, the book's 考试设置, or,
+// for a column with marks above 100 and nothing else to go by, proposed from its marks.
+// A mark above them refuses the whole file, as typing it would be refused; so does,
+// in a book with 考试设置, a mark typing would not take.
+bool checkMarks(FileRows& file, const Book& book, const ImportOptions& options, const QStringList& sheetNames,
+                const QList<TakenSheet>& sheets, Plan* plan, QString* error)
+{
+    Summary& summary = plan->summary;
+    const QString fileName = QFileInfo(plan->sourcePath).fileName();
+    const bool hasExam = book.exam.hasSettings;
+    struct Refused {
+        const FileMark* mark;
+        QString why;
+    };
+    const auto refusedText = [&](std::vector<Refused> refused) {
+        std::sort(refused.begin(), refused.end(), [](const Refused& a, const Refused& b) {
+            return std::tie(a.mark->sheet, a.mark->row, a.mark->source) < std::tie(b.mark->sheet, b.mark->row, b.mark->source);
+        });
+        QStringList lines;
+        for (size_t i = 0; i < refused.size() && i < 10; ++i)
+            lines << QStringLiteral("  %1 %2：%3")
+                         .arg(place(sheetNames[sheets[refused[i].mark->sheet].index], refused[i].mark->row),
+                              sheets[refused[i].mark->sheet].layout.columns[refused[i].mark->source].header, refused[i].why);
+        if (refused.size() > 10) lines << QStringLiteral("  ……共 %1 个").arg(refused.size());
+        return lines.join(QLatin1Char('\n'));
+    };
+    QHash<int, double> fullOf;  // by file column, where a column has full marks
+    for (int column = 0; column < file.columns.size(); ++column) {
+        const QString& name = file.columns[column];
+        const int highest = file.highest[column];
+        if (highest == std::numeric_limits<int>::min()) continue;  // no mark read
+        const double current = hasExam ? book.exam.settings.fullMarksOf(name) : 100.0;
+        double full = 0;
+        QString source;
+        if (options.fullMarks.contains(name)) {
+            full = options.fullMarks.value(name);
+            source = QStringLiteral("指定");
+        } else if (file.fileFull.contains(name)) {
+            full = file.fileFull.value(name);
+            source = QStringLiteral("表中的“满分”行");
+        } else if (hasExam) {
+            full = current;
+            source = QStringLiteral("考试设置");
+        } else if (highest > 100) {
+            full = proposedFullMarks(highest);
+            source = QStringLiteral("按成绩推定：最高 %1").arg(highest);
+            plan->proposedFrom.insert(name, highest);
+        } else {
+            continue;  // a book that never set full marks keeps taking what it always took
+        }
+        summary.fullMarks.append(QStringLiteral("%1 %2（%3）").arg(name, numberText(full), source));
+        if (!hasExam || full != current) plan->fullMarks.insert(name, full);
+        if (highest > full) fullOf.insert(column, full);
+    }
+    summary.fullMarks.sort();
+    if (!fullOf.isEmpty()) {
+        std::vector<Refused> aboveFull;
+        for (const FileRecord& record : file.records)
+            for (const FileMark& m : record.marks)
+                if (!m.isStatus && fullOf.contains(m.column) && m.value > fullOf.value(m.column))
+                    aboveFull.push_back({&m, QStringLiteral("%1（满分 %2）").arg(m.value).arg(numberText(fullOf.value(m.column)))});
+        *error = QStringLiteral("%1：有成绩超过满分，没有导入任何成绩（满分在考试设置中改，或用表中的“满分”行给出）：\n%2")
+                     .arg(fileName, refusedText(std::move(aboveFull)));
+        return false;
+    }
+    if (!hasExam) return true;
+    // No mark below zero but the classic -1, and a half only where the settings keep
+    // halves (then kept exactly, beside the rounded classic cell).
+    ExamBook rules;
+    rules.hasSettings = true;
+    rules.settings = book.exam.settings;
+    for (auto it = plan->fullMarks.constBegin(); it != plan->fullMarks.constEnd(); ++it)
+        rules.settings.fullMarks.insert(it.key(), it.value());
+    std::vector<Refused> refused;
+    for (FileRecord& record : file.records) {
+        for (FileMark& m : record.marks) {
+            if (m.isStatus || (m.raw == m.value && m.value >= -1)) continue;
+            const MarkInput input = readMarkInput(rules, file.columns[m.column], numberText(m.raw));
+            if (input.kind == MarkInput::Kind::Refused) {
+                refused.push_back({&m, input.reason});
+            } else if (input.kind == MarkInput::Kind::Mark && input.mark != std::floor(input.mark)) {
+                m.tenths = int(std::llround(input.mark * 10));
+                --summary.rounded;
+            }
+        }
+    }
+    if (!refused.empty()) {
+        *error = QStringLiteral("%1：有成绩不合考试设置，没有导入任何成绩：\n%2").arg(fileName, refusedText(std::move(refused)));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace {
+
+// The file's students matched with the book's: what each row of the book gets, the
+// new students, the ones the book has and the file lacks.
+void matchBook(const FileRows& file, const Book& book, const StudentKey& key, const ImportOptions& options,
+               const QStringList& sheetNames, const QList<TakenSheet>& sheets, Plan* plan)
+{
+    Summary& summary = plan->summary;
+    QHash<QString, QList<int>> bookIndex;
+    for (int i = 0; i < book.rows.size(); ++i) {
+        const BookRow& row = book.rows[i];
+        const QString k = key.of(row.number, row.cls, row.name);
+        if (!k.isEmpty()) bookIndex[k].append(i);
+    }
+    const bool fill = book.rows.isEmpty();
+    std::vector<bool> matchedRows(size_t(book.rows.size()), false);
+    const BookLayout& layout = book.layout;
+    const int numberSize = textSize(layout, layout.number, 12), classSize = textSize(layout, layout.className, 8),
+              nameSize = textSize(layout, layout.name, 8);
+    const auto placesOf = [&](const FileRecord& record) {
+        QStringList places;
+        for (const RowAt& at : record.places) places.append(place(sheetNames[sheets[at.sheet].index], at.row));
+        return places;
+    };
+    // A student's identity goes in as the book counts it: in characters, so 𠮷 is one.
+    const auto fits = [&](int field, const QString& text) {
+        QVariant stored;
+        return text.isEmpty() || (field >= 0 && layout.check(field, text, &stored, nullptr));
+    };
+    constexpr int kNoHalf = std::numeric_limits<int>::min();
+    const QString formal = QStringLiteral("正式");
+    for (const FileRecord& record : file.records) {
+        const QString who = describe(record.number, record.cls, record.name);
+        if (record.duplicate) {
+            summary.duplicates.append(QStringLiteral("%1：%2").arg(who, placesOf(record).join(QStringLiteral("、"))));
+            continue;
+        }
+        const QList<int> hits = bookIndex.value(key.of(record.number, record.cls, record.name));
+        if (hits.size() > 1) {
+            summary.duplicates.append(QStringLiteral("%1：成绩册里有 %2 个这样的学生").arg(who).arg(hits.size()));
+            continue;
+        }
+        RowWrite write;
+        if (hits.size() == 1) {
+            const BookRow& row = book.rows[hits.first()];
+            matchedRows[size_t(hits.first())] = true;
+            ++summary.matched;
+            write.rowId = row.rowId;
+            for (const FileMark& m : record.marks) {
+                const QString& column = file.columns[m.column];
+                const QVariant value = m.isStatus ? QVariant() : QVariant(m.value);
+                const qsizetype markAt = book.columns.marks.indexOf(column);
+                const QVariant before = markAt < 0 ? QVariant() : row.marks[markAt];
+                const CellKey cell{row.rowId, column};
+                std::optional<MarkStatus> statusBefore, statusAfter;
+                if (before.isNull() && book.exam.statuses.contains(cell)) statusBefore = book.exam.statuses.value(cell);
+                if (m.isStatus) statusAfter = m.status;
+                const int exactBefore = book.exam.tenths.value(cell, kNoHalf);
+                const int exactAfter = m.tenths;
+                if (statusAfter ? statusBefore == statusAfter
+                                : !before.isNull() && before.toLongLong() == m.value && exactBefore == exactAfter)
+                    continue;
+                if (!before.isNull() || statusBefore)
+                    summary.overwrites.append({describe(row), column, book.exam.cellText(row.rowId, column, before),
+                                               statusAfter  ? statusWord(*statusAfter)
+                                               : exactAfter != kNoHalf ? markText(exactAfter / 10.0)
+                                                                       : valueText(value)});
+                write.values.append(column, value);
+                if (statusAfter) write.statuses.insert(column, *statusAfter);
+                else if (statusBefore || book.exam.statuses.contains(cell)) write.clearedStatuses.append(column);
+                if (exactAfter != kNoHalf) write.exact.insert(column, exactAfter);
+                else if (exactBefore != kNoHalf) write.clearedExact.append(column);
+            }
+        } else if (fill || options.newStudents) {
+            if (!fits(layout.number, record.number) || !fits(layout.className, record.cls) || !fits(layout.name, record.name)) {
+                summary.problems.append({placesOf(record).first(), QStringLiteral("%1：学号最多 %2 字、班级 %3 字、姓名 %4 字，未导入")
+                                                                      .arg(who)
+                                                                      .arg(numberSize)
+                                                                      .arg(classSize)
+                                                                      .arg(nameSize)});
+                continue;
+            }
+            ++summary.added;
+            for (const FileMark& m : record.marks) {
+                const QString& column = file.columns[m.column];
+                write.values.append(column, m.isStatus ? QVariant() : QVariant(m.value));
+                if (m.isStatus) write.statuses.insert(column, m.status);
+                if (m.tenths != kNoHalf) write.exact.insert(column, m.tenths);
+            }
+            if (!record.number.isEmpty()) write.values.append(kNumber, record.number);
+            if (!record.cls.isEmpty()) write.values.append(kClass, record.cls);
+            if (!record.name.isEmpty()) write.values.append(kName, record.name);
+            write.values.append(kFormal, formal);
+        } else {
+            ++summary.newNotAdded;
+            summary.notAdded.append(QStringLiteral("%1（%2）").arg(who, placesOf(record).first()));
+            continue;
+        }
+        // Marks that change: unchanged ones and a new student's identity are not counted.
+        summary.storedStatuses += int(write.statuses.size());
+        summary.marks += (write.rowId ? int(write.values.size()) : int(record.marks.size())) - int(write.statuses.size());
+        if (!write.values.isEmpty()) plan->writes.append(std::move(write));
+    }
+    for (int i = 0; i < book.rows.size(); ++i) {
+        const BookRow& row = book.rows[i];
+        const bool inScope = options.classFilter.isEmpty() || row.cls.isEmpty() || row.cls == options.classFilter;
+        if (inScope && !matchedRows[size_t(i)]) {
+            ++summary.missing;
+            summary.missingStudents.append(describe(row));
+        }
+    }
+}
+
+}  // namespace
+
+bool makePlan(SheetSource& file, const Target& target, const ImportOptions& options, Plan* plan, QString* error)
+{
     *plan = Plan();
     plan->bookPath = target.path;
+    plan->sourcePath = file.path();
     const QString bookPath = target.path;
     Book book;
     if (!readBook(target, options, &book, error)) return false;
     plan->newBook = book.columns.newBook;
     plan->singleSubject = book.columns.singleSubject;
     Summary& summary = plan->summary;
-    const QString fileName = QFileInfo(workbook.path).fileName();
+    const QString fileName = QFileInfo(file.path()).fileName();
+    const QStringList sheetNames = file.sheetNames();
 
-    // The sheets: the ones asked for, or every sheet that holds marks.
-    for (const QString& wanted : options.sheets) {
-        bool found = false;
-        for (const Sheet& sheet : workbook.sheets) found = found || sheet.name == wanted;
-        if (!found) {
-            *error = QStringLiteral("%1：没有名为“%2”的工作表（有：%3）").arg(fileName, wanted, [&] {
-                QStringList names;
-                for (const Sheet& s : workbook.sheets) names.append(s.name);
-                return names.join(QStringLiteral("、"));
-            }());
-            return false;
-        }
-    }
-    QList<const Sheet*> sheets;
-    QStringList refusals;
-    for (const Sheet& sheet : workbook.sheets) {
-        if (!options.sheets.isEmpty() && !options.sheets.contains(sheet.name)) continue;
-        bool empty = true;
-        for (const QStringList& row : sheet.rows) empty = empty && row.isEmpty();
-        SheetLayout layout;
-        if (empty) {
-            layout.refusal = QStringLiteral("工作表“%1”是空的").arg(sheet.name);
-        } else {
-            layout = analyseSheet(sheet, book.columns, options.headerRows.value(sheet.name, -1));
-            const QStringList unknown = applyMapping(&layout, options.map, book.columns);
-            Q_UNUSED(unknown);
-        }
-        if (!layout.refusal.isEmpty()) {
-            refusals.append(layout.refusal);
-            summary.skippedSheets.append(layout.refusal);
-            continue;
-        }
-        plan->layouts.append(layout);
-        sheets.append(&sheet);
-        summary.sheets.append(sheet.name);
-    }
-    if (plan->layouts.isEmpty()) {
-        *error = QStringLiteral("%1：%2").arg(fileName, refusals.join(QStringLiteral("；")));
-        return false;
-    }
+    QList<TakenSheet> sheets;
+    if (!chooseSheets(file, book.columns, options, &sheets, &summary, error)) return false;
+    for (const TakenSheet& sheet : sheets) plan->layouts.append(sheet.layout);
     // A mapping to a column the book lacks is a mistake the teacher must see.
     for (auto it = options.map.begin(); it != options.map.end(); ++it) {
         bool found = false;
@@ -312,145 +714,24 @@ bool makePlan(const Workbook& workbook, const Target& target, const ImportOption
             *error = QStringLiteral("%1：没有名为“%2”的列").arg(fileName, it.key());
             return false;
         }
-        const QString target = it.value().trimmed();
-        const bool identity = target == kNumber || target == kClass || target == kName;
+        const QString wanted = it.value().trimmed();
+        const bool identity = wanted == kNumber || wanted == kClass || wanted == kName;
         const bool freeSubjects = book.columns.newBook && !book.columns.singleSubject;
-        if (!identity && !target.isEmpty() && target != QLatin1String("-") && !freeSubjects &&
-            !book.columns.marks.contains(target)) {
-            *error = QStringLiteral("%1：成绩册没有可以导入的“%2”列").arg(QFileInfo(bookPath).fileName(), target);
+        if (!identity && !wanted.isEmpty() && wanted != QLatin1String("-") && !freeSubjects &&
+            !book.columns.marks.contains(wanted)) {
+            *error = QStringLiteral("%1：成绩册没有可以导入的“%2”列").arg(QFileInfo(bookPath).fileName(), wanted);
             return false;
         }
     }
 
-    // Which key: the student number when the file has one and the book uses them.
-    bool fileHasNumber = true, fileHasName = true, fileHasClass = true;
-    for (const SheetLayout& layout : plan->layouts) {
-        bool number = false, name = false, cls = false;
-        for (const SourceColumn& c : layout.columns) {
-            number = number || c.role == Role::Number;
-            name = name || c.role == Role::Name;
-            cls = cls || c.role == Role::Class;
-        }
-        fileHasNumber = fileHasNumber && number;
-        fileHasName = fileHasName && name;
-        fileHasClass = fileHasClass && cls;
-    }
     bool bookHasNumbers = book.rows.isEmpty();
     for (const BookRow& row : book.rows) bookHasNumbers = bookHasNumbers || !row.number.isEmpty();
-    bool byNumber = options.key == MatchKey::Number ||
-                    (options.key == MatchKey::Auto && fileHasNumber && (bookHasNumbers || !fileHasName));
-    if (byNumber && !fileHasNumber) {
-        *error = QStringLiteral("%1：按学号对应，但有工作表没有学号（考号）列").arg(fileName);
-        return false;
-    }
-    if (!byNumber && !fileHasName) {
-        *error = QStringLiteral("%1：按姓名对应，但有工作表没有姓名列").arg(fileName);
-        return false;
-    }
-    const bool withClass = !byNumber && fileHasClass;
-    summary.keyName = byNumber ? kNumber : (withClass ? QStringLiteral("班级+姓名") : kName);
-    auto keyOf = [&](const QString& number, const QString& cls, const QString& name) {
-        if (byNumber) return number;
-        if (name.isEmpty()) return QString();
-        return withClass ? cls + QChar(0x1F) + name : name;
-    };
+    StudentKey key;
+    if (!chooseKey(sheets, bookHasNumbers, options.key, fileName, &key, error)) return false;
+    summary.keyName = key.name();
 
-    // The file's students, merged over the sheets by the key.
-    QHash<QString, int> recordIndex;
-    QList<FileRecord> records;  // in the file's order
-    QSet<QString> leftOut;
-    QHash<QString, double> fileFull;          // from a 满分 row
-    QHash<QString, QList<ReadMark>> marksRead;  // by book column
-    for (int s = 0; s < plan->layouts.size(); ++s) {
-        const SheetLayout& layout = plan->layouts[s];
-        const Sheet& sheet = *sheets[s];
-        for (const SourceColumn& c : layout.columns)
-            if (c.role == Role::Ignore && !c.header.isEmpty())
-                leftOut.insert(c.note.isEmpty() ? c.header : QStringLiteral("%1（%2）").arg(c.header, c.note));
-        QSet<QString> seen;
-        for (int r = layout.firstDataRow; r < sheet.rows.size(); ++r) {
-            const QStringList& cells = sheet.rows[r];
-            if (cells.isEmpty()) continue;
-            QString number, cls, name;
-            QList<QPair<int, QString>> marks;
-            for (int c = 0; c < layout.columns.size() && c < cells.size(); ++c) {
-                const QString text = cells[c].trimmed();
-                switch (layout.columns[c].role) {
-                case Role::Number: number = text; break;
-                case Role::Class: cls = text; break;
-                case Role::Name: name = text; break;
-                case Role::Mark: marks.append({c, text}); break;
-                case Role::Ignore: break;
-                }
-            }
-            // A platform's 满分 row, where a student's number or name would be.
-            if (number == kFullRow || name == kFullRow || (!cells.isEmpty() && cells.first().trimmed() == kFullRow)) {
-                for (const auto& [c, text] : marks) {
-                    bool isNumber = false;
-                    const double full = text.toDouble(&isNumber);
-                    if (isNumber && full > 0) fileFull.insert(layout.columns[c].target, full);
-                }
-                continue;
-            }
-            if (!options.classFilter.isEmpty() && !cls.isEmpty() && cls != options.classFilter) continue;
-            if (cls.isEmpty()) cls = options.classFilter;
-            const QString key = keyOf(number, cls, name);
-            if (key.isEmpty()) {
-                bool anyMark = false;
-                for (const auto& m : marks) anyMark = anyMark || !m.second.isEmpty();
-                // A footer of averages has no number and no name: nothing of a student.
-                if (anyMark && (!number.isEmpty() || !name.isEmpty()))
-                    summary.problems.append({place(sheet.name, r), QStringLiteral("没有%1，未导入").arg(summary.keyName)});
-                continue;
-            }
-            auto found = recordIndex.constFind(key);
-            if (found == recordIndex.constEnd()) {
-                found = recordIndex.insert(key, int(records.size()));
-                records.append(FileRecord());
-            }
-            const int recordAt = *found;
-            FileRecord& record = records[recordAt];
-            record.places.append({s, r});
-            if (seen.contains(key)) record.duplicate = true;
-            seen.insert(key);
-            if (record.number.isEmpty()) record.number = number;
-            if (record.cls.isEmpty()) record.cls = cls;
-            if (record.name.isEmpty()) record.name = name;
-            for (const auto& [c, text] : marks) {
-                const QString& target = layout.columns[c].target;
-                const auto where = [&] { return QStringLiteral("%1 %2").arg(place(sheet.name, r), layout.columns[c].header); };
-                const MarkCell mark = readMark(text);
-                QVariant value;
-                switch (mark.kind) {
-                case CellKind::Empty: continue;
-                case CellKind::Status:
-                    summary.statuses.append({where(), QStringLiteral("“%1”记为%2").arg(text, statusWord(mark.status))});
-                    if (record.marks.contains(target) &&
-                        (!record.marks[target].isNull() || record.statuses.value(target) != mark.status))
-                        record.duplicate = true;
-                    record.marks.insert(target, QVariant());
-                    record.statuses.insert(target, mark.status);
-                    continue;
-                case CellKind::Text:
-                    summary.statuses.append({where(), QStringLiteral("“%1”未导入，留空").arg(text)});
-                    continue;
-                case CellKind::Problem:
-                    summary.problems.append({where(), QStringLiteral("“%1”超出成绩的范围，未导入").arg(text)});
-                    continue;
-                case CellKind::Number: value = mark.value; break;
-                }
-                if (mark.leading) summary.notes.append({where(), QStringLiteral("“%1”取开头的数 %2").arg(text).arg(mark.value)});
-                if (mark.rounded) ++summary.rounded;
-                marksRead[target].append({mark.value, mark.raw, recordAt, s, r, c});
-                if (record.marks.contains(target) && record.marks[target] != value) record.duplicate = true;
-                record.marks.insert(target, value);
-                record.statuses.remove(target);
-            }
-        }
-    }
-    summary.leftOut = QStringList(leftOut.begin(), leftOut.end());
-    summary.leftOut.sort();
-    summary.fileStudents = int(records.size());
+    FileRows file_;
+    if (!mergeRows(file, sheets, key, options, &file_, &summary, error)) return false;
 
     // New book: its subjects are the file's subject columns, in the file's order.
     if (book.columns.newBook && !book.columns.singleSubject) {
@@ -464,7 +745,6 @@ bool makePlan(const Workbook& workbook, const Target& target, const ImportOption
         book.layout = BookLayout::of(subjectsFields(plan->subjects));
         book.columns.marks = plan->subjects;
     }
-
     for (auto it = options.fullMarks.constBegin(); it != options.fullMarks.constEnd(); ++it)
         if (!book.columns.marks.contains(it.key())) {
             *error = QStringLiteral("%1：给了“%2”的满分，但%3没有这个成绩列（有：%4）")
@@ -472,194 +752,8 @@ bool makePlan(const Workbook& workbook, const Target& target, const ImportOption
                               book.columns.marks.join(QStringLiteral("、")));
             return false;
         }
-
-    // Each column's full marks: given by the teacher, a 满分 row, the book's 考试设置, or,
-    // for a column with marks above 100 and nothing else to go by, proposed from its marks.
-    // A mark above them refuses the whole file, as typing it would be refused.
-    const bool hasExam = book.exam.hasSettings;
-    // The cells a file is refused for, told in the file's order.
-    struct Refused {
-        const ReadMark* mark;
-        QString why;
-    };
-    const auto refusedText = [&](std::vector<Refused> refused) {
-        std::sort(refused.begin(), refused.end(), [](const Refused& a, const Refused& b) {
-            return std::tie(a.mark->sheet, a.mark->row, a.mark->column) < std::tie(b.mark->sheet, b.mark->row, b.mark->column);
-        });
-        QStringList lines;
-        for (size_t i = 0; i < refused.size() && i < 10; ++i)
-            lines << QStringLiteral("  %1 %2：%3")
-                         .arg(place(sheets[refused[i].mark->sheet]->name, refused[i].mark->row),
-                              plan->layouts[refused[i].mark->sheet].columns[refused[i].mark->column].header, refused[i].why);
-        if (refused.size() > 10) lines << QStringLiteral("  ……共 %1 个").arg(refused.size());
-        return lines.join(QLatin1Char('\n'));
-    };
-    std::vector<Refused> aboveFull;
-    for (auto it = marksRead.constBegin(); it != marksRead.constEnd(); ++it) {
-        const QString& column = it.key();
-        int highest = std::numeric_limits<int>::min();
-        for (const ReadMark& m : it.value()) highest = std::max(highest, m.value);
-        const double current = hasExam ? book.exam.settings.fullMarksOf(column) : 100.0;
-        double full = 0;
-        QString source;
-        if (options.fullMarks.contains(column)) {
-            full = options.fullMarks.value(column);
-            source = QStringLiteral("指定");
-        } else if (fileFull.contains(column)) {
-            full = fileFull.value(column);
-            source = QStringLiteral("表中的“满分”行");
-        } else if (hasExam) {
-            full = current;
-            source = QStringLiteral("考试设置");
-        } else if (highest > 100) {
-            full = proposedFullMarks(highest);
-            source = QStringLiteral("按成绩推定：最高 %1").arg(highest);
-            plan->proposedFrom.insert(column, highest);
-        } else {
-            continue;  // a book that never set full marks keeps taking what it always took
-        }
-        summary.fullMarks.append(QStringLiteral("%1 %2（%3）").arg(column, numberText(full), source));
-        if (!hasExam || full != current) plan->fullMarks.insert(column, full);
-        for (const ReadMark& m : it.value())
-            if (m.value > full) aboveFull.push_back({&m, QStringLiteral("%1（满分 %2）").arg(m.value).arg(numberText(full))});
-    }
-    summary.fullMarks.sort();
-    if (!aboveFull.empty()) {
-        *error = QStringLiteral("%1：有成绩超过满分，没有导入任何成绩（满分在考试设置中改，或用表中的“满分”行给出）：\n%2")
-                     .arg(fileName, refusedText(std::move(aboveFull)));
-        return false;
-    }
-
-    // A book with 考试设置 takes from a file only what typing would take: no mark below
-    // zero but the classic -1, and a half only where the settings keep halves (then kept
-    // exactly, beside the rounded classic cell).
-    if (hasExam) {
-        ExamBook rules;
-        rules.hasSettings = true;
-        rules.settings = book.exam.settings;
-        for (auto it = plan->fullMarks.constBegin(); it != plan->fullMarks.constEnd(); ++it)
-            rules.settings.fullMarks.insert(it.key(), it.value());
-        std::vector<Refused> refused;
-        for (auto it = marksRead.constBegin(); it != marksRead.constEnd(); ++it) {
-            for (const ReadMark& m : it.value()) {
-                if (m.raw == m.value && m.value >= -1) continue;
-                const MarkInput input = readMarkInput(rules, it.key(), numberText(m.raw));
-                if (input.kind == MarkInput::Kind::Refused) {
-                    refused.push_back({&m, input.reason});
-                } else if (input.kind == MarkInput::Kind::Mark && input.mark != std::floor(input.mark)) {
-                    FileRecord& record = records[m.record];
-                    if (record.marks.value(it.key()) == QVariant(m.value)) {
-                        record.exact.insert(it.key(), int(std::llround(input.mark * 10)));
-                        --summary.rounded;
-                    }
-                }
-            }
-        }
-        if (!refused.empty()) {
-            *error = QStringLiteral("%1：有成绩不合考试设置，没有导入任何成绩：\n%2").arg(fileName, refusedText(std::move(refused)));
-            return false;
-        }
-    }
-
-    QHash<QString, QList<int>> bookIndex;
-    for (int i = 0; i < book.rows.size(); ++i) {
-        const BookRow& row = book.rows[i];
-        const QString key = keyOf(row.number, row.cls, row.name);
-        if (!key.isEmpty()) bookIndex[key].append(i);
-    }
-    const bool fill = book.rows.isEmpty();
-    QSet<int> matchedRows;
-    const BookLayout& layout = book.layout;
-    const int numberSize = textSize(layout, layout.number, 12), classSize = textSize(layout, layout.className, 8),
-              nameSize = textSize(layout, layout.name, 8);
-    const auto placesOf = [&](const FileRecord& record) {
-        QStringList places;
-        for (const RowAt& at : record.places) places.append(place(sheets[at.sheet]->name, at.row));
-        return places;
-    };
-    // A student's identity goes in as the book counts it: in characters, so 𠮷 is one.
-    const auto fits = [&](int field, const QString& text) {
-        QVariant stored;
-        return text.isEmpty() || (field >= 0 && layout.check(field, text, &stored, nullptr));
-    };
-    for (FileRecord& record : records) {
-        if (record.duplicate) {
-            summary.duplicates.append(QStringLiteral("%1：%2").arg(describe(record), placesOf(record).join(QStringLiteral("、"))));
-            continue;
-        }
-        const QString key = keyOf(record.number, record.cls, record.name);
-        const QList<int> hits = bookIndex.value(key);
-        if (hits.size() > 1) {
-            summary.duplicates.append(QStringLiteral("%1：成绩册里有 %2 个这样的学生").arg(describe(record)).arg(hits.size()));
-            continue;
-        }
-        RowWrite write;
-        if (hits.size() == 1) {
-            const BookRow& row = book.rows[hits.first()];
-            matchedRows.insert(hits.first());
-            ++summary.matched;
-            write.rowId = row.rowId;
-            for (auto it = record.marks.begin(); it != record.marks.end(); ++it) {
-                const qsizetype markAt = book.columns.marks.indexOf(it.key());
-                const QVariant before = markAt < 0 ? QVariant() : row.marks[markAt];
-                const CellKey cell{row.rowId, it.key()};
-                std::optional<MarkStatus> statusBefore, statusAfter;
-                if (before.isNull() && book.exam.statuses.contains(cell)) statusBefore = book.exam.statuses.value(cell);
-                if (record.statuses.contains(it.key())) statusAfter = record.statuses.value(it.key());
-                // Tenths of a mark with a half, or kNoHalf.
-                constexpr int kNoHalf = std::numeric_limits<int>::min();
-                const int exactBefore = book.exam.tenths.value(cell, kNoHalf);
-                const int exactAfter = record.exact.value(it.key(), kNoHalf);
-                if (statusAfter ? statusBefore == statusAfter
-                                : !before.isNull() && before.toLongLong() == it.value().toLongLong() &&
-                                      exactBefore == exactAfter)
-                    continue;
-                if (!before.isNull() || statusBefore)
-                    summary.overwrites.append({describe(row), it.key(), book.exam.cellText(row.rowId, it.key(), before),
-                                               statusAfter  ? statusWord(*statusAfter)
-                                               : exactAfter != kNoHalf ? markText(exactAfter / 10.0)
-                                                            : valueText(it.value())});
-                write.values.insert(it.key(), it.value());
-                if (statusAfter) write.statuses.insert(it.key(), *statusAfter);
-                else if (statusBefore || book.exam.statuses.contains(cell)) write.clearedStatuses.append(it.key());
-                if (exactAfter != kNoHalf) write.exact.insert(it.key(), exactAfter);
-                else if (exactBefore != kNoHalf) write.clearedExact.append(it.key());
-            }
-        } else if (fill || options.newStudents) {
-            if (!fits(layout.number, record.number) || !fits(layout.className, record.cls) || !fits(layout.name, record.name)) {
-                summary.problems.append({placesOf(record).first(), QStringLiteral("%1：学号最多 %2 字、班级 %3 字、姓名 %4 字，未导入")
-                                                                      .arg(describe(record))
-                                                                      .arg(numberSize)
-                                                                      .arg(classSize)
-                                                                      .arg(nameSize)});
-                continue;
-            }
-            ++summary.added;
-            write.values = record.marks;
-            write.statuses = record.statuses;
-            write.exact = record.exact;
-            if (!record.number.isEmpty()) write.values.insert(kNumber, record.number);
-            if (!record.cls.isEmpty()) write.values.insert(kClass, record.cls);
-            if (!record.name.isEmpty()) write.values.insert(kName, record.name);
-            write.values.insert(kFormal, QStringLiteral("正式"));
-        } else {
-            ++summary.newNotAdded;
-            summary.notAdded.append(QStringLiteral("%1（%2）").arg(describe(record), placesOf(record).first()));
-            continue;
-        }
-        // Marks that change: unchanged ones and a new student's identity are not counted.
-        summary.storedStatuses += int(write.statuses.size());
-        summary.marks += (write.rowId ? int(write.values.size()) : int(record.marks.size())) - int(write.statuses.size());
-        if (!write.values.isEmpty()) plan->writes.append(write);
-    }
-    for (int i = 0; i < book.rows.size(); ++i) {
-        const BookRow& row = book.rows[i];
-        const bool inScope = options.classFilter.isEmpty() || row.cls.isEmpty() || row.cls == options.classFilter;
-        if (inScope && !matchedRows.contains(i)) {
-            ++summary.missing;
-            summary.missingStudents.append(describe(row));
-        }
-    }
+    if (!checkMarks(file_, book, options, sheetNames, sheets, plan, error)) return false;
+    matchBook(file_, book, key, options, sheetNames, sheets, plan);
     if (summary.fileStudents == 0) {
         *error = QStringLiteral("%1：表中没有学生%2").arg(
             fileName, options.classFilter.isEmpty() ? QString() : QStringLiteral("（班级“%1”）").arg(options.classFilter));
@@ -695,30 +789,53 @@ bool writeRows(Db& db, const BookLayout& layout, const QString& rowKey, const Pl
     bool halves = false;
     for (const RowWrite& write : plan.writes) halves = halves || !write.exact.isEmpty();
     if (halves && !ensureExamTables(db, error)) return false;
+    // Rows that set the same columns share one statement, made the first time, and
+    // each value is bound with its type.
+    struct Prepared {
+        Stmt* stmt = nullptr;
+        QList<int> fields;
+    };
+    QHash<QString, Prepared> prepared;
     for (const RowWrite& write : plan.writes) {
-        QStringList columns = write.values.keys();
-        columns.sort();
-        QStringList quoted;
-        for (const QString& c : columns) quoted.append(quoteIdentifier(c));
-        const QString sql =
-            write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
-                              .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")), rowKey)
-                        : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
-                              .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
-                                   QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        Stmt* stmt = statement(sql);
-        if (!stmt) return false;
-        for (int i = 0; i < columns.size(); ++i) {
-            const int field = layout.indexOf(columns[i]);
-            QVariant stored;
-            if (field < 0) {
-                *error = QStringLiteral("成绩册没有“%1”列").arg(columns[i]);
-                return false;
+        const auto& items = write.values.items();
+        QString columnsKey;
+        columnsKey.reserve(256);
+        columnsKey += write.rowId ? QLatin1Char('U') : QLatin1Char('I');
+        for (const auto& item : items) {
+            columnsKey += QChar(0x1F);
+            columnsKey += item.first;
+        }
+        Prepared& entry = prepared[columnsKey];
+        if (!entry.stmt) {
+            QStringList quoted;
+            for (const auto& item : items) {
+                const int field = layout.indexOf(item.first);
+                if (field < 0) {
+                    *error = QStringLiteral("成绩册没有“%1”列").arg(item.first);
+                    return false;
+                }
+                entry.fields.append(field);
+                quoted.append(quoteIdentifier(item.first));
             }
-            if (!layout.check(field, write.values.value(columns[i]), &stored, error)) return false;
+            const QString sql =
+                write.rowId ? QStringLiteral("UPDATE %1 SET %2=? WHERE %3=?")
+                                  .arg(quoteIdentifier(kGradeTable), quoted.join(QStringLiteral("=?,")), rowKey)
+                            : QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                                  .arg(quoteIdentifier(kGradeTable), quoted.join(QLatin1Char(',')),
+                                       QStringList(items.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+            entry.stmt = statement(sql);
+            if (!entry.stmt) return false;
+        } else {
+            entry.stmt->reset();
+        }
+        Stmt* stmt = entry.stmt;
+        const QList<int>& fields = entry.fields;
+        for (int i = 0; i < items.size(); ++i) {
+            QVariant stored;
+            if (!layout.check(fields[i], items[i].second, &stored, error)) return false;
             stmt->bind(i + 1, stored);
         }
-        if (write.rowId) stmt->bindInt(int(columns.size()) + 1, write.rowId);
+        if (write.rowId) stmt->bindInt(int(items.size()) + 1, write.rowId);
         if (!stmt->run()) {
             *error = bookText(stmt->explained(QStringLiteral("导入")));
             return false;

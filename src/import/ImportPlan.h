@@ -18,6 +18,8 @@ struct BookLayout;
 
 namespace velmora::import {
 
+class SheetSource;
+
 enum class MatchKey { Auto, Number, Name };
 
 struct ImportOptions {
@@ -67,10 +69,28 @@ struct Summary {
     QStringList fullMarks;              // 语文 150（表中的“满分”行）: where each column's full marks come from
 };
 
+// A row's values by column, in the order they were given: a row has few enough that
+// a list is quicker than a hash.
+class RowValues {
+public:
+    void insert(const QString& column, const QVariant& value);
+    // For a column known not to be there yet.
+    void append(const QString& column, const QVariant& value) { items_.append({column, value}); }
+    QVariant value(const QString& column) const;
+    bool contains(const QString& column) const;
+    bool isEmpty() const { return items_.isEmpty(); }
+    qsizetype size() const { return items_.size(); }
+    QStringList keys() const;
+    const QList<std::pair<QString, QVariant>>& items() const { return items_; }
+
+private:
+    QList<std::pair<QString, QVariant>> items_;
+};
+
 // One row of the book to write: a student already there (rowId) or a new one.
 struct RowWrite {
     long long rowId = 0;                // 0 = append
-    QHash<QString, QVariant> values;
+    RowValues values;
     QHash<QString, MarkStatus> statuses;  // cells whose classic value is empty for a status
     QStringList clearedStatuses;          // cells that held a status and now get a mark
     QHash<QString, int> exact;            // marks with a half, in tenths (books that keep halves)
@@ -79,6 +99,7 @@ struct RowWrite {
 
 struct Plan {
     QString bookPath;
+    QString sourcePath;                 // the file the marks come from
     bool newBook = false;
     bool singleSubject = false;
     QStringList subjects;               // for a new all-subjects book
@@ -115,6 +136,9 @@ bool makePlan(const Workbook& workbook, const Target& book, const ImportOptions&
 // The same for a book given by its path, opened for reading only while planning.
 bool makePlan(const Workbook& workbook, const QString& bookPath, const ImportOptions& options, Plan* plan,
               QString* error);
+// The same reading the file row by row as it goes (see openSheets), holding none of its cells.
+bool makePlan(SheetSource& file, const Target& book, const ImportOptions& options, Plan* plan, QString* error);
+bool makePlan(SheetSource& file, const QString& bookPath, const ImportOptions& options, Plan* plan, QString* error);
 
 // Writes the plan in one transaction on the book's connection: everything or, on any
 // failure, nothing. A new book is created first and removed again when the writing fails.

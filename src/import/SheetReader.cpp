@@ -23,7 +23,11 @@
 #include <uchardet/uchardet.h>
 
 #include "core/Numbers.h"
+#include "exam/ExamBook.h"
+#include "import/Rows.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <csignal>
@@ -523,95 +527,347 @@ QString serialText(double serial, char kind, bool from1904)
     return date + QLatin1Char(' ') + time;
 }
 
-bool parseSheetXml(GsfInput* part, const QStringList& strings, const DateStyles& styles, Sheet* sheet,
-                   Budget* budget, QString* error)
+// A number as the reader hands it over: its own text when that is how it would be
+// written out (85, 85.5, -1), else written in plain decimal.
+bool plainNumberText(QStringView text)
 {
-    PartDevice device(part, budget);
-    QXmlStreamReader xml(&device);
-    SheetCells cells(sheet, budget);
-    QStringList merges;
-    int nextRow = 0;
-    while (!xml.atEnd() && !xml.hasError()) {
-        device.mark();
-        if (xml.readNext() != QXmlStreamReader::StartElement) continue;
-        const auto name = xml.name();
-        if (name == QLatin1String("row")) {
-            const auto r = xml.attributes().value(QLatin1String("r"));
-            nextRow = r.isEmpty() ? nextRow : r.toInt() - 1;
-            if (nextRow >= kMaxSheetRows) {
-                *error = tooLong(sheet->name);
-                return false;
-            }
-            int nextColumn = 0;
-            while (xml.readNextStartElement()) {
-                device.mark();
-                if (xml.name() != QLatin1String("c")) {
-                    xml.skipCurrentElement();
-                    continue;
-                }
-                const auto attrs = xml.attributes();
-                const auto ref = attrs.value(QLatin1String("r"));
-                const int column = ref.isEmpty() ? nextColumn : columnOf(ref);
-                const QString type = attrs.value(QLatin1String("t")).toString();
-                QString value;
-                bool shared = false;
-                while (xml.readNextStartElement()) {
-                    device.mark();
-                    if (xml.name() == QLatin1String("v")) {
-                        value = xml.readElementText();
-                    } else if (xml.name() == QLatin1String("is")) {
-                        const std::optional<QString> text = richText(xml, device);
-                        if (!text) {
-                            *error = cellTooLong(sheet->name, nextRow);
-                            return false;
-                        }
-                        value = *text;
-                    } else {
-                        xml.skipCurrentElement();
-                    }
-                }
-                if (type == QLatin1String("s")) {
-                    bool ok = false;
-                    const int index = value.toInt(&ok);
-                    value = ok && index >= 0 && index < strings.size() ? strings[index] : QString();
-                    shared = true;
-                } else if (type.isEmpty() || type == QLatin1String("n")) {
-                    bool ok = false;
-                    const double number = value.toDouble(&ok);
-                    const char dateKind = styles.kindOf(attrs.value(QLatin1String("s")));
-                    if (ok) value = dateKind ? serialText(number, dateKind, styles.from1904) : numberText(number);
-                } else if (type == QLatin1String("b")) {
-                    value = value == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
-                } else if (type == QLatin1String("e")) {
-                    value.clear();
-                }
-                if (!shared && value.size() > kMaxCellChars) {
-                    *error = cellTooLong(sheet->name, nextRow);
-                    return false;
-                }
-                if (!value.isEmpty()) {
-                    if (!shared && !budget->addChars(value.size())) {
-                        *error = budget->failure;
-                        return false;
-                    }
-                    if (!cells.set(nextRow, column, value, error)) return false;
-                }
-                nextColumn = column + 1;
-            }
-            ++nextRow;
-        } else if (name == QLatin1String("mergeCell")) {
-            if (merges.size() >= kMaxMergedAreas) {
-                *error = QStringLiteral("工作表“%1”的合并单元格超过 %2 处，不像一份成绩表").arg(sheet->name).arg(kMaxMergedAreas);
-                return false;
-            }
-            merges.append(xml.attributes().value(QLatin1String("ref")).toString());
+    qsizetype i = text.startsWith(QLatin1Char('-')) ? 1 : 0;
+    const qsizetype digitsFrom = i;
+    while (i < text.size() && text[i].isDigit()) ++i;
+    const qsizetype whole = i - digitsFrom;
+    if (whole == 0 || whole > 15 || (whole > 1 && text[digitsFrom] == QLatin1Char('0'))) return false;
+    if (i == text.size()) return true;
+    if (text[i] != QLatin1Char('.') || text.back() == QLatin1Char('0')) return false;
+    const qsizetype point = i++;
+    while (i < text.size() && text[i].isDigit()) ++i;
+    return i == text.size() && i > point + 1 && (i - point - 1) + whole <= 15;
+}
+
+// What a sheet may hold, checked cell by cell as the rows come, the same for every
+// reader: rows, columns, and the cells a row holds up to its last one.
+class CellLimits {
+public:
+    CellLimits(QString sheet, Budget* budget) : sheet_(std::move(sheet)), budget_(budget) {}
+
+    bool cell(int row, int column, QString* error)
+    {
+        if (row >= kMaxSheetRows) return failWith(tooLong(sheet_), error);
+        if (column >= kMaxSheetColumns) return failWith(tooWide(sheet_, row, column), error);
+        if (row != row_) {
+            row_ = row;
+            width_ = 0;
         }
+        if (column >= width_) {
+            if (!budget_->addCells(column + 1 - width_)) return failWith(budget_->failure, error);
+            width_ = column + 1;
+        }
+        return true;
     }
-    if (xml.hasError() || !device.failure().isEmpty()) {
-        *error = partError(xml, device, part);
+    const QString& sheet() const { return sheet_; }
+
+private:
+    static bool failWith(const QString& why, QString* error)
+    {
+        *error = why;
         return false;
     }
-    return fillMerges(sheet, merges, budget, error);
+    QString sheet_;
+    Budget* budget_;
+    int row_ = -1;
+    int width_ = 0;
+};
+
+// Builds a row's cells; texts made on the way are kept in the row and the cells
+// point into them once the row is done.
+class RowBuilder {
+public:
+    void start(Row* row, int index)
+    {
+        row_ = row;
+        row->index = index;
+        row->cells.resize(0);
+        row->made.resize(0);
+        row->chars.truncate(0);
+        pending_.clear();
+    }
+    // A cell whose text lives as long as the row does (the file's text, a shared string).
+    void put(int column, const Cell& cell)
+    {
+        if (row_->cells.size() <= column) row_->cells.resize(column + 1);
+        row_->cells[column] = cell;
+    }
+    // A cell typed from a text that will not outlive this call.
+    void putText(int column, QStringView text)
+    {
+        const qsizetype at = row_->chars.size();
+        row_->chars.append(text);
+        pending_.push_back({column, at, text.size()});
+        put(column, Cell());
+    }
+    void putNumber(int column, double number, QStringView text)
+    {
+        putText(column, text);
+        pending_.back().number = number;
+        pending_.back().isNumber = true;
+    }
+    // The text a cell of the row being built has so far.
+    QString textAt(int column) const
+    {
+        for (auto p = pending_.rbegin(); p != pending_.rend(); ++p)
+            if (p->column == column) return row_->chars.mid(p->at, p->size);
+        return column < row_->cells.size() ? row_->cells[column].text.toString() : QString();
+    }
+    // The cells are typed and point into the row's own text.
+    void finish()
+    {
+        for (const Pending& p : pending_) {
+            const QStringView text = QStringView(row_->chars).sliced(p.at, p.size);
+            row_->cells[p.column] = p.isNumber ? Cell{CellKind::Number, MarkStatus::Absent, p.number, text}
+                                               : typedCell(text, *row_);
+        }
+        while (!row_->cells.isEmpty() && row_->cells.back().kind == CellKind::Empty) row_->cells.removeLast();
+    }
+
+private:
+    struct Pending {
+        int column;
+        qsizetype at;
+        qsizetype size;
+        double number = 0;
+        bool isNumber = false;
+    };
+    Row* row_ = nullptr;
+    std::vector<Pending> pending_;
+};
+
+// The shared strings of a workbook, each typed once however many cells show it.
+struct SharedStringTable {
+    QStringList texts;
+    QList<Cell> cells;
+    Row typed;  // holds what typing made (half-width digits)
+
+    void type()
+    {
+        cells.reserve(texts.size());
+        for (const QString& text : texts) cells.append(typedCell(text, typed));
+    }
+};
+
+// A merged area as the reader fills it: the text of its first cell in every cell of
+// its range.
+struct MergedArea {
+    int r0, c0, r1, c1;
+    QString text;
+};
+
+// The rows of one worksheet part, read as the XML reader reaches them.
+class XlsxRows : public RowReader {
+public:
+    XlsxRows(GPtr<GsfInput> part, const SharedStringTable* strings, const DateStyles* styles, const QString& sheet,
+             Budget budget)
+        : part_(std::move(part)), budget_(std::move(budget)), device_(part_.get(), &budget_), xml_(&device_),
+          strings_(strings), styles_(styles), limits_(sheet, &budget_)
+    {
+    }
+
+    // Areas known before the rows (found by looking through the part once) are filled
+    // as the rows come, within the columns of the sheet's widest row.
+    void fillAreas(const QStringList& ranges, int widest)
+    {
+        for (const QString& range : ranges) {
+            const QStringList ends = range.split(QLatin1Char(':'));
+            if (ends.size() != 2) continue;
+            MergedArea area{rowOf(ends[0]), columnOf(ends[0]), rowOf(ends[1]), qMin(columnOf(ends[1]), widest - 1), {}};
+            if (area.r0 >= 0 && area.c0 >= 0 && area.r1 >= area.r0 && area.c1 >= area.c0) areas_.push_back(area);
+        }
+        std::sort(areas_.begin(), areas_.end(), [](const MergedArea& a, const MergedArea& b) { return a.r0 < b.r0; });
+    }
+
+    bool next(Row* out) override
+    {
+        while (!xml_.atEnd() && !xml_.hasError()) {
+            device_.mark();
+            if (xml_.readNext() != QXmlStreamReader::StartElement) continue;
+            const auto name = xml_.name();
+            if (name == QLatin1String("row")) {
+                if (!readRow(out)) return false;
+                if (!out->cells.isEmpty()) return true;
+            } else if (name == QLatin1String("mergeCell")) {
+                if (merges_.size() >= kMaxMergedAreas) {
+                    error_ = QStringLiteral("工作表“%1”的合并单元格超过 %2 处，不像一份成绩表").arg(limits_.sheet()).arg(kMaxMergedAreas);
+                    return false;
+                }
+                merges_.append(xml_.attributes().value(QLatin1String("ref")).toString());
+            }
+        }
+        if (xml_.hasError() || !device_.failure().isEmpty()) error_ = partError(xml_, device_, part_.get());
+        return false;
+    }
+
+    // The merged areas the part listed after its rows.
+    const QStringList& merges() const { return merges_; }
+    Budget& budget() { return budget_; }
+
+private:
+    bool readRow(Row* out)
+    {
+        const auto r = xml_.attributes().value(QLatin1String("r"));
+        nextRow_ = r.isEmpty() ? nextRow_ : r.toInt() - 1;
+        const int index = nextRow_++;
+        if (index >= kMaxSheetRows) {
+            error_ = tooLong(limits_.sheet());
+            return false;
+        }
+        row_.start(out, index);
+        int nextColumn = 0;
+        while (xml_.readNextStartElement()) {
+            device_.mark();
+            if (xml_.name() != QLatin1String("c")) {
+                xml_.skipCurrentElement();
+                continue;
+            }
+            const auto attrs = xml_.attributes();
+            const auto ref = attrs.value(QLatin1String("r"));
+            const int column = ref.isEmpty() ? nextColumn : columnOf(ref);
+            nextColumn = column + 1;
+            const auto type = attrs.value(QLatin1String("t"));
+            const char dateKind = styles_->kindOf(attrs.value(QLatin1String("s")));
+            value_.truncate(0);
+            bool inline_ = false;
+            while (xml_.readNextStartElement()) {
+                device_.mark();
+                if (xml_.name() == QLatin1String("v")) {
+                    while (!xml_.atEnd()) {
+                        const auto token = xml_.readNext();
+                        if (token == QXmlStreamReader::Characters) {
+                            value_.append(xml_.text());
+                            if (value_.size() > kMaxCellChars) return tooLongCell(index);
+                        } else if (token == QXmlStreamReader::EndElement) {
+                            break;
+                        } else if (token == QXmlStreamReader::StartElement) {
+                            xml_.skipCurrentElement();
+                        } else if (token == QXmlStreamReader::Invalid) {
+                            break;
+                        }
+                    }
+                } else if (xml_.name() == QLatin1String("is")) {
+                    const std::optional<QString> text = richText(xml_, device_);
+                    if (!text) return tooLongCell(index);
+                    value_ = *text;
+                    inline_ = true;
+                } else {
+                    xml_.skipCurrentElement();
+                }
+            }
+            if (column < 0) continue;  // a reference no spreadsheet program writes
+            if (type == QLatin1String("s")) {
+                bool ok = false;
+                const int at = QStringView(value_).toInt(&ok);
+                if (!ok || at < 0 || at >= strings_->cells.size() || strings_->cells[at].kind == CellKind::Empty) continue;
+                if (!limits_.cell(index, column, &error_)) return false;
+                row_.put(column, strings_->cells[at]);
+                continue;
+            }
+            if (type.isEmpty() || type == QLatin1String("n")) {
+                bool ok = false;
+                double number = QStringView(value_).toDouble(&ok);
+                if (ok && dateKind) {
+                    value_ = serialText(number, dateKind, styles_->from1904);
+                } else if (ok) {
+                    if (!limits_.cell(index, column, &error_) || !budget_.addChars(value_.size()) ||
+                        !plainNumberTextOr(&number))
+                        return fail();
+                    row_.putNumber(column, number, value_);
+                    continue;
+                }
+            } else if (type == QLatin1String("b")) {
+                value_ = value_ == QLatin1String("1") ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+            } else if (type == QLatin1String("e")) {
+                continue;
+            }
+            Q_UNUSED(inline_);
+            if (value_.isEmpty()) continue;
+            if (value_.size() > kMaxCellChars) return tooLongCell(index);
+            if (!budget_.addChars(value_.size())) return fail();
+            if (!limits_.cell(index, column, &error_)) return false;
+            row_.putText(column, value_);
+        }
+        if (!areas_.empty() && !fill(index)) return false;
+        row_.finish();
+        return true;
+    }
+
+    // A number's text is the file's when it is plain, else written out.
+    bool plainNumberTextOr(double* number)
+    {
+        if (plainNumberText(value_)) return true;
+        value_ = numberText(*number);
+        *number = value_.toDouble();
+        return true;
+    }
+
+    bool fill(int index)
+    {
+        Row* row = nullptr;
+        Q_UNUSED(row);
+        for (MergedArea& area : areas_) {
+            if (area.r0 > index) break;
+            if (area.r1 < index) continue;
+            if (area.r0 == index) area.text = pendingText(area.c0);
+            if (area.text.isEmpty()) continue;
+            if (!budget_.fillMerged(area.c1 - area.c0 + (area.r0 == index ? 0 : 1))) return fail();
+            for (int c = area.c0; c <= area.c1; ++c) {
+                if (c == area.c0 && area.r0 == index) continue;
+                if (!limits_.cell(index, c, &error_)) return false;
+                row_.putText(c, area.text);
+            }
+        }
+        return true;
+    }
+
+    // The text a cell of the row being built will have.
+    QString pendingText(int column) const { return row_.textAt(column); }
+
+    bool tooLongCell(int index)
+    {
+        error_ = cellTooLong(limits_.sheet(), index);
+        return false;
+    }
+    bool fail()
+    {
+        if (error_.isEmpty()) error_ = budget_.failure;
+        return false;
+    }
+
+    GPtr<GsfInput> part_;
+    Budget budget_;
+    PartDevice device_;
+    QXmlStreamReader xml_;
+    const SharedStringTable* strings_;
+    const DateStyles* styles_;
+    CellLimits limits_;
+    RowBuilder row_;
+    QString value_;
+    int nextRow_ = 0;
+    QStringList merges_;
+    std::vector<MergedArea> areas_;
+};
+
+// A sheet's rows held whole, the merged areas filled after them.
+bool collectRows(RowReader& rows, Sheet* sheet, QString* error)
+{
+    Budget unlimited;
+    SheetCells cells(sheet, &unlimited);
+    Row row;
+    while (rows.next(&row))
+        for (int c = 0; c < row.cells.size(); ++c)
+            if (row.cells[c].kind != CellKind::Empty && !cells.set(row.index, c, row.cells[c].text.toString(), error))
+                return false;
+    if (!rows.error().isEmpty()) {
+        *error = rows.error();
+        return false;
+    }
+    return true;
 }
 
 constexpr char kOfficeDocument[] =
@@ -661,60 +917,106 @@ bool relationshipsWellFormed(GsfInfile* folder, const char* name, Budget* budget
 
 // The workbook part found through the package's relationships, as the OPC
 // reader of libgsf resolves them, then each sheet by its relationship id.
-bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, Budget* budget, QString* error)
-{
-    if (!relationshipsWellFormed(zip, ".rels", budget, error)) return false;
-    GPtr<GsfInput> workbook = related(asInput(zip), kOfficeDocument);
-    if (!workbook) {
-        *error = QStringLiteral("不是 Excel 工作簿（缺少工作簿部分，或 _rels/.rels 已损坏）");
-        return false;
-    }
-    if (GsfInfile* folder = gsf_input_container(workbook.get());
-        folder && !relationshipsWellFormed(folder, (QByteArray(gsf_input_name(workbook.get())) + ".rels").constData(), budget, error))
-        return false;
-    QStringList strings;
-    if (GPtr<GsfInput> part = related(workbook.get(), kSharedStrings))
-        if (!sharedStrings(part.get(), budget, &strings, error)) return false;
-
-    DateStyles styles;
-    if (GPtr<GsfInput> part = related(workbook.get(), kStyles))
-        if (!dateStyles(part.get(), budget, &styles, error)) return false;
-
-    QList<QPair<QString, QString>> sheets;
+class XlsxBook {
+public:
+    // The package's parts that every sheet needs, read once; the sheets are found and
+    // each checked to be there.
+    bool open(GsfInfile* zip, const QString& prefix, Budget* budget, QString* error)
     {
-        PartDevice device(workbook.get(), budget);
+        if (!relationshipsWellFormed(zip, ".rels", budget, error)) return false;
+        workbook_ = related(asInput(zip), kOfficeDocument);
+        if (!workbook_) {
+            *error = QStringLiteral("不是 Excel 工作簿（缺少工作簿部分，或 _rels/.rels 已损坏）");
+            return false;
+        }
+        if (GsfInfile* folder = gsf_input_container(workbook_.get());
+            folder && !relationshipsWellFormed(folder, (QByteArray(gsf_input_name(workbook_.get())) + ".rels").constData(), budget, error))
+            return false;
+        if (GPtr<GsfInput> part = related(workbook_.get(), kSharedStrings))
+            if (!sharedStrings(part.get(), budget, &strings_.texts, error)) return false;
+        strings_.type();
+        if (GPtr<GsfInput> part = related(workbook_.get(), kStyles))
+            if (!dateStyles(part.get(), budget, &styles_, error)) return false;
+
+        PartDevice device(workbook_.get(), budget);
         QXmlStreamReader xml(&device);
         while (!xml.atEnd() && !xml.hasError()) {
             device.mark();
             if (xml.readNext() != QXmlStreamReader::StartElement) continue;
             if (xml.name() == QLatin1String("workbookPr")) {
                 const auto flag = xml.attributes().value(QLatin1String("date1904"));
-                styles.from1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
+                styles_.from1904 = flag == QLatin1String("1") || flag == QLatin1String("true");
             }
             if (xml.name() == QLatin1String("sheet")) {
                 QString id;
                 for (const auto& attr : xml.attributes())
                     if (attr.name() == QLatin1String("id")) id = attr.value().toString();
-                sheets.append({xml.attributes().value(QLatin1String("name")).toString(), id});
+                names_.append(prefix + xml.attributes().value(QLatin1String("name")).toString());
+                ids_.append(id);
             }
         }
         if (xml.hasError() || !device.failure().isEmpty()) {
-            *error = partError(xml, device, workbook.get());
+            *error = partError(xml, device, workbook_.get());
             return false;
         }
+        for (int i = 0; i < names_.size(); ++i)
+            if (!part(i, error)) return false;
+        return true;
     }
-    for (const auto& [name, id] : sheets) {
+
+    const QStringList& names() const { return names_; }
+
+    // A sheet's part, opened afresh for each reading.
+    GPtr<GsfInput> part(int sheet, QString* error) const
+    {
         GError* err = nullptr;
-        GPtr<GsfInput> part(gsf_open_pkg_open_rel_by_id(workbook.get(), id.toUtf8().constData(), &err));
+        GPtr<GsfInput> found(gsf_open_pkg_open_rel_by_id(workbook_.get(), ids_[sheet].toUtf8().constData(), &err));
         if (err) g_error_free(err);
-        if (!part) {
+        if (!found)
             *error = QStringLiteral("找不到工作表“%1”的内容（%2 缺失、已损坏或没有列出它），没有导入任何内容")
-                         .arg(name, relationshipsPath(workbook.get()));
-            return false;
-        }
+                         .arg(names_[sheet].mid(prefixLength(sheet)), relationshipsPath(workbook_.get()));
+        return found;
+    }
+
+    std::unique_ptr<XlsxRows> rows(int sheet, const Budget& budget, QString* error) const
+    {
+        GPtr<GsfInput> found = part(sheet, error);
+        if (!found) return nullptr;
+        return std::make_unique<XlsxRows>(std::move(found), &strings_, &styles_, names_[sheet], budget);
+    }
+
+    // A sheet held whole, its merged areas filled.
+    bool read(int sheet, Budget* budget, Sheet* out, QString* error) const
+    {
+        auto reader = rows(sheet, *budget, error);
+        if (!reader) return false;
+        out->name = names_[sheet];
+        if (!collectRows(*reader, out, error)) return false;
+        *budget = reader->budget();
+        return fillMerges(out, reader->merges(), budget, error);
+    }
+
+    void setPrefixLength(int n) { prefix_ = n; }
+
+private:
+    int prefixLength(int) const { return prefix_; }
+    GPtr<GsfInput> workbook_;
+    SharedStringTable strings_;
+    DateStyles styles_;
+    QStringList names_, ids_;
+    int prefix_ = 0;
+};
+
+// The workbook part found through the package's relationships, as the OPC
+// reader of libgsf resolves them, then each sheet by its relationship id.
+bool readXlsx(GsfInfile* zip, const QString& prefix, Workbook* out, Budget* budget, QString* error)
+{
+    XlsxBook book;
+    book.setPrefixLength(int(prefix.size()));
+    if (!book.open(zip, prefix, budget, error)) return false;
+    for (int i = 0; i < book.names().size(); ++i) {
         Sheet sheet;
-        sheet.name = prefix + name;
-        if (!parseSheetXml(part.get(), strings, styles, &sheet, budget, error)) return false;
+        if (!book.read(i, budget, &sheet, error)) return false;
         out->sheets.append(std::move(sheet));
     }
     return true;
@@ -1212,96 +1514,153 @@ QChar pickSeparator(const QString& text)
     return best;
 }
 
-// The rows of a CSV text, with the limits of every reader checked as they grow. A
+// The rows of a CSV text, with the limits of every reader checked as they come. A
 // quote that never closes would swallow the rest of the file, and a NUL is no text
 // a teacher typed: both refuse the file, naming the line.
-bool parseCsv(const QString& text, Sheet* sheet, Budget* budget, QString* error)
-{
-    const QChar sep = pickSeparator(text);
-    SheetCells cells(sheet, budget);
-    int row = 0, column = 0, line = 1, quoteLine = 0;
-    QString field;
-    bool quoted = false, fieldStarted = false;
-    auto endField = [&] {
-        if (!field.isEmpty()) {
-            if (field.size() > kMaxCellChars) {
-                *error = cellTooLong(sheet->name, row);
-                return false;
-            }
-            if (!budget->addChars(field.size())) {
-                *error = budget->failure;
-                return false;
-            }
-            if (!cells.set(row, column, field, error)) return false;
-        }
-        field.clear();
-        fieldStarted = false;
-        ++column;
-        return true;
-    };
-    auto endRow = [&] {
-        if (!endField()) return false;
-        ++row;
-        column = 0;
-        return true;
-    };
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isNull()) {
-            *error = QStringLiteral("第 %1 行有空字符（NUL），不是文本表格").arg(line);
-            return false;
-        }
-        if (c == QLatin1Char('\n')) ++line;
-        if (field.size() > kMaxCellChars) {
-            *error = cellTooLong(sheet->name, row);
-            return false;
-        }
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < text.size() && text[i + 1] == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == QLatin1Char('"') && !fieldStarted) {
-            quoted = fieldStarted = true;
-            quoteLine = line;
-        } else if (c == sep) {
-            if (!endField()) return false;
-        } else if (c == QLatin1Char('\r')) {
-            ++line;
-            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) ++i;
-            if (!endRow()) return false;
-        } else if (c == QLatin1Char('\n')) {
-            if (!endRow()) return false;
-        } else {
-            field += c;
-            fieldStarted = true;
-        }
+class CsvRows : public RowReader {
+public:
+    CsvRows(QString text, const QString& sheet, Budget budget)
+        : text_(std::move(text)), sep_(pickSeparator(text_)), budget_(std::move(budget)), limits_(sheet, &budget_)
+    {
     }
-    if (quoted) {
-        *error = QStringLiteral("第 %1 行的引号没有配对，文件可能不完整，没有导入任何内容").arg(quoteLine);
+
+    bool next(Row* out) override
+    {
+        while (at_ < text_.size() || pendingLast_) {
+            if (!readRow(out)) return false;
+            if (!out->cells.isEmpty()) return true;
+        }
         return false;
     }
-    if (fieldStarted || !field.isEmpty() || column > 0) return endField();
+
+private:
+    // One line of the file (more where a quoted field holds line breaks).
+    bool readRow(Row* out)
+    {
+        builder_.start(out, row_);
+        int column = 0;
+        bool quoted = false, fieldStarted = false, copied = false;
+        qsizetype from = at_, size = 0;
+        QString& field = field_;
+        field.truncate(0);
+        const auto append = [&](qsizetype i) {
+            if (!copied && (size == 0 || from + size == i)) {
+                if (size == 0) from = i;
+                ++size;
+                return;
+            }
+            if (!copied) {
+                field = QStringView(text_).sliced(from, size).toString();
+                copied = true;
+            }
+            field += text_[i];
+        };
+        const auto endField = [&] {
+            const QStringView text = copied ? QStringView(field) : QStringView(text_).sliced(from, size);
+            if (!text.isEmpty()) {
+                if (text.size() > kMaxCellChars) return tooLongCell();
+                if (!budget_.addChars(text.size())) return fail(budget_.failure);
+                if (!limits_.cell(row_, column, &error_)) return false;
+                if (copied) builder_.putText(column, text);
+                else builder_.put(column, typedCell(text, *out));
+            }
+            field.truncate(0);
+            copied = fieldStarted = false;
+            size = 0;
+            ++column;
+            return true;
+        };
+        const auto endRow = [&] {
+            if (!endField()) return false;
+            ++row_;
+            builder_.finish();
+            return true;
+        };
+        pendingLast_ = false;
+        for (qsizetype i = at_; i < text_.size(); ++i) {
+            const QChar c = text_[i];
+            if (c.isNull()) return fail(QStringLiteral("第 %1 行有空字符（NUL），不是文本表格").arg(line_));
+            if (c == QLatin1Char('\n')) ++line_;
+            if ((copied ? field.size() : size) > kMaxCellChars) return tooLongCell();
+            if (quoted) {
+                if (c == QLatin1Char('"')) {
+                    if (i + 1 < text_.size() && text_[i + 1] == QLatin1Char('"')) {
+                        append(i);
+                        ++i;
+                    } else {
+                        quoted = false;
+                    }
+                } else {
+                    append(i);
+                }
+            } else if (c == QLatin1Char('"') && !fieldStarted) {
+                quoted = fieldStarted = true;
+                quoteLine_ = line_;
+                from = i + 1;
+                size = 0;
+            } else if (c == sep_) {
+                if (!endField()) return false;
+            } else if (c == QLatin1Char('\r')) {
+                ++line_;
+                if (i + 1 < text_.size() && text_[i + 1] == QLatin1Char('\n')) ++i;
+                at_ = i + 1;
+                return endRow();
+            } else if (c == QLatin1Char('\n')) {
+                at_ = i + 1;
+                return endRow();
+            } else {
+                append(i);
+                fieldStarted = true;
+            }
+        }
+        at_ = text_.size();
+        if (quoted) return fail(QStringLiteral("第 %1 行的引号没有配对，文件可能不完整，没有导入任何内容").arg(quoteLine_));
+        if (fieldStarted || size > 0 || copied || column > 0) return endRow();
+        builder_.finish();
+        return true;
+    }
+
+public:
+    Budget& budget() { return budget_; }
+
+private:
+    bool tooLongCell() { return fail(cellTooLong(limits_.sheet(), row_)); }
+    bool fail(const QString& why)
+    {
+        error_ = why;
+        return false;
+    }
+
+    QString text_;
+    QChar sep_;
+    Budget budget_;
+    CellLimits limits_;
+    RowBuilder builder_;
+    QString field_;
+    qsizetype at_ = 0;
+    int row_ = 0, line_ = 1, quoteLine_ = 0;
+    bool pendingLast_ = false;
+};
+
+bool csvText(const QByteArray& bytes, const ReadOptions& options, QString* text, QString* error)
+{
+    if (!decodeCsvText(bytes, options.encoding, text, error)) return false;
+    if (text->size() > kMaxTextChars) {
+        *error = QStringLiteral("文字共超过 %1 个字符，不像一份成绩表").arg(kMaxTextChars);
+        return false;
+    }
     return true;
 }
 
 bool readCsv(const QByteArray& bytes, const QString& sheetName, Workbook* out, QString* error, Reading* reading)
 {
     QString text;
-    if (!decodeCsvText(bytes, reading->options.encoding, &text, error)) return false;
-    if (text.size() > kMaxTextChars) {
-        *error = QStringLiteral("文字共超过 %1 个字符，不像一份成绩表").arg(kMaxTextChars);
-        return false;
-    }
+    if (!csvText(bytes, reading->options, &text, error)) return false;
     Sheet sheet;
     sheet.name = sheetName;
-    if (!parseCsv(text, &sheet, &reading->budget, error)) return false;
+    CsvRows rows(std::move(text), sheetName, reading->budget);
+    if (!collectRows(rows, &sheet, error)) return false;
+    reading->budget = rows.budget();
     out->sheets.append(std::move(sheet));
     return true;
 }
@@ -1376,6 +1735,338 @@ bool readWorkbook(const QString& path, Workbook* out, QString* error, const Read
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A number as QStringView::toDouble reads it, the plain decimals that make up nearly
+// every mark read without its locale machinery.
+double plainDouble(QStringView text, bool* ok)
+{
+    char buffer[64];
+    const qsizetype n = text.size();
+    bool plain = n > 0 && n < qsizetype(sizeof buffer);
+    for (qsizetype i = 0; plain && i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        plain = (c >= u'0' && c <= u'9') || c == u'.' || (i == 0 && c == u'-');
+        buffer[i] = char(c);
+    }
+    if (plain) {
+        double value = 0;
+        const auto [end, ec] = std::from_chars(buffer, buffer + n, value);
+        if (ec == std::errc() && end == buffer + n) {
+            *ok = true;
+            return value;
+        }
+    }
+    return text.toDouble(ok);
+}
+
+}  // namespace
+
+Cell typedCell(QStringView text, Row& row)
+{
+    Cell cell;
+    cell.text = text;
+    if (text.isEmpty()) return cell;
+    const auto fullWidth = [](QChar c) { return c.unicode() >= 0xFF0B && c.unicode() <= 0xFF19; };
+    if (std::any_of(text.begin(), text.end(), fullWidth)) {
+        row.made.append(halfWidthNumber(text.toString()));
+        cell.text = row.made.last();
+    }
+    const QStringView trimmed = cell.text.trimmed();
+    bool number = false;
+    cell.number = plainDouble(trimmed, &number);
+    if (number) {
+        cell.kind = CellKind::Number;
+        return cell;
+    }
+    cell.number = 0;
+    // Every status word is short; a name or a remark is seldom one.
+    if (!trimmed.isEmpty() && trimmed.size() <= 16)
+        if (const auto status = statusFromSource(trimmed.toString())) {
+            cell.kind = CellKind::Status;
+            cell.status = *status;
+            return cell;
+        }
+    cell.kind = CellKind::Text;
+    return cell;
+}
+
+namespace {
+
+// A sheet held whole, handed over row by row.
+class HeldRows : public RowReader {
+public:
+    explicit HeldRows(const Sheet& sheet) : sheet_(sheet) {}
+    bool next(Row* out) override
+    {
+        while (at_ < sheet_.rows.size()) {
+            const int index = int(at_++);
+            const QStringList& cells = sheet_.rows[index];
+            if (cells.isEmpty()) continue;
+            out->index = index;
+            out->cells.resize(0);
+            out->made.resize(0);
+            out->chars.truncate(0);
+            for (const QString& text : cells) out->cells.append(typedCell(text, *out));
+            while (!out->cells.isEmpty() && out->cells.back().kind == CellKind::Empty) out->cells.removeLast();
+            if (!out->cells.isEmpty()) return true;
+        }
+        return false;
+    }
+
+private:
+    const Sheet& sheet_;
+    qsizetype at_ = 0;
+};
+
+void headOf(const Sheet& sheet, int rows, Sheet* out, bool* more)
+{
+    out->name = sheet.name;
+    out->rows = sheet.rows.mid(0, rows);
+    *more = false;
+    for (qsizetype r = rows; r < sheet.rows.size() && !*more; ++r) *more = !sheet.rows[r].isEmpty();
+}
+
+class HeldSheets : public SheetSource {
+public:
+    explicit HeldSheets(const Workbook* workbook) : workbook_(workbook) {}
+    explicit HeldSheets(Workbook workbook) : owned_(std::move(workbook)), workbook_(&owned_) {}
+    QString path() const override { return workbook_->path; }
+    QStringList sheetNames() const override
+    {
+        QStringList names;
+        for (const Sheet& sheet : workbook_->sheets) names.append(sheet.name);
+        return names;
+    }
+    QStringList members() const override { return workbook_->members; }
+    bool head(int sheet, int rows, Sheet* out, bool* more, QString*) override
+    {
+        headOf(workbook_->sheets[sheet], rows, out, more);
+        return true;
+    }
+    std::unique_ptr<RowReader> rows(int sheet, QString*) override
+    {
+        return std::make_unique<HeldRows>(workbook_->sheets[sheet]);
+    }
+
+private:
+    Workbook owned_;
+    const Workbook* workbook_;
+};
+
+// Reads the first rows of a streamed sheet into a held one.
+bool readHead(RowReader& reader, int rows, Sheet* out, bool* more, QString* error)
+{
+    Budget unlimited;
+    SheetCells cells(out, &unlimited);
+    Row row;
+    *more = false;
+    while (reader.next(&row)) {
+        if (row.index >= rows) {
+            *more = true;
+            return true;
+        }
+        for (int c = 0; c < row.cells.size(); ++c)
+            if (row.cells[c].kind != CellKind::Empty && !cells.set(row.index, c, row.cells[c].text.toString(), error))
+                return false;
+    }
+    if (!reader.error().isEmpty()) {
+        *error = reader.error();
+        return false;
+    }
+    return true;
+}
+
+// A reader whose refusal names the file, as readWorkbook's do.
+class NamedRows : public RowReader {
+public:
+    NamedRows(std::unique_ptr<RowReader> inner, QString path) : inner_(std::move(inner)), path_(std::move(path)) {}
+    bool next(Row* row) override
+    {
+        if (inner_->next(row)) return true;
+        if (!inner_->error().isEmpty()) error_ = refuse(path_, inner_->error());
+        return false;
+    }
+
+private:
+    std::unique_ptr<RowReader> inner_;
+    QString path_;
+};
+
+class CsvSheets : public SheetSource {
+public:
+    CsvSheets(QString path, QString text, Budget budget)
+        : path_(std::move(path)), text_(std::move(text)), budget_(std::move(budget))
+    {
+    }
+    QString path() const override { return path_; }
+    QStringList sheetNames() const override { return {QFileInfo(path_).completeBaseName()}; }
+    bool head(int, int rows, Sheet* out, bool* more, QString* error) override
+    {
+        out->name = sheetNames().first();
+        CsvRows reader(text_, out->name, budget_);
+        if (readHead(reader, rows, out, more, error)) return true;
+        *error = refuse(path_, *error);
+        return false;
+    }
+    std::unique_ptr<RowReader> rows(int, QString*) override
+    {
+        return std::make_unique<NamedRows>(std::make_unique<CsvRows>(text_, sheetNames().first(), budget_), path_);
+    }
+
+private:
+    QString path_;
+    QString text_;
+    Budget budget_;
+};
+
+// The merged areas a worksheet part lists after its rows, found by looking through
+// its bytes for them rather than reading every row as XML.
+bool mergedAreasOf(GPtr<GsfInput> part, Budget budget, QStringList* ranges, QString* error)
+{
+    PartDevice device(part.get(), &budget);
+    QByteArray carry;
+    char buffer[1 << 16];
+    const QByteArray tag("<mergeCell ");
+    for (;;) {
+        device.mark();
+        const qint64 n = device.read(buffer, sizeof buffer);
+        if (n <= 0) break;
+        carry.append(buffer, n);
+        qsizetype at = 0;
+        for (;;) {
+            const qsizetype found = carry.indexOf(tag, at);
+            if (found < 0) break;
+            const qsizetype end = carry.indexOf('>', found);
+            if (end < 0) {
+                at = found;
+                break;
+            }
+            const QByteArray element = carry.mid(found, end - found);
+            const qsizetype ref = element.indexOf("ref=\"");
+            if (ref >= 0) {
+                const qsizetype close = element.indexOf('"', ref + 5);
+                if (close > ref) ranges->append(QString::fromLatin1(element.mid(ref + 5, close - ref - 5)));
+                if (ranges->size() > kMaxMergedAreas) {
+                    *error = QStringLiteral("合并单元格超过 %1 处，不像一份成绩表").arg(kMaxMergedAreas);
+                    return false;
+                }
+            }
+            at = end + 1;
+        }
+        carry = carry.mid(std::max<qsizetype>(at, carry.size() - tag.size()));
+    }
+    if (!device.failure().isEmpty()) {
+        *error = device.failure();
+        return false;
+    }
+    return true;
+}
+
+class XlsxSheets : public SheetSource {
+public:
+    bool open(const QString& path, QByteArray bytes, Budget budget, QString* error)
+    {
+        path_ = path;
+        bytes_ = std::move(bytes);
+        input_.reset(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes_.constData()),
+                                                 gsf_off_t(bytes_.size()), FALSE));
+        GError* err = nullptr;
+        zip_.reset(gsf_infile_zip_new(input_.get(), &err));
+        if (err) g_error_free(err);
+        if (!zip_) {
+            *error = QStringLiteral("压缩文件已损坏，无法打开");
+            return false;
+        }
+        if (declaredSize(zip_.get()) > kMaxUnpackedBytes) {
+            budget.unpack(kMaxUnpackedBytes + 1);
+            *error = budget.failure;
+            return false;
+        }
+        if (!book_.open(zip_.get(), QString(), &budget, error)) return false;
+        budget_ = budget;
+        return true;
+    }
+    QString path() const override { return path_; }
+    QStringList sheetNames() const override { return book_.names(); }
+    bool head(int sheet, int rows, Sheet* out, bool* more, QString* error) override
+    {
+        out->name = book_.names()[sheet];
+        auto reader = book_.rows(sheet, budget_, error);
+        QStringList ranges;
+        GPtr<GsfInput> part = reader ? book_.part(sheet, error) : nullptr;
+        bool ok = part && readHead(*reader, rows, out, more, error) &&
+                  mergedAreasOf(std::move(part), budget_, &ranges, error) && fillMerges(out, ranges, &budget_, error);
+        if (ok) merges_.insert(sheet, ranges);
+        if (!ok) *error = refuse(path_, *error);
+        return ok;
+    }
+    std::unique_ptr<RowReader> rows(int sheet, QString* error) override
+    {
+        auto reader = book_.rows(sheet, budget_, error);
+        if (!reader) {
+            *error = refuse(path_, *error);
+            return nullptr;
+        }
+        if (merges_.contains(sheet)) reader->fillAreas(merges_.value(sheet), kMaxSheetColumns);
+        return std::make_unique<NamedRows>(std::move(reader), path_);
+    }
+
+private:
+    QString path_;
+    QByteArray bytes_;
+    GPtr<GsfInput> input_;
+    GPtr<GsfInfile> zip_;
+    XlsxBook book_;
+    Budget budget_;
+    QHash<int, QStringList> merges_;
+};
+
+}  // namespace
+
+std::unique_ptr<SheetSource> sheetsOf(const Workbook& workbook) { return std::make_unique<HeldSheets>(&workbook); }
+
+std::unique_ptr<SheetSource> openSheets(const QString& path, QString* error, const ReadOptions& options)
+{
+    initGsf();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = refuse(path, QStringLiteral("无法打开（%1）").arg(file.errorString()));
+        return nullptr;
+    }
+    QByteArray bytes = file.read(kMaxFileBytes + 1);
+    file.close();
+    QString reason;
+    if (bytes.size() <= kMaxFileBytes && isZip(bytes)) {
+        GPtr<GsfInput> input(gsf_input_memory_new(reinterpret_cast<const guint8*>(bytes.constData()),
+                                                         gsf_off_t(bytes.size()), FALSE));
+        GError* err = nullptr;
+        GPtr<GsfInfile> zip(gsf_infile_zip_new(input.get(), &err));
+        if (err) g_error_free(err);
+        GPtr<GsfInput> types(zip ? gsf_infile_child_by_name(zip.get(), "[Content_Types].xml") : nullptr);
+        if (types) {
+            types.reset();
+            zip.reset();
+            auto sheets = std::make_unique<XlsxSheets>();
+            if (sheets->open(path, std::move(bytes), Budget(), &reason)) return sheets;
+            *error = refuse(path, reason);
+            return nullptr;
+        }
+    } else if (bytes.size() <= kMaxFileBytes && !bytes.isEmpty() && !isCompoundFile(bytes) && looksLikeText(bytes)) {
+        QString text;
+        if (!csvText(bytes, options, &text, &reason)) {
+            *error = refuse(path, reason);
+            return nullptr;
+        }
+        bytes.clear();
+        return std::make_unique<CsvSheets>(path, std::move(text), Budget());
+    }
+    bytes.clear();
+    Workbook workbook;
+    if (!readWorkbook(path, &workbook, error, options)) return nullptr;
+    return std::make_unique<HeldSheets>(std::move(workbook));
 }
 
 }  // namespace velmora::import

@@ -11,6 +11,7 @@
 #include "gradebook/EditingLock.h"
 #include "gradebook/EncryptedBook.h"
 #include "import/ImportPlan.h"
+#include "import/Rows.h"
 #include "items/ItemCommand.h"
 
 using velmora::CommandLine;
@@ -129,16 +130,17 @@ int main(int argc, char** argv)
         }
     }
 
-    Workbook workbook;
     QString error;
     ReadOptions read;
     read.encoding = parser.value(encoding).toLatin1();
     Plan plan;
-    if (!readWorkbook(args[0], &workbook, &error, read) || !makePlan(workbook, args[1], options, &plan, &error)) {
+    // The file is read row by row as the plan is made, never held whole.
+    const std::unique_ptr<SheetSource> file = openSheets(args[0], &error, read);
+    if (!file || !makePlan(*file, args[1], options, &plan, &error)) {
         print(stderr, error + QLatin1Char('\n'));
         return 1;
     }
-    velmora::keepFileAssigned(workbook, &plan);
+    velmora::keepFileAssigned(*file, &plan);
     print(stdout, summaryText(plan));
     if (parser.isSet(dryRun)) return 0;
     if (!velmora::unlockForCommand(args[1], parser.value(passwordFile), &error) || !applyPlan(plan, &error)) {

@@ -16,6 +16,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "import/Rows.h"
+
 namespace velmora::import {
 namespace {
 
@@ -36,25 +38,40 @@ QString roleTarget(const SourceColumn& column)
 }  // namespace
 
 ImportDialog::ImportDialog(const Workbook& workbook, const QString& bookPath, const BookColumns& book, QWidget* parent)
-    : QDialog(parent), workbook_(workbook), bookPath_(bookPath), book_(book)
+    : ImportDialog(*sheetsOf(workbook), bookPath, book, parent)
+{
+}
+
+ImportDialog::ImportDialog(SheetSource& file, const QString& bookPath, const BookColumns& book, QWidget* parent)
+    : QDialog(parent), bookPath_(bookPath), book_(book)
 {
     setObjectName(QStringLiteral("importDialog"));
-    setWindowTitle(QStringLiteral("从表格导入 - %1").arg(QFileInfo(workbook.path).fileName()));
+    setWindowTitle(QStringLiteral("从表格导入 - %1").arg(QFileInfo(file.path()).fileName()));
     resize(1000, 680);
 
     sheets_ = new QListWidget(this);
     sheets_->setObjectName(QStringLiteral("sheets"));
     QSet<QString> classes;
-    for (const Sheet& sheet : workbook_.sheets) {
-        auto* item = new QListWidgetItem(sheet.name, sheets_);
-        const SheetLayout layout = analyseSheet(sheet, book_);
+    const QStringList names = file.sheetNames();
+    for (int i = 0; i < names.size(); ++i) {
+        // Only the rows the preview shows are held; the class list reads one column on.
+        Sheet head;
+        bool more = false;
+        QString error;
+        if (!file.head(i, kPreviewRows, &head, &more, &error)) head.name = names[i];
+        heads_.append(head);
+        auto* item = new QListWidgetItem(names[i], sheets_);
+        const SheetLayout layout = analyseSheet(head, book_);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(layout.refusal.isEmpty() ? Qt::Checked : Qt::Unchecked);
         if (!layout.refusal.isEmpty()) item->setToolTip(layout.refusal);
         for (int c = 0; c < layout.columns.size(); ++c) {
             if (layout.columns[c].role != Role::Class) continue;
-            for (int r = layout.firstDataRow; r < sheet.rows.size(); ++r)
-                if (c < sheet.rows[r].size() && !sheet.rows[r][c].trimmed().isEmpty()) classes.insert(sheet.rows[r][c].trimmed());
+            const std::unique_ptr<RowReader> rows = file.rows(i, &error);
+            Row row;
+            while (rows && rows->next(&row))
+                if (row.index >= layout.firstDataRow && c < row.cells.size())
+                    if (const QStringView text = row.cells[c].text.trimmed(); !text.isEmpty()) classes.insert(text.toString());
         }
     }
     headerRow_ = new QSpinBox(this);
@@ -121,9 +138,9 @@ ImportDialog::ImportDialog(const Workbook& workbook, const QString& bookPath, co
 
 void ImportDialog::showSheet(int index)
 {
-    if (index < 0 || index >= workbook_.sheets.size()) return;
+    if (index < 0 || index >= heads_.size()) return;
     current_ = index;
-    const Sheet& sheet = workbook_.sheets[index];
+    const Sheet& sheet = heads_[index];
     SheetLayout layout = analyseSheet(sheet, book_, headerRows_.value(sheet.name, -1));
     applyMapping(&layout, map_, book_);
     {
@@ -138,7 +155,7 @@ void ImportDialog::showSheet(int index)
 
 void ImportDialog::headerMoved(int oneBased)
 {
-    headerRows_.insert(workbook_.sheets[current_].name, oneBased - 1);
+    headerRows_.insert(heads_[current_].name, oneBased - 1);
     showSheet(current_);
 }
 

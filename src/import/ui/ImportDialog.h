@@ -20,6 +20,8 @@ namespace velmora::import {
 class ImportDialog : public QDialog {
     Q_OBJECT
 public:
+    // Reads the first rows of each sheet of the file, and the class column on.
+    ImportDialog(SheetSource& file, const QString& bookPath, const BookColumns& book, QWidget* parent = nullptr);
     ImportDialog(const Workbook& workbook, const QString& bookPath, const BookColumns& book, QWidget* parent = nullptr);
 
     ImportOptions options() const;
@@ -36,7 +38,7 @@ private:
     void fillMapping(const SheetLayout& layout);
     void headerMoved(int oneBased);
 
-    Workbook workbook_;
+    QList<Sheet> heads_;  // the rows the preview shows, of every sheet
     QString bookPath_;
     BookColumns book_;
     int current_ = 0;

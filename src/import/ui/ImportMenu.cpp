@@ -8,6 +8,7 @@
 #include "exam/ui/ExamOverlay.h"
 #include "gradebook/NewBook.h"
 #include "import/ImportPlan.h"
+#include "import/Rows.h"
 #include "import/ui/ImportDialog.h"
 #include "shell/AppState.h"
 #include "shell/ui/UserDialogs.h"
@@ -66,19 +67,19 @@ void MainWindow::importSpreadsheet() {
         target = {bookPath, records.db(), &records.layout(), records.table().rowKeySql()};
         columns = import::bookColumnsOf(records.layout());
     }
-    import::Workbook workbook;
     QString error;
-    if (!import::readWorkbook(file, &workbook, &error) ||
-        (fresh && !import::bookColumnsOf(bookPath, false, &columns, &error))) {
+    // The file is read row by row, for the preview and again for each plan: never held whole.
+    const std::unique_ptr<import::SheetSource> workbook = import::openSheets(file, &error);
+    if (!workbook || (fresh && !import::bookColumnsOf(bookPath, false, &columns, &error))) {
         dialogs().message(this, error, title);
         return;
     }
-    import::ImportDialog preview(workbook, bookPath, columns, this);
+    import::ImportDialog preview(*workbook, bookPath, columns, this);
     for (;;) {
         if (preview.exec() != QDialog::Accepted) return;
         import::ImportOptions options = preview.options();
         import::Plan plan;
-        if (!import::makePlan(workbook, target, options, &plan, &error)) {
+        if (!import::makePlan(*workbook, target, options, &plan, &error)) {
             dialogs().message(this, error, title);
             continue;
         }
@@ -108,12 +109,12 @@ void MainWindow::importSpreadsheet() {
                 options.fullMarks.insert(column, full);
             }
             if (!given) continue;
-            if (!import::makePlan(workbook, target, options, &plan, &error)) {
+            if (!import::makePlan(*workbook, target, options, &plan, &error)) {
                 dialogs().message(this, error, title);
                 continue;
             }
         }
-        keepFileAssigned(workbook, &plan);
+        keepFileAssigned(*workbook, &plan);
         const QString question = shortened(import::summaryText(plan)) + QStringLiteral("\n\n要导入吗？");
         if (dialogs().message(this, question, title, Buttons::OkCancel) != Answer::Ok) return;
         const bool written = import::applyPlan(plan, target, &error);
