@@ -853,16 +853,22 @@ private:
     std::vector<MergedArea> areas_;
 };
 
-// A sheet's rows held whole, the merged areas filled after them.
-bool collectRows(RowReader& rows, Sheet* sheet, QString* error)
+// A sheet's rows held (the first `limit` of them; *more says whether others follow).
+bool collectRows(RowReader& rows, Sheet* sheet, QString* error, int limit = kMaxSheetRows, bool* more = nullptr)
 {
     Budget unlimited;
     SheetCells cells(sheet, &unlimited);
     Row row;
-    while (rows.next(&row))
+    if (more) *more = false;
+    while (rows.next(&row)) {
+        if (row.index >= limit) {
+            if (more) *more = true;
+            return true;
+        }
         for (int c = 0; c < row.cells.size(); ++c)
             if (row.cells[c].kind != CellKind::Empty && !cells.set(row.index, c, row.cells[c].text.toString(), error))
                 return false;
+    }
     if (!rows.error().isEmpty()) {
         *error = rows.error();
         return false;
@@ -1856,28 +1862,6 @@ private:
     const Workbook* workbook_;
 };
 
-// Reads the first rows of a streamed sheet into a held one.
-bool readHead(RowReader& reader, int rows, Sheet* out, bool* more, QString* error)
-{
-    Budget unlimited;
-    SheetCells cells(out, &unlimited);
-    Row row;
-    *more = false;
-    while (reader.next(&row)) {
-        if (row.index >= rows) {
-            *more = true;
-            return true;
-        }
-        for (int c = 0; c < row.cells.size(); ++c)
-            if (row.cells[c].kind != CellKind::Empty && !cells.set(row.index, c, row.cells[c].text.toString(), error))
-                return false;
-    }
-    if (!reader.error().isEmpty()) {
-        *error = reader.error();
-        return false;
-    }
-    return true;
-}
 
 // A reader whose refusal names the file, as readWorkbook's do.
 class NamedRows : public RowReader {
@@ -1907,7 +1891,7 @@ public:
     {
         out->name = sheetNames().first();
         CsvRows reader(text_, out->name, budget_);
-        if (readHead(reader, rows, out, more, error)) return true;
+        if (collectRows(reader, out, error, rows, more)) return true;
         *error = refuse(path_, *error);
         return false;
     }
@@ -1997,7 +1981,7 @@ public:
         auto reader = book_.rows(sheet, budget_, error);
         QStringList ranges;
         GPtr<GsfInput> part = reader ? book_.part(sheet, error) : nullptr;
-        bool ok = part && readHead(*reader, rows, out, more, error) &&
+        bool ok = part && collectRows(*reader, out, error, rows, more) &&
                   mergedAreasOf(std::move(part), budget_, &ranges, error) && fillMerges(out, ranges, &budget_, error);
         if (ok) merges_.insert(sheet, ranges);
         if (!ok) *error = refuse(path_, *error);
