@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <tuple>
 
 #include "exam/ExamRules.h"
@@ -44,6 +45,33 @@ QList<std::optional<double>> totals(const YearGroup& g) {
 int placesFor(const QList<int>& ranks, double sharePercent) {
     const int n = int(std::count_if(ranks.begin(), ranks.end(), [](int r) { return r > 0; }));
     return int(std::ceil(n * sharePercent / 100 - kEps));
+}
+
+// The places a share takes of the ranked students: of the year group, or of each
+// track of a 新高考 exam, since its ranks are counted within the track.
+QList<int> placesPerTrack(const YearGroup& g, const QList<int>& ranks, double sharePercent) {
+    QList<int> ranked(g.trackCount(), 0);
+    for (int i = 0; i < ranks.size(); ++i)
+        if (ranks[i] > 0 && g.trackOf(i) >= 0) ++ranked[g.trackOf(i)];
+    QList<int> places;
+    for (int n : ranked) places << int(std::ceil(n * sharePercent / 100 - kEps));
+    return places;
+}
+
+// What the total and its rank are called: a 新高考 exam's are 赋分总分 and the
+// rank within 物理类 or 历史类.
+QString totalHeader(const YearGroup& g) { return g.tracks ? QStringLiteral("赋分总分") : QStringLiteral("总分"); }
+QString rankHeader(const YearGroup& g) { return g.tracks ? QStringLiteral("类内名次") : QStringLiteral("年级名次"); }
+QString totalOf(const YearGroup& g, int student) {
+    if (!g.tracks) return QStringLiteral("总分");
+    const int t = g.trackOf(student);
+    return QStringLiteral("赋分总分（%1）").arg(t >= 0 ? g.tracks->names[t] : QString());
+}
+QString tracksNote(const YearGroup& g) {
+    if (!g.tracks) return {};
+    return QStringLiteral("新高考：总分为赋分总分（语文、数学、外语与首选科目原始分，加再选科目的赋分；3+3 为三门选考科目的赋分），"
+                          "名次与前后百分比在%1内分别计算；没有选的科目不算缺考，“某科赋分”为该科选考学生的等级赋分。")
+        .arg(g.tracks->names.join(QStringLiteral("、")));
 }
 
 QString weightsNote(const AnalysisSettings& s) {
@@ -200,15 +228,21 @@ StandardScores standardScores(const YearGroup& g) {
         double sum = 0, own = 0;
         int defined = 0;
         bool complete = anySpread;
+        // A 新高考 student's 标准分总分 adds the subjects of the student's 赋分总分 only.
+        const QList<int>* counted = g.tracks ? &g.tracks->counted[i] : nullptr;
+        if (counted && counted->isEmpty()) complete = false;
+        auto adds = [&](int subject) { return !counted || counted->contains(subject); };
         for (int subject = 0; subject < subjects; ++subject) {
             std::optional<double> t;
             const double m = g.scores[subject][size_t(i)];
             if (!std::isnan(m) && spreadOf(subject)) {
                 t = 50 + 10 * (m - out.spread[subject].mean) / out.spread[subject].sd;
-                sum += *t;
-                own += *t;
-                ++defined;
-            } else if (spreadOf(subject)) {
+                if (adds(subject)) {
+                    sum += *t;
+                    own += *t;
+                    ++defined;
+                }
+            } else if (spreadOf(subject) && adds(subject)) {
                 complete = false;
             }
             row.t << t;
@@ -217,7 +251,7 @@ StandardScores standardScores(const YearGroup& g) {
         if (defined >= 2) {
             const double mean = own / defined;
             for (int subject = 0; subject < subjects; ++subject) {
-                if (!row.t[subject]) continue;
+                if (!row.t[subject] || !adds(subject)) continue;
                 if (*row.t[subject] >= mean + 5 - kEps) row.strong << g.subjects[subject];
                 if (*row.t[subject] <= mean - 5 + kEps) row.weak << g.subjects[subject];
             }
@@ -225,7 +259,7 @@ StandardScores standardScores(const YearGroup& g) {
         totalsT << (row.total ? tidy(*row.total) : std::nullopt);
         out.rows << row;
     }
-    const QList<int> ranks = ranksOf(totalsT);
+    const QList<int> ranks = g.ranks(totalsT);
     for (int i = 0; i < out.rows.size(); ++i) out.rows[i].rank = ranks[i];
     return out;
 }
@@ -247,7 +281,7 @@ Progress progressBetween(const YearGroup& now, const YearGroup& before, const An
         }
     }
     const QList<std::optional<double>> totalsNow = totals(now), totalsBefore = totals(before);
-    const QList<int> ranksNow = ranksOf(totalsNow), ranksBefore = ranksOf(totalsBefore);
+    const QList<int> ranksNow = now.ranks(totalsNow), ranksBefore = before.ranks(totalsBefore);
     const StandardScores tNow = standardScores(now), tBefore = standardScores(before);
     QList<bool> taken(before.students.size(), false);
     for (int i = 0; i < now.students.size(); ++i) {
@@ -295,8 +329,8 @@ Progress progressBetween(const YearGroup& now, const YearGroup& before, const An
 
 QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st, const QString& onlyClass) {
     const QList<std::optional<double>> t = totals(g);
-    const QList<int> top = ranksOf(t, true), bottom = ranksOf(t, false);
-    const int topPlaces = placesFor(top, st.topShare), bottomPlaces = placesFor(top, st.bottomShare);
+    const QList<int> top = g.ranks(t, true), bottom = g.ranks(t, false);
+    const QList<int> topPlaces = placesPerTrack(g, top, st.topShare), bottomPlaces = placesPerTrack(g, top, st.bottomShare);
     QList<WatchEntry> entries;
     for (int i = 0; i < g.students.size(); ++i) {
         const Student& s = g.students[i];
@@ -318,10 +352,11 @@ QList<WatchEntry> watchLists(const YearGroup& g, const AnalysisSettings& st, con
         }
         QStringList weak;
         if (failing.size() >= 2) weak << QStringLiteral("不及格：") + failing.join(QStringLiteral("、"));
-        if (bottom[i] && bottom[i] <= bottomPlaces) weak << QStringLiteral("总分后 %1").arg(share(st.bottomShare));
+        if (bottom[i] && bottom[i] <= bottomPlaces[g.trackOf(i)])
+            weak << QStringLiteral("%1后 %2").arg(totalOf(g, i), share(st.bottomShare));
         if (!weak.isEmpty()) entries << WatchEntry{i, QStringLiteral("学困生"), -1, weak};
-        if (top[i] && top[i] <= topPlaces)
-            entries << WatchEntry{i, QStringLiteral("优秀生"), -1, {QStringLiteral("总分前 %1").arg(share(st.topShare))}};
+        if (top[i] && top[i] <= topPlaces[g.trackOf(i)])
+            entries << WatchEntry{i, QStringLiteral("优秀生"), -1, {QStringLiteral("%1前 %2").arg(totalOf(g, i), share(st.topShare))}};
     }
     const QStringList order{QStringLiteral("临界生"), QStringLiteral("学困生"), QStringLiteral("优秀生")};
     std::stable_sort(entries.begin(), entries.end(), [&](const WatchEntry& a, const WatchEntry& b) {
@@ -340,24 +375,85 @@ QList<AnalysisTable> compareTables(const YearGroup& g, const AnalysisSettings& s
                            QStringLiteral("平均分名次"), QStringLiteral("超均率"), QStringLiteral("优秀率"),
                            QStringLiteral("及格率"), QStringLiteral("低分率"), QStringLiteral("综合分"),
                            QStringLiteral("综合名次")};
-    for (const ClassFigures& f : compareClasses(g, st)) {
+    auto rowOf = [&](const ClassFigures& f) {
         const bool sat = f.sat > 0;
         auto shown = [&](const QString& text) { return sat ? text : QStringLiteral("-"); };
-        t.rows << QStringList{f.cls,
-                              g.subjects[f.subject],
-                              QString::number(f.sat),
-                              shown(two(f.average)),
-                              rankText(f.averageRank),
-                              f.overAverage ? pct(*f.overAverage) : QStringLiteral("-"),
-                              shown(pct(f.excellent)),
-                              shown(pct(f.pass)),
-                              shown(pct(f.low)),
-                              shown(two(f.composite)),
-                              rankText(f.compositeRank)};
-    }
+        return QStringList{f.cls,
+                           g.subjects[f.subject],
+                           QString::number(f.sat),
+                           shown(two(f.average)),
+                           rankText(f.averageRank),
+                           f.overAverage ? pct(*f.overAverage) : QStringLiteral("-"),
+                           shown(pct(f.excellent)),
+                           shown(pct(f.pass)),
+                           shown(pct(f.low)),
+                           shown(two(f.composite)),
+                           rankText(f.compositeRank)};
+    };
+    for (const ClassFigures& f : compareClasses(g, st)) t.rows << rowOf(f);
     t.notes << rulesNote() << linesNoteOf(g) << statusNoteOf(g) << weightsNote(st);
     addNote(&t, leftOutNote(g));
-    return {t};
+    addNote(&t, tracksNote(g));
+    QList<AnalysisTable> tables{t};
+    if (!g.tracks) return tables;
+
+    // A 新高考 exam compares classes within 物理类 and within 历史类 as well: each
+    // track's students only, and their 赋分总分 class by class.
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    for (int k = 0; k < g.tracks->names.size(); ++k) {
+        const QString& track = g.tracks->names[k];
+        YearGroup within = g;
+        within.tracks.reset();
+        for (std::vector<double>& column : within.scores)
+            for (size_t i = 0; i < column.size(); ++i)
+                if (g.trackOf(int(i)) != k) column[i] = kNone;
+        AnalysisTable part;
+        part.title = QStringLiteral("班级对比（%1）").arg(track);
+        part.header = t.header;
+        for (const ClassFigures& f : compareClasses(within, st))
+            if (f.sat) part.rows << rowOf(f);
+        QList<std::optional<double>> averages;
+        QList<int> counts;
+        double yearSum = 0;
+        int yearCount = 0;
+        for (int c = 0; c < g.classes.size(); ++c) {
+            double sum = 0;
+            int n = 0;
+            for (int i : g.members[c]) {
+                if (g.trackOf(i) != k) continue;
+                if (const auto total = g.total(i)) {
+                    sum += *total;
+                    ++n;
+                }
+            }
+            yearSum += sum;
+            yearCount += n;
+            counts << n;
+            averages << (n ? tidy(sum / n) : std::nullopt);
+        }
+        const QList<int> ranks = ranksOf(averages);
+        const double yearAverage = yearCount ? yearSum / yearCount : 0;
+        for (int c = 0; c < g.classes.size(); ++c) {
+            if (!counts[c]) continue;
+            const QString dash = QStringLiteral("-");
+            part.rows << QStringList{g.classes[c],
+                                     QStringLiteral("赋分总分"),
+                                     QString::number(counts[c]),
+                                     two(*averages[c]),
+                                     rankText(ranks[c]),
+                                     yearAverage != 0 ? pct((*averages[c] - yearAverage) / yearAverage) : dash,
+                                     dash,
+                                     dash,
+                                     dash,
+                                     dash,
+                                     dash};
+        }
+        part.notes << QStringLiteral("只计%1的学生：各科的平均分、各率与名次在%1的学生中比较；赋分总分一行为各班%1学生的"
+                                     "赋分总分平均（缺考而没有赋分总分者不计），超均率对%1全体。")
+                          .arg(track);
+        tables << part;
+    }
+    return tables;
 }
 
 QList<AnalysisTable> standardTables(const YearGroup& g) {
@@ -388,6 +484,10 @@ QList<AnalysisTable> standardTables(const YearGroup& g) {
                            .arg(g.subjects[s], sp.sat ? QStringLiteral("全年级成绩相同（标准差为 0）") : QStringLiteral("无人实考"));
     }
     addNote(&t, leftOutNote(g));
+    if (g.tracks)
+        t.notes << QStringLiteral("新高考：标准分总分只加本人赋分总分所含各科（语文、数学、外语、首选科目原始分与再选科目赋分）的 T，"
+                                  "标准分名次在%1内分别排列；没有选的科目不算缺考。")
+                       .arg(g.tracks->names.join(QStringLiteral("、")));
     return {t};
 }
 
@@ -405,8 +505,9 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
     auto moved = [](const ProgressRow& r) { return r.rankNow && r.rankBefore ? r.rankBefore - r.rankNow : 0; };
     AnalysisTable all;
     all.title = QStringLiteral("进步分析");
-    all.header = QStringList{QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("姓名"), QStringLiteral("总分"),
-                             QStringLiteral("上次总分"), QStringLiteral("总分变化"), QStringLiteral("年级名次"),
+    const QString total = totalHeader(now);
+    all.header = QStringList{QStringLiteral("班级"), QStringLiteral("学号"), QStringLiteral("姓名"), total,
+                             QStringLiteral("上次") + total, total + QStringLiteral("变化"), rankHeader(now),
                              QStringLiteral("上次名次"), QStringLiteral("名次变化"), QStringLiteral("标准分总分"),
                              QStringLiteral("上次标准分总分"), QStringLiteral("标准分变化"), QStringLiteral("评价")};
     for (const ProgressRow& r : p.rows) {
@@ -432,6 +533,7 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
         missing << QStringLiteral("%1 %2 %3").arg(before.students[j].cls, before.students[j].number, before.students[j].name).simplified();
     if (!missing.isEmpty()) all.notes << QStringLiteral("上次有、本次找不到的学生：") + missing.join(QStringLiteral("；"));
     addNote(&all, leftOutNote(now));
+    addNote(&all, tracksNote(now));
 
     AnalysisTable ten;
     ten.title = QStringLiteral("进退前十");
@@ -472,7 +574,7 @@ bool progressTables(const YearGroup& now, const YearGroup& before, const Analysi
 
 QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st, const QString& onlyClass) {
     const QList<std::optional<double>> t = totals(g);
-    const QList<int> ranks = ranksOf(t);
+    const QList<int> ranks = g.ranks(t);
     const QList<WatchEntry> entries = watchLists(g, st, onlyClass);
 
     // How many students each list holds, per class: what a teacher reads first.
@@ -506,7 +608,7 @@ QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st,
     AnalysisTable table;
     table.title = QStringLiteral("重点学生");
     table.header = QStringList{QStringLiteral("班级"), QStringLiteral("类别"), QStringLiteral("科目"), QStringLiteral("学号"),
-                               QStringLiteral("姓名"), QStringLiteral("总分"), QStringLiteral("年级名次"), QStringLiteral("说明")};
+                               QStringLiteral("姓名"), totalHeader(g), rankHeader(g), QStringLiteral("说明")};
     for (const WatchEntry& e : entries) {
         const Student& s = g.students[e.student];
         table.rows << QStringList{s.cls, e.list, e.subject < 0 ? QStringLiteral("-") : g.subjects[e.subject], s.number, s.name,
@@ -519,6 +621,7 @@ QList<AnalysisTable> watchTables(const YearGroup& g, const AnalysisSettings& st,
         table.notes << QStringLiteral("只列出 %1 的学生；总分后、总分前与年级名次按全年级。").arg(onlyClass);
     table.notes << linesNoteOf(g) << statusNoteOf(g);
     addNote(&table, leftOutNote(g));
+    addNote(&table, tracksNote(g));
     return {counts, table};
 }
 
@@ -652,8 +755,9 @@ QByteArray tableCsv(const AnalysisTable& t) {
 }
 
 bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearGroup* now, YearGroup* before,
-                     QString* error) {
+                     QString* error, const std::function<void(YearGroup*)>& prepare) {
     if (!loadYearGroup(books, now, error)) return false;
+    if (prepare) prepare(now);
     if (earlier.isEmpty()) return true;
     for (const QString& path : earlier) {
         for (const GroupBook& b : now->books) {
@@ -664,6 +768,7 @@ bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearG
         }
     }
     if (!loadYearGroup(earlier, before, error)) return false;
+    if (prepare) prepare(before);
     return matchSubjects(now, before, error);
 }
 

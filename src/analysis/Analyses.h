@@ -3,6 +3,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 #include "analysis/YearGroup.h"
@@ -102,9 +103,10 @@ QString tableText(const AnalysisTable& table);
 QByteArray tableCsv(const AnalysisTable& table);
 
 // Loads the year group (and the earlier one, keeping the subjects both share),
-// with the error naming the file.
+// with the error naming the file. prepare, when given, sees each group as it is
+// loaded, before the subjects are matched (a 新高考 exam adds its assigned marks there).
 bool loadForAnalysis(const QStringList& books, const QStringList& earlier, YearGroup* now, YearGroup* before,
-                     QString* error);
+                     QString* error, const std::function<void(YearGroup*)>& prepare = {});
 // Keeps the subjects both exams share; false with a sentence when they share none.
 bool matchSubjects(YearGroup* now, YearGroup* before, QString* error);
 

@@ -16,10 +16,10 @@ bool runAnalyses(const AnalysisRequest& r, AnalysisOutput* out, QString* error) 
     }
     YearGroup now, before;
     if (r.earlierGroup) {
-        if (!loadForAnalysis(r.books, {}, &now, nullptr, error)) return false;
+        if (!loadForAnalysis(r.books, {}, &now, nullptr, error, r.prepareGroup)) return false;
         before = *r.earlierGroup;
         if (!matchSubjects(&now, &before, error)) return false;
-    } else if (!loadForAnalysis(r.books, r.earlier, &now, &before, error)) {
+    } else if (!loadForAnalysis(r.books, r.earlier, &now, &before, error, r.prepareGroup)) {
         return false;
     }
     const YearGroup* earlier = r.earlier.isEmpty() && !r.earlierGroup ? nullptr : &before;

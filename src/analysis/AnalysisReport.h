@@ -21,6 +21,9 @@ struct AnalysisRequest {
     // The earlier exam already read (from a spreadsheet, by the caller), in place of earlier's books.
     std::optional<YearGroup> earlierGroup = std::nullopt;
     QString watchClass = {};  // 重点学生 of this class only; empty for the whole year group
+    // Sees each year group read from books before it is analysed: the 等级赋分 room
+    // adds a 新高考 exam's assigned marks, tracks and 赋分总分 there.
+    std::function<void(YearGroup*)> prepareGroup = {};
 };
 
 struct AnalysisOutput {

@@ -102,6 +102,10 @@ Thresholds YearGroup::lines(const Student& s, int subject) const {
 }
 
 std::optional<double> YearGroup::total(int student) const {
+    if (tracks) {
+        const double t = tracks->totals[size_t(student)];
+        return std::isnan(t) ? std::nullopt : std::optional<double>(t);
+    }
     double sum = 0;
     for (const std::vector<double>& column : scores) {
         const double m = column[size_t(student)];
@@ -109,6 +113,23 @@ std::optional<double> YearGroup::total(int student) const {
         sum += m;
     }
     return sum;
+}
+
+QList<int> YearGroup::ranks(const QList<std::optional<double>>& values, bool higherIsBetter) const {
+    if (!tracks) return ranksOf(values, higherIsBetter);
+    QList<int> out(values.size(), 0);
+    for (int t = 0; t < tracks->names.size(); ++t) {
+        QList<std::optional<double>> within;
+        QList<int> who;
+        for (int i = 0; i < values.size(); ++i) {
+            if (tracks->of[size_t(i)] != t) continue;
+            within << values[i];
+            who << i;
+        }
+        const QList<int> r = ranksOf(within, higherIsBetter);
+        for (int k = 0; k < who.size(); ++k) out[who[k]] = r[k];
+    }
+    return out;
 }
 
 double YearGroup::totalLine(const Student& s, double Thresholds::*line) const {
@@ -175,6 +196,17 @@ void keepSubjects(YearGroup* group, const QStringList& subjects) {
         if (!subjects.contains(s)) group->leftOut << s;
     }
     group->subjects = subjects;
+    if (group->tracks) {
+        QHash<int, int> to;
+        for (int k = 0; k < from.size(); ++k)
+            if (from[k] >= 0) to.insert(from[k], k);
+        for (QList<int>& counted : group->tracks->counted) {
+            QList<int> kept;
+            for (int old : counted)
+                if (to.contains(old)) kept << to.value(old);
+            counted = kept;
+        }
+    }
     QList<std::vector<double>> kept;
     for (int f : from)
         kept << (f < 0 ? std::vector<double>(size_t(group->students.size()), kNotSat) : group->scores[f]);

@@ -41,14 +41,32 @@ struct YearGroup {
     QList<QList<int>> members;
     QStringList leftOut;   // "外语（仅见于 三一.vmb）": subjects not in every book
 
+    // What a 新高考 exam (等级赋分) adds, set after loading by the room that assigns
+    // it; none for any other exam, whose every figure stays as it always was.
+    struct Tracks {
+        QStringList names;             // 物理类, 历史类 (全体 under 3+3)
+        std::vector<int> of;           // per student: index into names, -1 without a 选科组合
+        std::vector<double> totals;    // per student: 赋分总分, NaN without one
+        QList<QList<int>> counted;     // per student: the subjects 赋分总分 adds (语数外, 首选, the assigned)
+    };
+    std::optional<Tracks> tracks;
+
     std::optional<double> mark(int student, int subject) const {
         const double m = scores[subject][size_t(student)];
         return std::isnan(m) ? std::nullopt : std::optional<double>(m);
     }
     double fullMarks(const Student& s, int subject) const;
     Thresholds lines(const Student& s, int subject) const;  // in marks
-    // The sum of the marks when the student sat every subject.
+    // The sum of the marks when the student sat every subject; in a 新高考 exam,
+    // the student's 赋分总分.
     std::optional<double> total(int student) const;
+    // Ranks as ranksOf gives them, within each track of a 新高考 exam (0 for a
+    // student outside every track).
+    QList<int> ranks(const QList<std::optional<double>>& values, bool higherIsBetter = true) const;
+    // The track a student's figures are grouped by: 0 for every student of any
+    // other exam, -1 for a 新高考 student without a 选科组合.
+    int trackOf(int student) const { return tracks ? tracks->of[size_t(student)] : 0; }
+    int trackCount() const { return tracks ? int(tracks->names.size()) : 1; }
     // The sum of the lines of the subjects for this student's book.
     double totalLine(const Student& s, double Thresholds::*line) const;
 };

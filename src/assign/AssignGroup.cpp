@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <sqlite3.h>
 #include <tuple>
 
@@ -464,18 +465,90 @@ QList<AnalysisTable> assignTables(const ChoiceGroup& group, const AssignOutcome&
     return {students, bounds, counts};
 }
 
-void appendAssignTables(const QStringList& books, AnalysisOutput* output) {
-    if (books.isEmpty()) return;
-    QString error;
+NewExamRead readNewExam(const QStringList& books, NewExam* exam, QString* error) {
+    *exam = NewExam{};
+    if (books.isEmpty()) return NewExamRead::NotNew;
     QList<FieldDef> fields;
-    ExamBook exam;
-    std::unique_ptr<Db> first = openBookToRead(books.first(), &fields, &error);
-    if (!first || !ExamBook::load(*first, &exam, &error) || exam.settings.assignScheme.isEmpty()) return;
-    first.reset();
+    ExamBook first;
+    QString why;
+    std::unique_ptr<Db> db = openBookToRead(books.first(), &fields, &why);
+    if (!db || !ExamBook::load(*db, &first, &why) || first.settings.assignScheme.isEmpty()) return NewExamRead::NotNew;
+    db.reset();
+    if (!loadChoiceGroup(books, &exam->group, error) || !assignGroup(exam->group, {}, &exam->outcome, error))
+        return NewExamRead::Refused;
+    for (int i = 0; i < exam->group.students.size(); ++i)
+        exam->at.insert({exam->group.students[i].book, exam->group.students[i].id}, i);
+    return NewExamRead::Assigned;
+}
+
+void addAssignedMarks(YearGroup* yg) {
+    if (yg->books.isEmpty() || yg->books.first().settings.assignScheme.isEmpty()) return;
+    QStringList paths;
+    for (const GroupBook& b : yg->books) paths << b.path;
     ChoiceGroup group;
     AssignOutcome outcome;
-    if (loadChoiceGroup(books, &group, &error) && assignGroup(group, {}, &outcome, &error)) {
-        output->tables << assignTables(group, outcome);
+    QString error;
+    if (!loadChoiceGroup(paths, &group, &error) || !assignGroup(group, {}, &outcome, &error)) return;
+    // Both read the books in the order of their records; a book changed between
+    // the two reads leaves the group as it was.
+    const int n = int(yg->students.size());
+    if (group.students.size() != n) return;
+    for (int i = 0; i < n; ++i) {
+        const ChoiceStudent& c = group.students[i];
+        const Student& s = yg->students[i];
+        if (c.book != s.book || c.number != s.number || c.name != s.name) return;
+    }
+    constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
+    const int firstAdded = int(yg->subjects.size());
+    QHash<QString, int> assignedColumn;  // elective -> its 赋分 subject
+    for (const QString& subject : outcome.subjects) {
+        const QString name = subject + QStringLiteral("赋分");
+        if (yg->subjects.contains(name)) continue;  // a book's own column of that name stays as it is
+        const int e = int(electiveSubjects().indexOf(subject));
+        std::vector<double> column(size_t(n), kNone);
+        for (int i = 0; i < n; ++i)
+            if (const auto& m = outcome.students[i].assigned[e]) column[size_t(i)] = m->mark;
+        assignedColumn.insert(subject, int(yg->subjects.size()));
+        yg->subjects << name;
+        yg->scores << std::move(column);
+    }
+    QHash<QString, int> rawColumn;  // an elective or a core subject -> its raw subject
+    for (int k = 0; k < firstAdded; ++k) {
+        const QString elective = electiveOf(yg->subjects[k]);
+        if (!elective.isEmpty() && !rawColumn.contains(elective)) rawColumn.insert(elective, k);
+        rawColumn.insert(yg->subjects[k], k);
+    }
+    YearGroup::Tracks tracks;
+    tracks.names = outcome.scheme.kind == ChoiceKind::FirstAndTwo
+                       ? QStringList{QStringLiteral("物理类"), QStringLiteral("历史类")}
+                       : QStringList{Choice{}.track()};
+    tracks.of.reserve(size_t(n));
+    tracks.totals.reserve(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const AssignedStudent& a = outcome.students[i];
+        tracks.of.push_back(a.choice.isEmpty() ? -1 : int(tracks.names.indexOf(a.choice.track())));
+        tracks.totals.push_back(a.total ? *a.total / 10.0 : kNone);
+        QList<int> counted;
+        if (a.total) {
+            for (const QString& core : group.coreColumns[group.students[i].book])
+                if (!core.isEmpty() && rawColumn.contains(core)) counted << rawColumn.value(core);
+            for (const QString& subject : a.choice.subjects()) {
+                const auto& from = subject == a.choice.first ? rawColumn : assignedColumn;
+                if (from.contains(subject)) counted << from.value(subject);
+            }
+        }
+        tracks.counted << counted;
+    }
+    yg->tracks = std::move(tracks);
+}
+
+void appendAssignTables(const QStringList& books, AnalysisOutput* output) {
+    QString error;
+    NewExam exam;
+    const NewExamRead read = readNewExam(books, &exam, &error);
+    if (read == NewExamRead::NotNew) return;
+    if (read == NewExamRead::Assigned) {
+        output->tables << assignTables(exam.group, exam.outcome);
         return;
     }
     AnalysisTable refused;

@@ -114,6 +114,28 @@ QList<AnalysisTable> assignTables(const ChoiceGroup& group, const AssignOutcome&
 struct AnalysisOutput;
 void appendAssignTables(const QStringList& books, AnalysisOutput* output);
 
+// A 新高考 exam's assignment over a year group's books, for what shows one
+// student at a time (成绩概况, slips, exports): found by book and Au_ID.
+struct NewExam {
+    ChoiceGroup group;
+    AssignOutcome outcome;
+    QHash<QPair<int, qint64>, int> at;  // (book, Au_ID) -> index into group.students
+
+    int find(int book, qint64 id) const { return at.value({book, id}, -1); }
+};
+enum class NewExamRead { NotNew, Assigned, Refused };
+// NotNew when the first book's 考试设置 names no scheme (its outputs stay as they
+// were); Refused with *error when it does but the year group cannot be assigned.
+NewExamRead readNewExam(const QStringList& books, NewExam* exam, QString* error);
+
+// For a year group whose first book's exam is 新高考: adds each assigned subject's
+// 赋分 as a subject of its own (化学赋分, after the books' columns), each student's
+// track and 赋分总分, and the subjects it adds; the year-group analyses then rank
+// and compare by them. Any other exam's group, or one that cannot be assigned
+// (its 等级赋分 table says why), is left as it was.
+struct YearGroup;
+void addAssignedMarks(YearGroup* group);
+
 // A raw mark as text: 84, 84.5.
 QString tenthsText(Tenths value);
 

@@ -152,7 +152,9 @@ bool writeFileMarks(Db& db, const FileMarks& file, QString* error) {
         return false;
     }
     if (!ensureFileAssignedTable(db, error)) return false;
-    Stmt keep(db, QStringLiteral("INSERT OR REPLACE INTO velmora_file_assigned (au_id, subject, mark, level) VALUES (?, ?, ?, ?)"));
+    // Updated in place rather than replaced, so that undoing the import puts back the earlier file's.
+    Stmt keep(db, QStringLiteral("INSERT INTO velmora_file_assigned (au_id, subject, mark, level) VALUES (?, ?, ?, ?) "
+                                 "ON CONFLICT (au_id, subject) DO UPDATE SET mark = excluded.mark, level = excluded.level"));
     Stmt forget(db, QStringLiteral("DELETE FROM velmora_file_assigned WHERE au_id = ? AND subject = ?"));
     for (const FileRow& row : file.rows) {
         QList<qint64> found;

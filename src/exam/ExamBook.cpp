@@ -282,7 +282,10 @@ bool saveExamSettings(Db& db, const ExamSettings& s, QString* error) {
         {"rank_shares", joined(s.rankShares)},
     };
     for (const auto& [key, value] : values)
-        if (!run(db, QStringLiteral("INSERT OR REPLACE INTO velmora_exam (key, value) VALUES (?, ?)"),
+        // An update of the row already there, never a replace: the change log sees a
+        // replaced row only as inserted, and undo would take the setting away.
+        if (!run(db, QStringLiteral("INSERT INTO velmora_exam (key, value) VALUES (?, ?) "
+                                    "ON CONFLICT (key) DO UPDATE SET value = excluded.value"),
                  {QString::fromLatin1(key), value}, error))
             return false;
     if (!run(db, QStringLiteral("DELETE FROM velmora_subject"), {}, error)) return false;

@@ -22,8 +22,9 @@ namespace {
 // the exam overlay's statuses and exact marks beside them, and the students' 选科.
 const QStringList& loggedTables() {
     // New tables go at the end: a trigger's name holds its table's place here.
-    static const QStringList tables = {kGradeTable, kStatusTable, kExactMarkTable, kChoiceTable, kItemTable,
-                                       kItemScoreTable};
+    static const QStringList tables = {kGradeTable,     kStatusTable, kExactMarkTable, kChoiceTable,
+                                       kItemTable,      kItemScoreTable, kFileAssignedTable, kSchemeTable,
+                                       kExamTable,      kSubjectTable};
     return tables;
 }
 
@@ -158,6 +159,11 @@ bool ChangeLog::makeTable(QString* error) {
         "CREATE INDEX IF NOT EXISTS velmora_changes_row ON velmora_changes (tbl, row_key);"
         "CREATE INDEX IF NOT EXISTS velmora_changes_col ON velmora_changes (tbl, col);");
     return db_.exec(tables, error) && installTriggers(error);
+}
+
+bool ChangeLog::logNewTables(QString* error) {
+    if (!active() || !hasTable(db_, kChangesTable)) return true;
+    return installTriggers(error);
 }
 
 qint64 ChangeLog::currentOp() const {

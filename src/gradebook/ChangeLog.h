@@ -59,6 +59,10 @@ public:
     // Ends the operation; when it changed anything, what was undone before it can no
     // longer be redone.
     void end();
+    // Logs the tables of the log made since the running operation began (their
+    // first rows included): called by the write that makes one. True without a
+    // write when no operation runs.
+    bool logNewTables(QString* error);
     // The number of the running operation, once a write of it was logged; 0 before.
     qint64 currentOp() const;
 

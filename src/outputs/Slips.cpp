@@ -7,6 +7,8 @@
 #include <optional>
 
 #include "analysis/YearGroup.h"
+#include "assign/AssignGroup.h"
+#include "assign/Choice.h"
 #include "core/Files.h"
 #include "exam/ExamRules.h"
 #include <xlsxwriter.h>
@@ -39,7 +41,7 @@ QStringList SlipSet::header() const {
     h << subjects;
     if (hasTotal) h << kTotal;
     if (showRank) h << kRank;
-    return h;
+    return h << newExamHeader;
 }
 
 QStringList SlipSet::row(const Slip& s) const {
@@ -47,6 +49,7 @@ QStringList SlipSet::row(const Slip& s) const {
     r << s.marks;
     if (hasTotal) r << s.total;
     if (showRank) r << s.rank;
+    if (!newExamHeader.isEmpty()) r << s.assigned;
     return r;
 }
 
@@ -141,6 +144,7 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
         s.name = text(rs, r, nameField);
         s.cls = text(rs, r, classField);
         const qint64 id = idOf(r);
+        s.id = id;
         for (int i = 0; i < fields.size(); ++i) {
             const QVariant classic = rs.valueAt(r, fields[i]);
             QString mark = book.cellText(id, rs.fieldName(fields[i]), classic);
@@ -165,6 +169,42 @@ SlipSet buildSlips(const RecordSet& rs, const ExamBook& book, const QString& boo
         set.slips << s;
     }
     return set;
+}
+
+void addNewExamColumns(SlipSet* set, const NewExam& exam, int book) {
+    const AssignOutcome& o = exam.outcome;
+    set->newExamHeader.clear();
+    for (const QString& subject : o.subjects) set->newExamHeader << subject + QStringLiteral("赋分");
+    set->newExamHeader << QStringLiteral("赋分总分");
+    if (set->showRank) set->newExamHeader << QStringLiteral("类内名次");
+    for (Slip& s : set->slips) {
+        s.assigned.clear();
+        const int at = exam.find(book, s.id);
+        const AssignedStudent* a = at < 0 ? nullptr : &o.students[at];
+        for (const QString& subject : o.subjects) {
+            const auto& m = a ? a->assigned[electiveSubjects().indexOf(subject)] : std::nullopt;
+            s.assigned << (m ? QString::number(m->mark) : QString());
+        }
+        s.assigned << (a && a->total ? tenthsText(*a->total) : QString());
+        if (set->showRank) s.assigned << (a && a->rank ? QString::number(a->rank) : QString());
+        if (set->hasTotal && s.total.isEmpty() && a && a->rawTotal) s.total = tenthsText(*a->rawTotal);
+    }
+}
+
+void addNewExamColumns(SlipSet* set, const QString& bookPath) {
+    NewExam exam;
+    QString error;
+    switch (readNewExam({bookPath}, &exam, &error)) {
+    case NewExamRead::NotNew:
+        return;
+    case NewExamRead::Refused:
+        set->note += (set->note.isEmpty() ? QString() : QStringLiteral(" ")) +
+                     QStringLiteral("本次考试是新高考选科考试，但没有赋分：%1").arg(error);
+        return;
+    case NewExamRead::Assigned:
+        addNewExamColumns(set, exam, 0);
+        return;
+    }
 }
 
 bool slipsForBook(const QString& path, const SlipOptions& options, SlipSet* set, QString* error) {

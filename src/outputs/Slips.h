@@ -28,6 +28,8 @@ struct Slip {
     QStringList averages; // per subject: the class average, when the set shows them
     QString total, rank;
     QString lost;         // 错题, when the set shows them: 数学 12(1)、3；物理 2
+    qint64 id = 0;        // the student's Au_ID in the book
+    QStringList assigned; // a 新高考 exam's columns (see newExamHeader)
 };
 
 struct SlipSet {
@@ -38,6 +40,9 @@ struct SlipSet {
     bool showLost = false;  // a 错题 line under each student's row
     bool onePerPage = false;
     QString note;  // why something ticked is not shown (不公布排名, no letters set)
+    // A 新高考 exam's columns after the classic ones: each assigned subject's 赋分,
+    // 赋分总分 and, when ranks are shown, 类内名次. Empty for any other exam.
+    QStringList newExamHeader;
     QList<Slip> slips;
 
     // The header row above every student's row: 学号 姓名 班级, subjects, 总分, 名次.
@@ -48,6 +53,15 @@ struct SlipSet {
 
 // The slips of the students of a bound book.
 SlipSet buildSlips(const RecordSet& records, const ExamBook& book, const QString& bookPath, const SlipOptions& options);
+
+// A 新高考 exam's slips: its columns added to each slip of the set's book (index
+// book among exam's books), and a 总分 left empty only by subjects the student did
+// not choose filled with the raw total of the chosen ones.
+struct NewExam;
+void addNewExamColumns(SlipSet* set, const NewExam& exam, int book);
+// The same for a set of one book, the book taken as the year group: nothing for
+// any other exam; a 新高考 exam that cannot be assigned says why in the set's note.
+void addNewExamColumns(SlipSet* set, const QString& bookPath);
 
 // The slips of the book at path, read without writing to it. False with a
 // sentence naming the book when it cannot be read or holds no student.

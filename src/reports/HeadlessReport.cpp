@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "assign/AssignGroup.h"
 #include "core/Files.h"
 #include "exam/ExamBook.h"
 #include "gradebook/EditingLock.h"
@@ -340,7 +341,10 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
                 request.earlierGroup = before;
                 request.earlier.clear();
             }
+            request.prepareGroup = addAssignedMarks;
             if (!runAnalyses(request, &output, &result.error)) return result;
+            // A 新高考 exam's 等级赋分 follows the analyses, as in their windows.
+            if (request.kinds != QList<AnalysisKind>{AnalysisKind::Progress}) appendAssignTables(request.books, &output);
         }
         QString why;
         if (!o.csv.isEmpty() && !writeWholeFile(o.csv, tableCsv(output.tables[output.mainTables.first()]), &why)) {
@@ -358,13 +362,16 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
         return result;
     }
     if (o.overview) {
-        for (const QString& path : o.books) {
+        QStringList newExam;  // a 新高考 exam's part of each book's, over the books given
+        for (int b = 0; b < o.books.size(); ++b) {
+            const QString& path = o.books[b];
             QString one, why;
             if (!overviewReportForBook(path, &one, &why)) {
                 result.error = withPath(path, why);
                 return result;
             }
-            text += one;
+            if (b == 0) newExam = newExamOverviewTexts(o.books);
+            text += one + newExam.value(b);
         }
         result.ok = true;
         result.text = text;

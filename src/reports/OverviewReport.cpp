@@ -1,7 +1,10 @@
 #include "reports/OverviewReport.h"
 
 #include <QStringList>
+#include <algorithm>
 
+#include "assign/AssignGroup.h"
+#include "assign/Choice.h"
 #include "exam/ExamBook.h"
 #include "exam/ExamRules.h"
 #include "exam/Overview.h"
@@ -129,7 +132,142 @@ QString rulesText(const ExamBook& book, const QList<SubjectFigures>& figures) {
     return out;
 }
 
+// Figures of a set of whole marks or tenths: how many, the mean, the extremes.
+struct Spread {
+    int n = 0;
+    qint64 sum = 0;
+    qint64 high = 0, low = 0;
+    void add(qint64 v) {
+        high = n ? std::max(high, v) : v;
+        low = n ? std::min(low, v) : v;
+        sum += v;
+        ++n;
+    }
+    QString mean(double unit) const { return n ? averageText(double(sum) / unit / n) : QStringLiteral("-"); }
+    QString highest(double unit) const { return n ? markText(double(high) / unit) : QStringLiteral("-"); }
+    QString lowest(double unit) const { return n ? markText(double(low) / unit) : QStringLiteral("-"); }
+};
+
+QString newExamOverviewText(const NewExam& exam, int book) {
+    const ChoiceGroup& g = exam.group;
+    const AssignOutcome& o = exam.outcome;
+    QList<int> students;
+    QStringList groups;
+    for (int i = 0; i < g.students.size(); ++i) {
+        if (g.students[i].book != book) continue;
+        students << i;
+        if (!groups.contains(g.students[i].cls)) groups << g.students[i].cls;
+    }
+    if (students.isEmpty()) return {};
+    const QString all = QStringLiteral("全体");
+    if (groups.size() > 1) groups << all;
+    auto members = [&](const QString& group) {
+        QList<int> in;
+        for (int i : students)
+            if (group == all || g.students[i].cls == group) in << i;
+        return in;
+    };
+
+    QString out = kEol + QString(20, QLatin1Char(' ')) + QStringLiteral("等级赋分（新高考）") + kEol + kEol;
+    static const QList<int> subjectWidths = {10, 10, 6, 6, 12, 10, 10, 10};
+    out += line({QStringLiteral("科目"), QStringLiteral("班级"), QStringLiteral("选考"), QStringLiteral("实考"),
+                 QStringLiteral("原始分平均"), QStringLiteral("赋分平均"), QStringLiteral("赋分最高"),
+                 QStringLiteral("赋分最低")},
+                subjectWidths);
+    for (const QString& subject : o.subjects) {
+        const int e = int(electiveSubjects().indexOf(subject));
+        for (const QString& group : groups) {
+            int chose = 0;
+            Spread raw, assigned;
+            for (int i : members(group)) {
+                const AssignedStudent& a = o.students[i];
+                if (!a.choice.assigned.contains(subject)) continue;
+                ++chose;
+                if (!a.assigned[e]) continue;
+                raw.add(g.students[i].electives[e].mark);
+                assigned.add(a.assigned[e]->mark);
+            }
+            out += line({subject, group, QString::number(chose), QString::number(assigned.n), raw.mean(10),
+                         assigned.mean(1), assigned.highest(1), assigned.lowest(1)},
+                        subjectWidths);
+        }
+    }
+    out += kEol;
+
+    static const QList<int> totalWidths = {8, 10, 6, 14, 10, 10, 14};
+    out += line({QStringLiteral("类别"), QStringLiteral("班级"), QStringLiteral("人数"), QStringLiteral("赋分总分平均"),
+                 QStringLiteral("最高分"), QStringLiteral("最低分"), QStringLiteral("最好类内名次")},
+                totalWidths);
+    QStringList tracks;
+    for (int i : students)
+        if (!o.students[i].choice.isEmpty() && !tracks.contains(o.students[i].choice.track())) tracks << o.students[i].choice.track();
+    tracks.sort();
+    std::reverse(tracks.begin(), tracks.end());  // 物理类 before 历史类
+    for (const QString& track : tracks) {
+        for (const QString& group : groups) {
+            Spread totals;
+            int best = 0;
+            for (int i : members(group)) {
+                const AssignedStudent& a = o.students[i];
+                if (a.choice.track() != track || a.choice.isEmpty() || !a.total) continue;
+                totals.add(*a.total);
+                best = best ? std::min(best, a.rank) : a.rank;
+            }
+            out += line({track, group, QString::number(totals.n), totals.mean(10), totals.highest(10), totals.lowest(10),
+                         best ? QString::number(best) : QStringLiteral("-")},
+                        totalWidths);
+        }
+    }
+    out += kEol;
+
+    QStringList shown;
+    QHash<QString, QHash<QString, int>> tally;
+    for (int i : students) {
+        const QString text = o.students[i].choice.text();
+        ++tally[g.students[i].cls][text];
+        ++tally[all][text];
+    }
+    for (const Choice& c : allChoices(o.scheme.kind))
+        if (o.scheme.kind == ChoiceKind::FirstAndTwo || tally[all].value(c.text())) shown << c.text();
+    QList<int> countWidths{10};
+    for (int k = 0; k <= shown.size() + 1; ++k) countWidths << 8;
+    out += line(QStringList{QStringLiteral("班级")} + shown + QStringList{QStringLiteral("未定"), QStringLiteral("合计")},
+                countWidths);
+    for (const QString& group : groups) {
+        QStringList row{group};
+        for (const QString& c : shown) row << QString::number(tally[group].value(c));
+        row << QString::number(tally[group].value(QString())) << QString::number(members(group).size());
+        out += line(row, countWidths);
+    }
+    out += kEol + QStringLiteral("说明：") + kEol;
+    out += QStringLiteral("  等级赋分在一起统计的 %1 本成绩册的全部 %2 名学生中按实际参考人数划分等级；没有选的科目不计入该科，"
+                          "不算缺考（上表的空白成绩中也有这些）；类内名次为全年级物理类、历史类内的名次。")
+               .arg(g.books.size())
+               .arg(g.students.size()) +
+           kEol;
+    for (const QString& note : o.notes) out += QStringLiteral("  ") + note + kEol;
+    return out;
+}
+
 }  // namespace
+
+QStringList newExamOverviewTexts(const QStringList& books) {
+    QStringList texts(books.size());
+    NewExam exam;
+    QString error;
+    switch (readNewExam(books, &exam, &error)) {
+    case NewExamRead::NotNew:
+        break;
+    case NewExamRead::Refused:
+        for (QString& text : texts)
+            text = kEol + QStringLiteral("说明：本次考试是新高考选科考试，但没有赋分：") + error + kEol;
+        break;
+    case NewExamRead::Assigned:
+        for (int b = 0; b < books.size(); ++b) texts[b] = newExamOverviewText(exam, b);
+        break;
+    }
+    return texts;
+}
 
 QString overviewReportText(const RecordSet& records, const ExamBook& book) {
     const ExamSettings& s = book.settings;

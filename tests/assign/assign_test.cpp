@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include "TestBooks.h"
 #include "SeniorBooks.h"
 #include "analysis/Analyses.h"
+#include "analysis/AnalysisReport.h"
 #include "assign/Assign.h"
 #include "assign/AssignCommand.h"
 #include "assign/AssignGroup.h"
@@ -12,7 +14,11 @@
 #include "assign/ChoiceSheet.h"
 #include "assign/FileAssigned.h"
 #include "assign/Scheme.h"
+#include "outputs/Slips.h"
+#include "reports/HeadlessReport.h"
+#include "reports/OverviewReport.h"
 #include "exam/ExamBook.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/EditingLock.h"
 #include "gradebook/ExamTables.h"
 #include "gradebook/PasswordDigest.h"
@@ -452,4 +458,263 @@ TEST(FileAssigned, ThePlatformsMarksAreComparedKeptAndUsedWhenChosen) {
     keepFileAssigned(workbook, &plan);
     EXPECT_TRUE(import::summaryText(plan).contains(u"文件中的赋分：化学 2 人"_s)) << import::summaryText(plan).toStdString();
     EXPECT_TRUE(plan.summary.leftOut.contains(u"化学等级（不是科目）"_s)) << plan.summary.leftOut.join(u' ').toStdString();
+}
+
+namespace {
+
+// The fixture's exam made 新高考 in 考试设置 of its first book.
+void chooseScheme(const QString& book, const QString& scheme = u"3+1+2"_s) {
+    QString error;
+    std::unique_ptr<Db> db = Db::open(book, Db::Mode::ReadWrite, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    ExamBook exam;
+    ASSERT_TRUE(ExamBook::load(*db, &exam, &error)) << error.toStdString();
+    exam.settings.assignScheme = scheme;
+    ASSERT_TRUE(saveExamSettings(*db, exam.settings, &error)) << error.toStdString();
+}
+
+AnalysisOutput analyse(const QStringList& books, QList<AnalysisKind> kinds, bool assigned, const QStringList& earlier = {}) {
+    AnalysisRequest request;
+    request.kinds = kinds;
+    request.books = books;
+    request.earlier = earlier;
+    if (assigned) request.prepareGroup = addAssignedMarks;
+    AnalysisOutput output;
+    QString error;
+    EXPECT_TRUE(runAnalyses(request, &output, &error)) << error.toStdString();
+    return output;
+}
+
+const AnalysisTable* titled(const AnalysisOutput& output, const QString& title) {
+    for (const AnalysisTable& t : output.tables)
+        if (t.title == title) return &t;
+    ADD_FAILURE() << title.toStdString();
+    static const AnalysisTable none;
+    return &none;
+}
+
+QString cellOf(const AnalysisTable& t, const QString& first, const QString& second, const QString& name) {
+    for (const QStringList& row : t.rows)
+        if (row.value(0) == first && row.value(1) == second) return row.value(int(t.header.indexOf(name)));
+    return u"(no row)"_s;
+}
+
+}  // namespace
+
+// A year group whose exam is not 新高考 is analysed exactly as before, whatever
+// the analyses are given to prepare it.
+TEST_F(YearGroupFixture, AnalysesOfAnExamThatIsNotNewAreUnchanged) {
+    const TempFolder earlierDir;
+    QStringList earlier;
+    for (const QString& b : books) {
+        earlier << earlierDir.path(QFileInfo(b).fileName());
+        ASSERT_TRUE(QFile::copy(b, earlier.last()));
+    }
+    for (AnalysisKind kind : {AnalysisKind::Compare, AnalysisKind::Standard, AnalysisKind::Progress, AnalysisKind::Watch,
+                              AnalysisKind::Summary}) {
+        const QStringList before = kind == AnalysisKind::Progress || kind == AnalysisKind::Summary ? earlier : QStringList();
+        const QString classic = analyse(books, {kind}, false, before).text();
+        EXPECT_EQ(analyse(books, {kind}, true, before).text(), classic) << int(kind);
+        EXPECT_FALSE(classic.contains(u"赋分"_s)) << int(kind);
+    }
+}
+
+// 新高考: the totals are 赋分总分, ranked within 物理类 and 历史类 (the figures of
+// TotalsAndRanksWithinEachTrack); an assigned subject's figures are over those who
+// chose it, and a subject not chosen is no missing mark.
+TEST_F(YearGroupFixture, AnalysesOfANewExamUseTheAssignedMarksAndTracks) {
+    chooseScheme(books[0]);
+    const TempFolder earlierDir;
+    QStringList earlier;
+    for (const QString& b : books) {
+        earlier << earlierDir.path(QFileInfo(b).fileName());
+        ASSERT_TRUE(QFile::copy(b, earlier.last()));
+    }
+    const AnalysisOutput progress = analyse(books, {AnalysisKind::Progress}, true, earlier);
+    const AnalysisTable& moved = *titled(progress, u"进步分析"_s);
+    EXPECT_EQ(column(moved, u"赋分总分"_s), u"610.00|555.00|575.00|555.00|486.00|540.00|-"_s);
+    EXPECT_EQ(column(moved, u"类内名次"_s), u"1|2|1|2|4|2|-"_s);
+    EXPECT_EQ(column(moved, u"名次变化"_s), u"0|0|0|0|0|0|-"_s);
+
+    const AnalysisOutput out = analyse(books, {AnalysisKind::Compare, AnalysisKind::Standard, AnalysisKind::Watch}, true);
+    const AnalysisTable& compare = *titled(out, u"班级对比"_s);
+    EXPECT_EQ(cellOf(compare, u"一班"_s, u"化学赋分"_s, u"平均分"_s), u"92.50"_s);  // 100, 85
+    EXPECT_EQ(cellOf(compare, u"二班"_s, u"化学赋分"_s, u"平均分"_s), u"63.00"_s);  // 70, 56
+    EXPECT_EQ(cellOf(compare, u"一班"_s, u"政治"_s, u"实考"_s), u"2"_s);          // P2 and H1 chose it
+    EXPECT_EQ(cellOf(compare, u"一班"_s, u"物理"_s, u"实考"_s), u"2"_s);
+    // Within each track: the classes' subjects, then their 赋分总分.
+    const AnalysisTable& physicsClasses = *titled(out, u"班级对比（物理类）"_s);
+    EXPECT_EQ(cellOf(physicsClasses, u"一班"_s, u"政治"_s, u"实考"_s), u"1"_s);  // P2; H1 is 历史类
+    EXPECT_EQ(cellOf(physicsClasses, u"一班"_s, u"赋分总分"_s, u"平均分"_s), u"582.50"_s);
+    EXPECT_EQ(cellOf(physicsClasses, u"二班"_s, u"赋分总分"_s, u"平均分"_s), u"520.50"_s);
+    EXPECT_EQ(cellOf(physicsClasses, u"二班"_s, u"赋分总分"_s, u"平均分名次"_s), u"2"_s);
+    EXPECT_EQ(cellOf(physicsClasses, u"一班"_s, u"历史"_s, u"实考"_s), u"(no row)"_s);
+    EXPECT_EQ(cellOf(*titled(out, u"班级对比（历史类）"_s), u"二班"_s, u"赋分总分"_s, u"实考"_s), u"1"_s);  // H3 has none
+
+    // Every student with a 赋分总分 has a 标准分总分 (before, nobody sat every subject),
+    // ranked within the track.
+    const AnalysisTable& standard = *titled(out, u"标准分"_s);
+    const QStringList ranks = column(standard, u"标准分名次"_s).split(u'|');
+    QStringList physics{ranks[0], ranks[1], ranks[3], ranks[4]}, history{ranks[2], ranks[5]};
+    physics.sort();
+    history.sort();
+    EXPECT_EQ(physics, QStringList({u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    EXPECT_EQ(history, QStringList({u"1"_s, u"2"_s}));
+    EXPECT_EQ(ranks[6], u"-"_s);
+
+    // 优秀生 and 学困生 are the top and bottom 10 % of each track.
+    const AnalysisTable& watch = *titled(out, u"重点学生"_s);
+    QStringList best, weakest;
+    for (const QStringList& row : watch.rows) {
+        if (row[1] == u"优秀生"_s) best << row[4] + u' ' + row[5] + u' ' + row[6] + u' ' + row[7];
+        if (row[1] == u"学困生"_s && row[7].contains(u"后"_s)) weakest << row[4] + u' ' + row[7];
+    }
+    EXPECT_EQ(best, QStringList({u"P1 610.00 1 赋分总分（物理类）前 10%"_s, u"H1 575.00 1 赋分总分（历史类）前 10%"_s}));
+    EXPECT_EQ(weakest.size(), 2) << weakest.join(u'\n').toStdString();
+    EXPECT_TRUE(weakest.join(u'\n').contains(u"P4"_s) && weakest.join(u'\n').contains(u"H2 赋分总分（历史类）后 10%"_s))
+        << weakest.join(u'\n').toStdString();
+}
+
+// 成绩概况 and the slips of a 新高考 exam show the assigned figures beside the raw
+// ones; those of any other exam are what they were.
+TEST_F(YearGroupFixture, OverviewAndSlipsOfANewExam) {
+    auto overview = [&]() {
+        HeadlessOptions options;
+        options.overview = true;
+        options.books = books;
+        const HeadlessResult result = runHeadlessReport(options);
+        EXPECT_TRUE(result.ok) << result.error.toStdString();
+        return result.text;
+    };
+    auto slips = [&](int book, bool rank) {
+        SlipOptions options;
+        options.rank = rank;
+        SlipSet set;
+        QString error;
+        EXPECT_TRUE(slipsForBook(books[book], options, &set, &error)) << error.toStdString();
+        return set;
+    };
+    auto shown = [](const SlipSet& set) {
+        QStringList lines{set.header().join(u' ')};
+        for (const Slip& s : set.slips) lines << set.row(s).join(u' ');
+        return lines.join(u'\n');
+    };
+    // Any other exam: the year group's texts and slips are the classic ones.
+    QString classic;
+    for (const QString& b : books) {
+        QString one, error;
+        ASSERT_TRUE(overviewReportForBook(b, &one, &error)) << error.toStdString();
+        classic += one;
+    }
+    EXPECT_EQ(overview(), classic);
+    SlipSet plain = slips(1, false);
+    const QString plainText = shown(plain);
+    addNewExamColumns(&plain, books[1]);
+    EXPECT_EQ(shown(plain), plainText);
+
+    chooseScheme(books[0]);
+    const QString text = overview();
+    auto rowOf = [&](const QString& start) {
+        for (const QString& l : text.split(u"\r\n"_s))
+            if (l.simplified().startsWith(start)) return l.simplified();
+        return u"(none)"_s;
+    };
+    // 一班 化学: P1 90 -> 100, P2 80 -> 85. 物理类 of 一班: P1 610, P2 555 (ranks 1, 2).
+    EXPECT_EQ(rowOf(u"化学 一班"_s), u"化学 一班 2 2 85.00 92.50 100 85"_s);
+    EXPECT_EQ(rowOf(u"政治 二班"_s), u"政治 二班 1 0 - - - -"_s);  // H3 chose 政治 and has no 政治 mark
+    EXPECT_EQ(rowOf(u"物理类 一班"_s), u"物理类 一班 2 582.50 610 555 1"_s);
+    EXPECT_EQ(rowOf(u"历史类 二班"_s), u"历史类 二班 1 540.00 540 540 2"_s);  // H3: no total
+    EXPECT_TRUE(rowOf(u"班级 物化生"_s).startsWith(u"班级 物化生 物化政 物化地 物生政"_s)) << rowOf(u"班级"_s).toStdString();
+
+    NewExam exam;
+    QString error;
+    ASSERT_EQ(readNewExam(books, &exam, &error), NewExamRead::Assigned) << error.toStdString();
+    SlipSet set = slips(1, true);
+    addNewExamColumns(&set, exam, 1);
+    EXPECT_TRUE(set.header().join(u' ').endsWith(u"化学赋分 生物赋分 政治赋分 地理赋分 赋分总分 类内名次"_s))
+        << set.header().join(u' ').toStdString();
+    ASSERT_EQ(set.slips.size(), 4);
+    EXPECT_EQ(set.slips[0].assigned, QStringList({u"70"_s, u"85"_s, u""_s, u""_s, u"555"_s, u"2"_s}));  // P3
+    EXPECT_EQ(set.slips[3].assigned, QStringList({u""_s, u""_s, u""_s, u""_s, u""_s, u""_s}));          // H3
+}
+
+namespace {
+
+QString keptFileMarks(const QString& book) {
+    QString error;
+    std::unique_ptr<Db> db = Db::open(book, Db::Mode::ReadOnly, &error);
+    if (!db || !hasTable(*db, kFileAssignedTable)) return u"(none)"_s;
+    QStringList kept;
+    Stmt read(*db, u"SELECT au_id, subject, mark, level FROM velmora_file_assigned ORDER BY au_id, subject"_s);
+    while (read.next())
+        kept << u"%1 %2 %3 %4"_s.arg(read.integer(0)).arg(read.text(1)).arg(read.integer(2)).arg(read.text(3));
+    return kept.join(u'|');
+}
+
+}  // namespace
+
+// 考试设置, a school's own scheme and an imported file's 赋分 are in the change log:
+// each undo puts back what the book held before that step, from the step that made
+// the table on.
+TEST(NewExamChangeLog, SettingsSchemesAndFileMarksAreUndone) {
+    TempFolder dir;
+    const QString book = makeSubjectsBook(dir.path(u"高二.vmb"_s), kSeniorSubjects,
+                                          {seniorStudent(u"1"_s, u"A1"_s, {90, 90, 90, 80, {}, 90, 70, {}, {}}),
+                                           seniorStudent(u"2"_s, u"A2"_s, {80, 80, 80, 70, {}, 80, 60, {}, {}})});
+    auto importFile = [&](const char16_t* rows) {
+        const QString file = dir.path(u"平台导出.csv"_s);
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write((u"学号,姓名,化学原始分,化学赋分,化学等级\n"_s + QString::fromUtf16(rows)).toUtf8());
+        out.close();
+        import::Workbook workbook;
+        import::Plan plan;
+        QString error;
+        ASSERT_TRUE(import::readWorkbook(file, &workbook, &error)) << error.toStdString();
+        ASSERT_TRUE(import::makePlan(workbook, book, {}, &plan, &error)) << error.toStdString();
+        keepFileAssigned(workbook, &plan);
+        ASSERT_TRUE(import::applyPlan(plan, &error)) << error.toStdString();
+    };
+    importFile(u"1,A1,90,100,A\n2,A2,80,85,B\n");
+    importFile(u"1,A1,90,97,A\n2,A2,80,85,B\n");
+    EXPECT_EQ(keptFileMarks(book), u"1 化学 97 A|2 化学 85 B"_s);
+
+    QString error;
+    std::unique_ptr<Db> db = Db::open(book, Db::Mode::ReadWrite, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    auto scheme = [&]() {
+        ExamBook exam;
+        EXPECT_TRUE(ExamBook::load(*db, &exam, &error)) << error.toStdString();
+        return exam.settings.assignScheme;
+    };
+    for (const QString& name : {u"3+1+2"_s, u"3+3-11级"_s}) {
+        ExamSettings settings;
+        settings.assignScheme = name;
+        ChangeLog::Operation op(db.get(), u"考试设置"_s);
+        ASSERT_TRUE(saveExamSettings(*db, settings, &error)) << error.toStdString();
+    }
+    QList<Scheme> own;
+    ASSERT_TRUE(readOwnSchemeTable(csvRows(u"方案,选科方式,等级,人数比例%,赋分上限,赋分下限\n本校,3+1+2,A,50,100,71\n本校,3+1+2,B,50,70,30\n"),
+                                   &own, &error))
+        << error.toStdString();
+    {
+        ChangeLog::Operation op(db.get(), u"考试设置"_s);
+        ASSERT_TRUE(saveOwnSchemes(*db, own, &error)) << error.toStdString();
+    }
+    QList<Scheme> kept;
+    ASSERT_TRUE(loadOwnSchemes(*db, &kept, &error) && kept.size() == 1) << error.toStdString();
+
+    ChangeLog log(*db);
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    ASSERT_TRUE(loadOwnSchemes(*db, &kept, &error));
+    EXPECT_TRUE(kept.isEmpty());
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    EXPECT_EQ(scheme(), u"3+1+2"_s);
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    EXPECT_EQ(scheme(), QString());
+    // The second file's 赋分, then the first's.
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    EXPECT_EQ(keptFileMarks(book), u"1 化学 100 A|2 化学 85 B"_s);
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    EXPECT_EQ(keptFileMarks(book), QString());
 }

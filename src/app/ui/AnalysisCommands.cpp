@@ -54,6 +54,7 @@ void MainWindow::showAnalysisSettings() {
 void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
     AnalysisRequest request;
     request.kinds = {AnalysisKind(kind)};
+    request.prepareGroup = addAssignedMarks;
 
     const QString tip = title + QStringLiteral("-提示");
     request.books = chooseYearGroupBooks(*this, tip);

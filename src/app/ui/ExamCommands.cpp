@@ -45,7 +45,10 @@ void MainWindow::showExamSettings() {
 
 void MainWindow::showOverview() {
     if (!bookOpen(*this)) return;
-    auto* window = new OverviewWindow(overviewReportText(state().data1, overlayOf(*this)->book()), dialogs(), this);
+    // A 新高考 book's 等级赋分 part is over the open book's own students.
+    const QString text = overviewReportText(state().data1, overlayOf(*this)->book()) +
+                         newExamOverviewTexts({state().data1.path()}).value(0);
+    auto* window = new OverviewWindow(text, dialogs(), this);
     window->show();
 }
 

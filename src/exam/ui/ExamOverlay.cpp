@@ -6,6 +6,7 @@
 
 #include "core/Numbers.h"
 #include "exam/Overview.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/Sqlite.h"
 
 namespace velmora {
@@ -53,6 +54,7 @@ bool ExamOverlay::askForSettings(int field, const QString& text) {
     const std::optional<ExamSettings> settings = question_(book_.settings, column, mark);
     if (!settings) return true;
     QString why;
+    const ChangeLog::Operation logged(records_.db(), QStringLiteral("考试设置"));
     if (!saveExamSettings(*records_.db(), *settings, &why)) {
         emit refused(QStringLiteral("考试设置没有保存：%1").arg(why));
         return false;

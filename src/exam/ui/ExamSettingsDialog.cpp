@@ -19,6 +19,7 @@
 #include "assign/ChoiceSheet.h"
 #include "exam/SettingsForm.h"
 #include "exam/ui/ExamOverlay.h"
+#include "gradebook/ChangeLog.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Schema.h"
 #include "gradebook/Sqlite.h"
@@ -244,6 +245,7 @@ void ExamSettingsDialog::fill(const ExamSettings& settings) {
 bool ExamSettingsDialog::saveSettings(const ExamSettings& settings, QString* error) {
     // The school's schemes and the settings that choose one go in together, or neither.
     Db& db = *records_.db();
+    const ChangeLog::Operation logged(&db, QStringLiteral("考试设置"));
     Transaction transaction(db);
     return (newSchemes_.isEmpty() || saveOwnSchemes(db, newSchemes_, error)) && saveExamSettings(db, settings, error) &&
            transaction.commit(error);

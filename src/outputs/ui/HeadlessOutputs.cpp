@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "assign/AssignGroup.h"
 #include "outputs/Charts.h"
 #include "outputs/Slips.h"
 #include "outputs/ui/ChartPictures.h"
@@ -23,9 +24,17 @@ bool writeSlips(const HeadlessOptions& o, QString* error) {
     options.rank = o.slipWith.contains(QStringLiteral("rank"));
     options.onePerPage = o.slipOnePerPage;
     SlipSet all;
-    for (const QString& book : o.books) {
+    // A 新高考 exam is assigned over all the books given, as one year group.
+    NewExam exam;
+    QString refused;
+    const NewExamRead newExam = readNewExam(o.books, &exam, &refused);
+    for (int b = 0; b < o.books.size(); ++b) {
+        const QString& book = o.books[b];
         SlipSet one;
         if (!slipsForBook(book, options, &one, error)) return false;
+        if (newExam == NewExamRead::Assigned) addNewExamColumns(&one, exam, b);
+        if (newExam == NewExamRead::Refused)
+            one.note = (one.note + QStringLiteral(" 本次考试是新高考选科考试，但没有赋分：%1").arg(refused)).trimmed();
         // What was asked for and left off (不公布排名) must not vanish without a word.
         if (!one.note.isEmpty()) std::fprintf(stderr, "%s\n", qUtf8Printable(book + QStringLiteral("：") + one.note));
         if (all.slips.isEmpty()) {

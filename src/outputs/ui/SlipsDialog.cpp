@@ -112,6 +112,7 @@ bool SlipsDialog::slips(SlipSet* set) {
         return false;
     }
     *set = buildSlips(records_, book, records_.path(), options());
+    addNewExamColumns(set, records_.path());
     if (set->slips.isEmpty()) {
         dialogs_.message(this, QStringLiteral("成绩册中没有学生，没有成绩条可印。"), kTitle);
         return false;
