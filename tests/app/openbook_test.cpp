@@ -2,8 +2,8 @@
 #include <QFile>
 
 #include "TestBooks.h"
-#include "app/AppState.h"
-#include "app/OpenBook.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
 #include "gradebook/Sqlite.h"
 
 using namespace velmora;

@@ -23,8 +23,8 @@
 #include <thread>
 #include <vector>
 
-#include "app/AppState.h"
-#include "app/OpenBook.h"
+#include "shell/AppState.h"
+#include "shell/OpenBook.h"
 #include "gradebook/EncryptedBook.h"
 #include "gradebook/PasswordDigest.h"
 #include "gradebook/Protection.h"

@@ -21,7 +21,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "app/Averages.h"
 #include "app/ColumnImport.h"
 #include "app/Roster.h"

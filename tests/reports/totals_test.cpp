@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "reports/Totals.h"
 #include "stats/Settings.h"
 #include "stats/TextForms.h"

@@ -6,7 +6,7 @@
 
 #include "TestBooks.h"
 #include "gradebook/RecordSet.h"
-#include "reports/ReportTable.h"
+#include "stats/ReportTable.h"
 #include "stats/Settings.h"
 
 namespace velmora::test {

@@ -10,7 +10,7 @@
 
 #include "ScriptedDialogs.h"
 #include "TestBooks.h"
-#include "app/AppState.h"
+#include "shell/AppState.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
 

@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "app/ui/Launcher.h"
-#include "app/ui/UserDialogs.h"
+#include "shell/ui/UserDialogs.h"
 
 namespace velmora::test {
 

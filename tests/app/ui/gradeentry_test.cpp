@@ -6,7 +6,7 @@
 
 #include "MainWindowFixture.h"
 #include "app/ui/BoundBox.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

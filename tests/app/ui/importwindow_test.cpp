@@ -5,7 +5,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 #include "app/ui/ImportColumnWindow.h"
 
 using namespace velmora;

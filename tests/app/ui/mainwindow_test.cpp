@@ -8,7 +8,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

@@ -11,7 +11,7 @@
 #include <QTest>
 
 #include "MainWindowFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 #include "app/ui/RosterWizard.h"
 #include "app/ui/SubjectsBookDialog.h"
 #include "gradebook/Schema.h"

@@ -10,7 +10,7 @@
 #include <QRadioButton>
 
 #include "MainWindowFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 #include "app/ui/RosterWizard.h"
 
 using namespace velmora;

@@ -2,7 +2,7 @@
 #include <QTableView>
 
 #include "MainWindowFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;

@@ -8,7 +8,7 @@
 #include <sys/mount.h>
 
 #include "ReportFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 #include "reports/Totals.h"
 
 using namespace velmora;

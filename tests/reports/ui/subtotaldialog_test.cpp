@@ -5,7 +5,7 @@
 #include <QPushButton>
 
 #include "ReportFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 #include "reports/Totals.h"
 #include "reports/ui/SubtotalDialog.h"
 

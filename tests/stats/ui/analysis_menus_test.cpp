@@ -4,7 +4,7 @@
 #include <QTest>
 
 #include "StatsWindowFixture.h"
-#include "app/ui/Fonts.h"
+#include "shell/ui/Fonts.h"
 
 using namespace velmora;
 using namespace velmora::test;
