@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/QtTranslations.h"
-#include "app/ui/Launcher.h"
+#include "shell/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtDialogs.h"
 #include "app/ui/Screenshot.h"

@@ -8,7 +8,7 @@
 #include "BenchBooks.h"
 #include "shell/AppState.h"
 #include "app/ui/FindBar.h"
-#include "app/ui/Launcher.h"
+#include "shell/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/QtDialogs.h"
 

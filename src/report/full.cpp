@@ -3,7 +3,7 @@
 #include <QApplication>
 
 #include "exchange/TablesXlsx.h"
-#include "outputs/ui/HeadlessOutputs.h"
+#include "report/HeadlessOutputs.h"
 #include "report/ReportProgram.h"
 
 using namespace velmora;

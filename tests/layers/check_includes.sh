@@ -10,14 +10,17 @@ status=0
 
 # The floors, lowest first. The widget-free part of a folder may include its own
 # folder and those before it. The rooms between stats and reports stand side by
-# side; their order here is the one their includes take.
-floors=(core gradebook exam stats legacy import analysis exchange assign items collect reports outputs shell)
+# side; their order here is the one their includes take. The widget-free part of
+# shell/ (the shared state, opening a book) stands right above stats: the
+# headless report opens its books through it.
+floors=(core gradebook exam stats shell legacy import analysis exchange assign items collect reports outputs)
 
 # Windows: shell/ui is what every window shares; a room's ui/ may include every
 # widget-free folder, shell/ui, and the ui/ of the rooms before its own. app/ is
 # the top: it assembles the rooms, and only app/ui includes the main window.
 # The programs (main.cpp, report/, a room's cli/, the companion program) stand
-# above the folders they use; only the window's main.cpp uses app/.
+# above the folders they use; only the window's main.cpp uses app/, and the full
+# report program draws its slips, charts and PDF with the outputs' pictures.
 all_core="${floors[*]}"
 declare -A allowed=()
 for ((i = 0; i < ${#floors[@]}; i++)); do
@@ -30,26 +33,11 @@ allowed[shell/ui]="$all_core shell/ui"
 allowed[app]="$all_core app"
 allowed[app/ui]="$all_core app * "
 allowed[program]="$all_core"
-allowed[report]="$all_core report"
+allowed[report]="$all_core report outputs/ui"
 allowed[main]="$all_core app app/ui shell/ui"
 
 # Known includes that still go the wrong way, as "file include": each is to go.
 exceptions=(
-  "exchange/ui/ExportMenu.cpp app/ui/Launcher.h"
-  "exchange/ui/ExportMenu.cpp app/ui/MainWindow.h"
-  "outputs/ui/OutputCommands.cpp app/ui/DataGrid.h"
-  "outputs/ui/OutputCommands.cpp app/ui/MainWindow.h"
-  "import/ui/ImportMenu.cpp app/ui/MainWindow.h"
-  "collect/ui/CollectMenu.cpp app/ui/MainWindow.h"
-  "collect/ui/CollectMenu.cpp app/ui/YearGroupBooks.h"
-  "analysis/ui/AnalysisWindow.cpp outputs/ui/ReportOutputs.h"
-  "assign/ui/AssignWindow.cpp outputs/ui/ReportOutputs.h"
-  "items/ui/ItemAnalysisWindow.cpp outputs/ui/ChartPictures.h"
-  "items/ui/ItemAnalysisWindow.cpp outputs/ui/ReportOutputs.h"
-  "reports/ui/ReportWindow.cpp outputs/ui/ReportOutputs.h"
-  "reports/HeadlessReport.cpp shell/AppState.h"
-  "reports/HeadlessReport.cpp shell/OpenBook.h"
-  "report/full.cpp outputs/ui/HeadlessOutputs.h"
 )
 
 # The table's name for the folder a file (path below src/) stands in.

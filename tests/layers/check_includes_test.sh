@@ -20,7 +20,8 @@ base() {
   add x "$1" gradebook/Book.cpp core/Numbers.h
   add x "$1" stats/Analysis.cpp gradebook/Book.h
   add x "$1" reports/Totals.cpp stats/Analysis.h
-  add x "$1" shell/AppState.h reports/Totals.h
+  add x "$1" shell/AppState.h stats/Analysis.h
+  add x "$1" reports/Totals.cpp shell/AppState.h
   add x "$1" shell/ui/UserDialogs.h shell/AppState.h
   add x "$1" stats/ui/Dialog.cpp shell/ui/UserDialogs.h
   add x "$1" reports/ui/Window.cpp stats/ui/Dialog.h
@@ -36,7 +37,7 @@ fi
 # file in the tree | what it includes | what the refusal names
 cases=(
   "core/Files.cpp|gradebook/Book.h|core may not include gradebook/"
-  "reports/Totals.cpp|shell/AppState.h|reports may not include shell/"
+  "stats/Analysis.cpp|shell/AppState.h|stats may not include shell/"
   "stats/ui/Dialog.cpp|app/ui/MainWindow.h|stats/ui may not include app/ui/"
   "stats/ui/Dialog.cpp|reports/ui/Window.h|stats/ui may not include reports/ui/"
   "shell/ui/Fonts.cpp|stats/ui/Dialog.h|shell/ui may not include stats/ui/"

@@ -6,7 +6,7 @@
 #include <deque>
 #include <functional>
 
-#include "app/ui/Launcher.h"
+#include "shell/ui/Launcher.h"
 #include "shell/ui/UserDialogs.h"
 
 namespace velmora::test {

@@ -12,10 +12,10 @@
 #include <QVBoxLayout>
 
 #include "exchange/TablesXlsx.h"
-#include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
+#include "shell/ui/RoomHost.h"
 #include "shell/ui/SaveCloseRow.h"
 #include "shell/ui/UserDialogs.h"
 
@@ -66,8 +66,8 @@ QWidget* analysisTablePage(const AnalysisTable& table, QWidget* parent) {
     return page;
 }
 
-AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& output, UserDialogs& dialogs, QWidget* owner)
-    : QWidget(owner), output_(output), dialogs_(dialogs) {
+AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& output, RoomHost& host, QWidget* owner)
+    : QWidget(owner), output_(output), dialogs_(host.dialogs()) {
     setObjectName(QStringLiteral("analysisForm"));
     setWindowTitle(title);
     setWindowFlags(Qt::Window);
@@ -83,8 +83,8 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
         tabs_->setCurrentWidget(draft_);
     }
     QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("analysis"), &AnalysisWindow::save);
-    auto* outputs = new ReportOutputs(
-        this, dialogs_,
+    host.addReportButtons(
+        this,
         [this] {
             QList<ChartPlan> charts;
             for (const AnalysisTable& t : output_.tables) charts << analysisCharts(t);
@@ -93,8 +93,8 @@ AnalysisWindow::AnalysisWindow(const QString& title, const AnalysisOutput& outpu
         [this, title] {
             return PrintSource{title, {}, output_.tables, draft_ ? draft_->toPlainText() : QString(), {},
                                QDate::currentDate()};
-        });
-    outputs->addToRow(buttons, 1);
+        })
+        .addToRow(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);

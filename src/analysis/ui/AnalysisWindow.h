@@ -9,6 +9,7 @@ class QTabWidget;
 
 namespace velmora {
 
+class RoomHost;
 class UserDialogs;
 
 // A table in a view sortable by any column (numbers as numbers, "-" below them),
@@ -21,7 +22,7 @@ QWidget* analysisTablePage(const AnalysisTable& table, QWidget* parent);
 class AnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    AnalysisWindow(const QString& title, const AnalysisOutput& output, UserDialogs& dialogs, QWidget* owner = nullptr);
+    AnalysisWindow(const QString& title, const AnalysisOutput& output, RoomHost& host, QWidget* owner = nullptr);
     // The text 保存 writes: the tables, then the draft as it stands in the box.
     QString text() const;
     void save();

@@ -5,7 +5,7 @@
 #include "analysis/ui/AnalysisSettingsDialog.h"
 #include "analysis/ui/AnalysisWindow.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/YearGroupBooks.h"
+#include "shell/ui/YearGroupBooks.h"
 #include "assign/AssignGroup.h"
 #include "gradebook/RecordSet.h"
 #include "reports/EarlierSheet.h"
@@ -107,7 +107,7 @@ void MainWindow::showYearGroupAnalysis(int kind, const QString& title) {
     if (request.kinds.first() != AnalysisKind::Progress) appendAssignTables(request.books, &output);
     rememberYearGroupBooks(*this, request.books);
     if (!request.earlier.isEmpty()) linkExams(request.books, request.earlier);
-    auto* window = new AnalysisWindow(title, output, dialogs(), this);
+    auto* window = new AnalysisWindow(title, output, *this, this);
     window->show();
 }
 

@@ -99,7 +99,7 @@ void MainWindow::classAnalysis() {
 
 ReportWindows& MainWindow::reports() {
     auto* windows = findChild<ReportWindows*>(QString(), Qt::FindDirectChildrenOnly);
-    return windows ? *windows : *new ReportWindows(state_, dialogs_, *this);
+    return windows ? *windows : *new ReportWindows(*this);
 }
 
 void MainWindow::showStatsSettings() {

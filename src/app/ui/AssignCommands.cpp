@@ -2,7 +2,7 @@
 // assigns, ranks and keeps 选科 through the open book's connection where it is one of them.
 #include "app/ui/DailyCommands.h"
 #include "app/ui/MainWindow.h"
-#include "app/ui/YearGroupBooks.h"
+#include "shell/ui/YearGroupBooks.h"
 #include "assign/ui/AssignWindow.h"
 #include "gradebook/RecordSet.h"
 #include "shell/AppState.h"
@@ -17,7 +17,7 @@ void installAssignCommands(MainWindow& window) {
         const QStringList books = chooseYearGroupBooks(window, tip);
         if (books.isEmpty()) return;
         AppState& state = window.state();
-        auto* assign = new AssignWindow(books, state.data1.db(), state.bookPath, state.editAllowed(), window.dialogs(), &window);
+        auto* assign = new AssignWindow(books, state.data1.db(), state.bookPath, state.editAllowed(), window, &window);
         QString error;
         if (!assign->refresh(&error)) {
             delete assign;

@@ -3,7 +3,7 @@
 
 #include "app/Locations.h"
 #include "app/ui/AboutBox.h"
-#include "app/ui/Launcher.h"
+#include "shell/ui/Launcher.h"
 #include "app/ui/MainWindow.h"
 
 namespace velmora {

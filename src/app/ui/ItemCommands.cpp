@@ -7,7 +7,7 @@
 #include "items/ui/QuestionTableWindow.h"
 
 #include "app/ui/MainWindow.h"
-#include "app/ui/YearGroupBooks.h"
+#include "shell/ui/YearGroupBooks.h"
 #include "gradebook/RecordSet.h"
 #include "gradebook/Sqlite.h"
 #include "items/ItemImport.h"
@@ -57,7 +57,7 @@ void showItemAnalysis(MainWindow& window) {
         return;
     }
     rememberYearGroupBooks(window, books);
-    auto* shown = new items::ItemAnalysisWindow(report, dialogs, &window);
+    auto* shown = new items::ItemAnalysisWindow(report, window, &window);
     shown->show();
 }
 

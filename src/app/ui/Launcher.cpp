@@ -1,4 +1,4 @@
-#include "app/ui/Launcher.h"
+#include "shell/ui/Launcher.h"
 
 #include <QDesktopServices>
 #include <QProcess>

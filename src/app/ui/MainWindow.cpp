@@ -2,25 +2,35 @@
 #include "app/ui/ItemCommands.h"
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
 #include <QStyledItemDelegate>
+#include <QTableView>
 
 #include "app/ui/BoundBox.h"
 #include "app/ui/DataGrid.h"
 #include "app/ui/DailyCommands.h"
 #include "app/ui/EditCommands.h"
-#include "app/ui/Launcher.h"
+#include "shell/ui/Launcher.h"
 #include "app/ui/LegacyBook.h"
 #include "app/ui/StartPicture.h"
+#include "collect/ui/CollectMenu.h"
+#include "exchange/ui/ExportMenu.h"
+#include "import/ui/ImportMenu.h"
+#include "outputs/ui/ChartPictures.h"
+#include "outputs/ui/OutputCommands.h"
+#include "outputs/ui/ReportOutputs.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 
@@ -157,18 +167,12 @@ void MainWindow::buildMenus() {
     connect(addItem(file, QStringLiteral("open"), QStringLiteral("打开(&O)"), QStringLiteral("Ctrl+O")),
             &QAction::triggered, this, &MainWindow::openFromDialog);
     file->addSeparator();
-    QAction* excel = addItem(file, QStringLiteral("Excel"), QStringLiteral("导入Excel(&E)"));
-    connect(excel, &QAction::triggered, this, &MainWindow::exportToSpreadsheet);
-    connect(addItem(file, QStringLiteral("fromSheet"), QStringLiteral("从表格导入…")), &QAction::triggered, this,
-            &MainWindow::importSpreadsheet);
+    addExportCommands(*this);
+    addImportCommands(*this);
     connect(addItem(file, QStringLiteral("xiaoti"), QStringLiteral("导入小题分…")), &QAction::triggered, this,
             [this] { importItemSheet(*this); });
-    connect(addItem(file, QStringLiteral("packetOut"), QStringLiteral("发出成绩收集表…")), &QAction::triggered, this,
-            &MainWindow::sendPackets);
-    connect(addItem(file, QStringLiteral("packetIn"), QStringLiteral("收回成绩收集表…")), &QAction::triggered, this,
-            &MainWindow::mergePacket);
-    connect(addItem(file, QStringLiteral("slips"), QStringLiteral("打印成绩条…")), &QAction::triggered, this,
-            &MainWindow::printSlips);
+    addCollectCommands(*this);
+    addOutputCommands(*this);
     connect(addItem(file, QStringLiteral("user"), QStringLiteral("高级登录")), &QAction::triggered, this,
             &MainWindow::showLogin);
     file->addSeparator();
@@ -331,6 +335,43 @@ void MainWindow::updateActions() {
     action(QStringLiteral("user"))->setEnabled(state_.hasPassword);
     action(QStringLiteral("bianjichenji"))->setText(editing_ ? kEditOff : kEditOn);
     action(QStringLiteral("delstudent"))->setEnabled(editing_);
+}
+
+QList<int> MainWindow::selectedRows() const {
+    QList<int> rows;
+    const int recordCount = state_.data1.recordCount();
+    for (const QModelIndex& index : grid_->view()->selectionModel()->selectedIndexes())
+        if (index.row() < recordCount && !rows.contains(index.row())) rows << index.row();
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+ReportButtons& MainWindow::addReportButtons(QWidget* window, ReportButtons::Charts charts,
+                                            ReportButtons::Source source) {
+    return *new ReportOutputs(window, dialogs_, std::move(charts), std::move(source));
+}
+
+QWidget* MainWindow::chartView(const ChartPlan& plan, QWidget* parent) {
+    auto* view = new QChartView(makeChart(plan), parent);
+    view->setRenderHint(QPainter::Antialiasing);
+    return view;
+}
+
+void MainWindow::showStudentCard(int row) { openStudentCard(*this, row); }
+
+void MainWindow::linkExams(const QStringList& thisExam, const QStringList& earlier) {
+    linkCardExams(*this, thisExam, earlier);
+}
+
+void MainWindow::showGridMenu(const QPoint& pos) {
+    QTableView* view = grid_->view();
+    const int row = view->indexAt(pos).row();
+    if (row < 0 || row >= state_.data1.recordCount()) return;
+    QMenu menu(this);
+    QAction* card = menu.addAction(QStringLiteral("学生成绩卡"));
+    card->setObjectName(QStringLiteral("studentCardAction"));
+    connect(card, &QAction::triggered, this, [this, row] { showStudentCard(row); });
+    menu.exec(view->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QMainWindow>
 
+#include "shell/ui/RoomHost.h"
+
 class QAction;
 class QLabel;
 class QLineEdit;
@@ -22,25 +24,33 @@ class ReportWindows;
 // The main window `form1`: menus, the grid over the open book, the entry panel,
 // the status bar. It is a dispatcher: each menu item's work lives in its own
 // file, and the logic that can live without a window lives in the core.
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, public RoomHost {
     Q_OBJECT
 public:
     MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    AppState& state() { return state_; }
-    // The report windows Form3 and xjForm (made on first use).
-    ReportWindows& reports();
-    UserDialogs& dialogs() { return dialogs_; }
-    Launcher& launcher() { return launcher_; }
-    DataGrid* grid() const { return grid_; }
-    QAction* action(const QString& name) const { return actions_.value(name); }
-    QMenu* menu(const QString& name) const { return menus_.value(name); }
-    // A new item at the end of the named menu, found by action(name) like the others.
+    // What the rooms' windows reach it by.
+    QWidget* owner() override { return this; }
+    AppState& state() override { return state_; }
+    UserDialogs& dialogs() override { return dialogs_; }
+    Launcher& launcher() override { return launcher_; }
     QAction* addMenuItem(const QString& menuName, const QString& name, const QString& caption,
-                         const QString& shortcut = {}) {
+                         const QString& shortcut = {}) override {
         return addItem(menu(menuName), name, caption, shortcut);
     }
+    QAction* action(const QString& name) const override { return actions_.value(name); }
+    QList<int> selectedRows() const override;
+    bool passEditGate() override;
+    bool showBook(const QString& path) override { return openBookPath(path, true); }
+    ReportButtons& addReportButtons(QWidget* window, ReportButtons::Charts charts,
+                                    ReportButtons::Source source) override;
+    QWidget* chartView(const ChartPlan& plan, QWidget* parent) override;
+
+    // The report windows Form3 and xjForm (made on first use).
+    ReportWindows& reports();
+    DataGrid* grid() const { return grid_; }
+    QMenu* menu(const QString& name) const { return menus_.value(name); }
     QLabel* panel1() const { return panel1_; }
     QLabel* panel2() const { return panel2_; }
     QWidget* startPicture() const { return picture_; }
@@ -77,10 +87,6 @@ public:
     // after every change of these.
     void updateActions();
 
-    // The edit gate of protected books: false (after the message) when editing is
-    // protected and nobody has logged in.
-    bool passEditGate();
-
     // Grid height in twips: 7245 normally, 6090 while the entry panel is open (at
     // the described window size; a larger window gives the grid the extra room).
     void setGridHeightTwips(int height);
@@ -94,11 +100,6 @@ signals:
 
 public slots:
     void openFromDialog();
-    // 从表格导入: marks from a spreadsheet file, after a preview and a summary.
-    void importSpreadsheet();
-    // 发出/收回成绩收集表: subject packets out to the teachers and merged back.
-    void sendPackets();
-    void mergePacket();
     void exitProgram();
     void toggleEditing();
     void headerClicked(int column);
@@ -110,7 +111,6 @@ public slots:
     // Menu items whose work lives in other files.
     void newSingleBook();
     void newSubjectsBook();
-    void exportToSpreadsheet();
     void showLogin();
     void showPasswordDialog();
     void startGradeEntry();
@@ -129,8 +129,7 @@ public slots:
     void showOverview();
     // kind is an AnalysisKind; title names the window and the prompts.
     void showYearGroupAnalysis(int kind, const QString& title);
-    // 打印成绩条, 学生成绩卡 and the grid's row menu that offers it.
-    void printSlips();
+    // 学生成绩卡 and the grid's row menu that offers it.
     void showStudentCard(int row);
     void showGridMenu(const QPoint& pos);
     // The exams a student card compares with: this exam's books and the earlier ones.

@@ -14,6 +14,7 @@
 #include "app/ui/DataGrid.h"
 #include "app/ui/MainWindow.h"
 #include "app/ui/SpreadsheetPicture.h"
+#include "import/ui/ImportMenu.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/UserDialogs.h"
@@ -217,7 +218,7 @@ void RosterWizard::next() {
         case 5: {
             MainWindow& window = window_;
             close();
-            window.importSpreadsheet();
+            importSpreadsheet(window);
             break;
         }
         case 4:

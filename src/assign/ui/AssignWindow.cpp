@@ -18,8 +18,8 @@
 #include "core/Files.h"
 #include "exchange/TablesXlsx.h"
 #include "gradebook/Schema.h"
-#include "outputs/ui/ReportOutputs.h"
 #include "shell/AppState.h"
+#include "shell/ui/RoomHost.h"
 #include "shell/ui/SaveCloseRow.h"
 #include "shell/ui/UserDialogs.h"
 #include "stats/TextForms.h"
@@ -40,8 +40,9 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 }  // namespace
 
 AssignWindow::AssignWindow(const QStringList& books, Db* openBook, const QString& openPath, bool editAllowed,
-                           UserDialogs& dialogs, QWidget* owner)
-    : QWidget(owner), books_(books), openBook_(openBook), openPath_(openPath), editAllowed_(editAllowed), dialogs_(dialogs) {
+                           RoomHost& host, QWidget* owner)
+    : QWidget(owner), books_(books), openBook_(openBook), openPath_(openPath), editAllowed_(editAllowed),
+      dialogs_(host.dialogs()) {
     setObjectName(QStringLiteral("assignForm"));
     setWindowTitle(kTitle);
     setWindowFlags(Qt::Window);
@@ -93,10 +94,10 @@ AssignWindow::AssignWindow(const QStringList& books, Db* openBook, const QString
     tabs_->setObjectName(QStringLiteral("assignTabs"));
 
     QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("assign"), &AssignWindow::save);
-    auto* outputs = new ReportOutputs(
-        this, dialogs_, [] { return QList<ChartPlan>(); },
-        [this] { return PrintSource{kTitle, {}, tables_, QString(), {}, QDate::currentDate()}; });
-    outputs->addToRow(buttons, 1);
+    host.addReportButtons(
+            this, [] { return QList<ChartPlan>(); },
+            [this] { return PrintSource{kTitle, {}, tables_, QString(), {}, QDate::currentDate()}; })
+        .addToRow(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(controls);
     layout->addWidget(status_);

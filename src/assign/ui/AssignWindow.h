@@ -14,6 +14,7 @@ class QTableView;
 namespace velmora {
 
 class Db;
+class RoomHost;
 class UserDialogs;
 
 // 统计 → 等级赋分: the year group's assigned marks, 赋分总分 and ranks within each
@@ -27,7 +28,7 @@ public:
     // openBook is the main window's connection to its open book (null when none);
     // a 选科 written to that book goes through it, and only while editing is allowed.
     AssignWindow(const QStringList& books, Db* openBook, const QString& openPath, bool editAllowed,
-                 UserDialogs& dialogs, QWidget* owner = nullptr);
+                 RoomHost& host, QWidget* owner = nullptr);
 
     // Reads the books again and assigns; false with the reason (nothing shown changes).
     bool refresh(QString* error);

@@ -1,7 +1,5 @@
 #include "items/ui/ItemAnalysisWindow.h"
 
-#include <QChart>
-#include <QChartView>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QTabWidget>
@@ -10,10 +8,9 @@
 #include "analysis/ui/AnalysisWindow.h"
 #include "core/AppTexts.h"
 #include "exchange/TablesXlsx.h"
-#include "outputs/ui/ChartPictures.h"
-#include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
 #include "shell/ui/Fonts.h"
+#include "shell/ui/RoomHost.h"
 #include "shell/ui/SaveCloseRow.h"
 #include "shell/ui/UserDialogs.h"
 
@@ -63,8 +60,8 @@ QList<ChartPlan> itemCharts(const ItemReport& report) {
     return charts;
 }
 
-ItemAnalysisWindow::ItemAnalysisWindow(const ItemReport& report, UserDialogs& dialogs, QWidget* owner)
-    : QWidget(owner), report_(report), dialogs_(dialogs) {
+ItemAnalysisWindow::ItemAnalysisWindow(const ItemReport& report, RoomHost& host, QWidget* owner)
+    : QWidget(owner), report_(report), dialogs_(host.dialogs()) {
     setObjectName(QStringLiteral("itemAnalysisForm"));
     const QString title = QStringLiteral("试卷分析：%1").arg(report_.group.subject);
     setWindowTitle(title);
@@ -80,8 +77,7 @@ ItemAnalysisWindow::ItemAnalysisWindow(const ItemReport& report, UserDialogs& di
     auto* chartPage = new QWidget;
     auto* chartLayout = new QVBoxLayout(chartPage);
     for (const ChartPlan& plan : itemCharts(report_)) {
-        auto* view = new QChartView(makeChart(plan), chartPage);
-        view->setRenderHint(QPainter::Antialiasing);
+        QWidget* view = host.chartView(plan, chartPage);
         view->setMinimumHeight(320);
         chartLayout->addWidget(view);
     }
@@ -92,10 +88,10 @@ ItemAnalysisWindow::ItemAnalysisWindow(const ItemReport& report, UserDialogs& di
     tabs_->addTab(scroll, QStringLiteral("图表"));
 
     QHBoxLayout* buttons = saveCloseRow(this, QStringLiteral("item"), &ItemAnalysisWindow::save);
-    auto* outputs = new ReportOutputs(
-        this, dialogs_, [this] { return itemCharts(report_); },
-        [this, title] { return PrintSource{title, summaryOf(report_), report_.tables, {}, {}, QDate::currentDate()}; });
-    outputs->addToRow(buttons, 1);
+    host.addReportButtons(
+            this, [this] { return itemCharts(report_); },
+            [this, title] { return PrintSource{title, summaryOf(report_), report_.tables, {}, {}, QDate::currentDate()}; })
+        .addToRow(buttons, 1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(tabs_);
     layout->addLayout(buttons);

@@ -9,6 +9,7 @@ class QTabWidget;
 
 namespace velmora {
 
+class RoomHost;
 class UserDialogs;
 
 namespace items {
@@ -23,7 +24,7 @@ QList<ChartPlan> itemCharts(const ItemReport& report);
 class ItemAnalysisWindow : public QWidget {
     Q_OBJECT
 public:
-    ItemAnalysisWindow(const ItemReport& report, UserDialogs& dialogs, QWidget* owner = nullptr);
+    ItemAnalysisWindow(const ItemReport& report, RoomHost& host, QWidget* owner = nullptr);
     void save();
 
 private:

@@ -4,25 +4,12 @@
 #include <QList>
 #include <QString>
 
-#include "analysis/Analyses.h"
-#include "outputs/Charts.h"
+#include "outputs/PrintSource.h"
 
 class QPagedPaintDevice;
 class QPrinter;
 
 namespace velmora {
-
-// What a report window prints: its text (a statistics report), or its tables and
-// drafted text (a year-group analysis); then each chart that was made, on a page
-// of its own.
-struct PrintSource {
-    QString title;
-    QString text;
-    QList<AnalysisTable> tables;
-    QString draft;
-    QList<ChartPlan> charts;
-    QDate date;
-};
 
 // Lays the source out on A4 landscape pages in the monospace CJK font so that the
 // columns stay aligned: wide reports cut between columns with the row labels

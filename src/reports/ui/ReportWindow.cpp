@@ -8,13 +8,13 @@
 #include "core/Files.h"
 #include "shell/ui/UserDialogs.h"
 #include "outputs/Charts.h"
-#include "outputs/ui/ReportOutputs.h"
 #include "reports/HeadlessReport.h"
 #include "reports/ReportTexts.h"
 #include "reports/Totals.h"
 #include "reports/ui/ReportPictures.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
+#include "shell/ui/RoomHost.h"
 #include "shell/ui/UserDialogs.h"
 #include "stats/TextForms.h"
 
@@ -39,9 +39,8 @@ QString shownText(const QString& text) {
 
 }  // namespace
 
-ReportWindow::ReportWindow(ReportWindowKind kind, AppState& state, UserDialogs& dialogs,
-                           QWidget* owner)
-    : QWidget(owner), kind_(kind), state_(state), dialogs_(dialogs) {
+ReportWindow::ReportWindow(ReportWindowKind kind, RoomHost& host, QWidget* owner)
+    : QWidget(owner), kind_(kind), state_(host.state()), dialogs_(host.dialogs()) {
     const bool statistics = kind == ReportWindowKind::Statistics;
     setObjectName(statistics ? QStringLiteral("Form3") : QStringLiteral("xjForm"));
     setWindowTitle(statistics ? QStringLiteral("成绩统计") : QStringLiteral("成绩统计--分组小计"));
@@ -51,7 +50,7 @@ ReportWindow::ReportWindow(ReportWindowKind kind, AppState& state, UserDialogs& 
     setAttribute(Qt::WA_DeleteOnClose);
     setFixedSize(twips(kClientWidth), twips(kClientHeight));
 
-    buildToolbar();
+    buildToolbar(host);
 
     text1_ = new QPlainTextEdit(this);
     text1_->setObjectName(QStringLiteral("Text1"));
@@ -70,7 +69,7 @@ ReportWindow::ReportWindow(ReportWindowKind kind, AppState& state, UserDialogs& 
     }
 }
 
-void ReportWindow::buildToolbar() {
+void ReportWindow::buildToolbar(RoomHost& host) {
     toolbar_ = new QToolBar(this);
     toolbar_->setObjectName(QStringLiteral("Toolbar1"));
     toolbar_->setGeometry(0, 0, twips(kClientWidth), twips(kToolbarHeight));
@@ -94,14 +93,15 @@ void ReportWindow::buildToolbar() {
                 &QAction::triggered, this, &ReportWindow::subtotalRequested);
     }
 
-    auto* outputs = new ReportOutputs(
-        this, dialogs_, [this] {
+    host.addReportButtons(
+            this,
+            [this] {
             // The open book's full marks, where it has 考试设置, trim the empty top bands.
             const Db* open = state_.data1.db();
             return reportCharts(state_.report, text_, open ? chartFullMarks(*open) : FullMarks());
         },
-        [this] { return PrintSource{reportTitle(text_), text_, {}, {}, {}, state_.clock.today()}; });
-    outputs->addToToolbar(toolbar_);
+            [this] { return PrintSource{reportTitle(text_), text_, {}, {}, {}, state_.clock.today()}; })
+        .addToToolbar(toolbar_);
 
     auto* spacer = new QWidget(toolbar_);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -11,6 +11,7 @@ class QToolBar;
 namespace velmora {
 
 struct AppState;
+class RoomHost;
 class UserDialogs;
 
 // The statistics report window `Form3` and the group subtotal window `xjForm`.
@@ -28,7 +29,7 @@ inline const QString kSubtotalKey = QStringLiteral("xiaoji");
 class ReportWindow : public QWidget {
     Q_OBJECT
 public:
-    ReportWindow(ReportWindowKind kind, AppState& state, UserDialogs& dialogs, QWidget* owner);
+    ReportWindow(ReportWindowKind kind, RoomHost& host, QWidget* owner);
 
     ReportWindowKind kind() const { return kind_; }
 
@@ -58,7 +59,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    void buildToolbar();
+    void buildToolbar(RoomHost& host);
     QAction* addButton(const QString& caption, const QString& key, const QString& tooltip);
     void save();
     void total();

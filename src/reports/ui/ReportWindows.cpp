@@ -2,15 +2,15 @@
 
 #include "reports/ui/ReportWindow.h"
 #include "reports/ui/SubtotalDialog.h"
+#include "shell/ui/RoomHost.h"
 
 namespace velmora {
 
-ReportWindows::ReportWindows(AppState& state, UserDialogs& dialogs, QWidget& owner)
-    : QObject(&owner), state_(state), dialogs_(dialogs), owner_(owner) {}
+ReportWindows::ReportWindows(RoomHost& host) : QObject(host.owner()), host_(host), owner_(*host.owner()) {}
 
 ReportWindow* ReportWindows::makeWindow(bool statistics) {
     const auto kind = statistics ? ReportWindowKind::Statistics : ReportWindowKind::Subtotals;
-    auto* window = new ReportWindow(kind, state_, dialogs_, &owner_);
+    auto* window = new ReportWindow(kind, host_, &owner_);
     QPointer<ReportWindow>& slot = statistics ? form3_ : xjForm_;
     // A closed window is on its way out; the next use makes a new one.
     connect(window, &ReportWindow::closed, this, [&slot, window] {
@@ -58,7 +58,7 @@ void ReportWindows::showSubtotals(const QString& text) {
 
 void ReportWindows::showSubtotalDialog() {
     if (!form8_) {
-        form8_ = new SubtotalDialog(state_, dialogs_, *this, &owner_);
+        form8_ = new SubtotalDialog(host_.state(), host_.dialogs(), *this, &owner_);
         form8_->centreOn(form3_ ? static_cast<QWidget*>(form3_) : &owner_);
         // However the dialog ends (取消, 确定, the close box, Esc), its groups go with it.
         connect(form8_, &QDialog::finished, form8_, &QObject::deleteLater);

@@ -10,7 +10,7 @@ namespace velmora {
 struct AppState;
 class ReportWindow;
 class SubtotalDialog;
-class UserDialogs;
+class RoomHost;
 
 // The report windows of one main window, where the analyses reach them. Each window
 // exists from its first use until it is closed; the next use makes a new one, with
@@ -18,7 +18,7 @@ class UserDialogs;
 class ReportWindows : public QObject {
     Q_OBJECT
 public:
-    ReportWindows(AppState& state, UserDialogs& dialogs, QWidget& owner);
+    explicit ReportWindows(RoomHost& host);
 
     // `Form3`, the statistics report window (made, not yet shown, when none is open).
     ReportWindow& form3();
@@ -41,8 +41,7 @@ public:
 private:
     ReportWindow* makeWindow(bool statistics);
 
-    AppState& state_;
-    UserDialogs& dialogs_;
+    RoomHost& host_;
     QWidget& owner_;
     QPointer<ReportWindow> form3_;
     QPointer<ReportWindow> xjForm_;

@@ -1,4 +1,4 @@
-#include "outputs/ui/HeadlessOutputs.h"
+#include "report/HeadlessOutputs.h"
 
 #include <QFileInfo>
 
