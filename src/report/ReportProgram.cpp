@@ -8,6 +8,7 @@
 #include "core/CommandLine.h"
 #include "core/Files.h"
 #include "gradebook/EncryptedBook.h"
+#include "stats/TextForms.h"
 
 namespace velmora {
 

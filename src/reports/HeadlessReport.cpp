@@ -492,6 +492,5 @@ HeadlessResult runHeadlessReport(const HeadlessOptions& o, TablesXlsxWriter writ
     return result;
 }
 
-QByteArray savedReportBytes(const QString& text) { return toGbk(text) + QByteArrayLiteral("\r\n"); }
 
 }  // namespace velmora

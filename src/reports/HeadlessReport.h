@@ -75,7 +75,4 @@ using TablesXlsxWriter = bool (*)(const QString& path, const QList<AnalysisTable
                                   QString* error);
 HeadlessResult runHeadlessReport(const HeadlessOptions& options, TablesXlsxWriter writeXlsx);
 
-// The report text as 保存 writes it: GBK, then CR LF.
-QByteArray savedReportBytes(const QString& text);
-
 }  // namespace velmora

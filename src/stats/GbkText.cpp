@@ -83,4 +83,6 @@ QByteArray toGbk(const QString& text) {
     return out;
 }
 
+QByteArray savedReportBytes(const QString& text) { return toGbk(text) + QByteArrayLiteral("\r\n"); }
+
 }  // namespace velmora

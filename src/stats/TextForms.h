@@ -35,6 +35,8 @@ int displayWidth(const QString& text);
 // The text in GBK (code page 936), as report files are written; a character GBK
 // cannot encode becomes "?".
 QByteArray toGbk(const QString& text);
+// The report text as 保存 writes it: GBK, then CR LF.
+QByteArray savedReportBytes(const QString& text);
 
 // The 35 row labels of the single-subject report.
 const QStringList& singleRowLabels();

@@ -4,6 +4,7 @@
 #include "TestBooks.h"
 #include "gradebook/Sqlite.h"
 #include "reports/HeadlessReport.h"
+#include "stats/TextForms.h"
 
 using namespace velmora;
 using namespace velmora::test;

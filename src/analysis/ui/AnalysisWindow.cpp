@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "exchange/TablesXlsx.h"
-#include "reports/HeadlessReport.h"
+#include "stats/TextForms.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/RoomHost.h"

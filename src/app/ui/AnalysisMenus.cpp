@@ -105,8 +105,8 @@ ReportWindows& MainWindow::reports() {
 void MainWindow::showStatsSettings() {
     StatsSettingsDialog* dialog = loadedStatsSettings(*this);
     if (!dialog) {
-        dialog = new StatsSettingsDialog(state_, dialogs_, this);
-        if (!dialog->fill()) {
+        dialog = new StatsSettingsDialog(state_.settings, state_.data1, dialogs_, this);
+        if (!dialog->fill(state_.bookKind)) {
             delete dialog;
             return;
         }

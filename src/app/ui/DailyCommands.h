@@ -15,8 +15,6 @@ void installRecentBooks(MainWindow& window);
 void installAddStudents(MainWindow& window);
 // 设置 → 快捷键: the described shortcuts or a common scheme, remembered.
 void installShortcutSchemes(MainWindow& window);
-// 统计 → 等级赋分…: 新高考 assigned marks and ranks of a year group.
-void installAssignCommands(MainWindow& window);
 // 设置 → 加密成绩册… and the password asked when an encrypted book opens (EncryptCommands.h).
 void installEncryptCommands(MainWindow& window);
 

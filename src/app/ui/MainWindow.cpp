@@ -25,6 +25,7 @@
 #include "shell/ui/Launcher.h"
 #include "app/ui/LegacyBook.h"
 #include "app/ui/StartPicture.h"
+#include "assign/ui/AssignCommands.h"
 #include "collect/ui/CollectMenu.h"
 #include "exchange/ui/ExportMenu.h"
 #include "import/ui/ImportMenu.h"
@@ -113,7 +114,7 @@ MainWindow::MainWindow(AppState& state, UserDialogs& dialogs, Launcher& launcher
     installRecentBooks(*this);
     installAddStudents(*this);
     installShortcutSchemes(*this);
-    installAssignCommands(*this);
+    addAssignCommands(*this);
     installEncryptCommands(*this);
 
     // Start-up: the defaults of the statistics, and the menus that need a book off.

@@ -8,7 +8,7 @@
 #include "analysis/ui/AnalysisWindow.h"
 #include "core/AppTexts.h"
 #include "exchange/TablesXlsx.h"
-#include "reports/HeadlessReport.h"
+#include "stats/TextForms.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/RoomHost.h"
 #include "shell/ui/SaveCloseRow.h"

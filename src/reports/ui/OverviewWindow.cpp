@@ -6,7 +6,7 @@
 #include <QVBoxLayout>
 
 #include "core/Files.h"
-#include "reports/HeadlessReport.h"
+#include "stats/TextForms.h"
 #include "shell/AppState.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/SaveCloseRow.h"

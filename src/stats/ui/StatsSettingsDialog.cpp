@@ -10,7 +10,8 @@
 
 #include "exam/ExamRules.h"
 #include "exam/ui/ExamOverlay.h"
-#include "shell/AppState.h"
+#include "gradebook/RecordSet.h"
+#include "stats/Settings.h"
 #include "shell/ui/Fonts.h"
 #include "shell/ui/UserDialogs.h"
 #include "stats/SubjectSettings.h"
@@ -53,8 +54,8 @@ public:
 
 }  // namespace
 
-StatsSettingsDialog::StatsSettingsDialog(AppState& state, UserDialogs& dialogs, QWidget* owner)
-    : QDialog(owner), state_(state), dialogs_(dialogs) {
+StatsSettingsDialog::StatsSettingsDialog(StatsSettings& settings, RecordSet& book, UserDialogs& dialogs, QWidget* owner)
+    : QDialog(owner), settings_(settings), book_(book), dialogs_(dialogs) {
     setObjectName(QStringLiteral("cjszForm"));
     setWindowTitle(QStringLiteral("统计设置"));
     setModal(false);
@@ -94,8 +95,8 @@ void StatsSettingsDialog::build() {
     place(option2_, QStringLiteral("Option2"), 2880, 2640, 1695, 375);
     // The scope changes at the click itself, not at 确定 (and a fresh load's
     // selected Option1 changes nothing).
-    connect(option1_, &QRadioButton::clicked, this, [this] { state_.settings.countScope = 1; });
-    connect(option2_, &QRadioButton::clicked, this, [this] { state_.settings.countScope = 8; });
+    connect(option1_, &QRadioButton::clicked, this, [this] { settings_.countScope = 1; });
+    connect(option2_, &QRadioButton::clicked, this, [this] { settings_.countScope = 8; });
 
     command2_ = new QPushButton(QStringLiteral("取 消"), this);
     place(command2_, QStringLiteral("Command2"), 2760, 3120, 855, 375);
@@ -132,10 +133,10 @@ QListWidget* StatsSettingsDialog::makeSubjectList(QGroupBox* frame) {
     return list;
 }
 
-bool StatsSettingsDialog::fill() {
+bool StatsSettingsDialog::fill(int16_t bookKind) {
     list1_->clear();
     list2_->clear();
-    const SettingsFill filled = fillStatsSettings(state_.data1, state_.bookKind, state_.settings);
+    const SettingsFill filled = fillStatsSettings(book_, bookKind, settings_);
     switch (filled.kind) {
         case SettingsFill::Kind::SingleSubjectBook:
             frame1_->setEnabled(false);
@@ -186,8 +187,8 @@ void StatsSettingsDialog::centreOn(const QWidget* owner) {
 void StatsSettingsDialog::confirm() {
     // Lines shown from 考试设置 are not the classic marks: those stay as they were.
     const StatsMessage refused = confirmStatsSettings(
-        ticks(list1_), ticks(list2_), examLines_ ? QString::number(state_.settings.passScore) : text1_->text(),
-        examLines_ ? QString::number(state_.settings.excellentScore) : text2_->text(), state_.settings);
+        ticks(list1_), ticks(list2_), examLines_ ? QString::number(settings_.passScore) : text1_->text(),
+        examLines_ ? QString::number(settings_.excellentScore) : text2_->text(), settings_);
     if (refused.shown()) {
         dialogs_.message(this, refused.text, refused.title);
         return;

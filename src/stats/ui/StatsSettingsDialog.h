@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QList>
+#include <cstdint>
 
 class QGroupBox;
 class QLineEdit;
@@ -11,7 +12,8 @@ class QRadioButton;
 
 namespace velmora {
 
-struct AppState;
+class RecordSet;
+struct StatsSettings;
 class UserDialogs;
 
 // `cjszForm` 统计设置: the marks, the scope and, for an all-subjects book, the
@@ -21,11 +23,13 @@ class UserDialogs;
 class StatsSettingsDialog : public QDialog {
     Q_OBJECT
 public:
-    StatsSettingsDialog(AppState& state, UserDialogs& dialogs, QWidget* owner);
+    // settings: the shared statistics settings it edits; book: the open book.
+    StatsSettingsDialog(StatsSettings& settings, RecordSet& book, UserDialogs& dialogs, QWidget* owner);
 
     // Fills both lists from the open book. False when no book is open: the message
     // has been shown and the dialog is to be unloaded without being shown.
-    bool fill();
+    // bookKind: 1 single-subject, 6 all-subjects.
+    bool fill(int16_t bookKind);
     void centreOn(const QWidget* owner);
     // Unloaded dialogs linger until the event loop deletes them; they no longer count.
     bool unloaded() const { return unloaded_; }
@@ -52,7 +56,8 @@ private:
     // In a book with 考试设置 the two marks show its lines, read-only.
     void showExamLines(const QStringList& subjects);
 
-    AppState& state_;
+    StatsSettings& settings_;
+    RecordSet& book_;
     UserDialogs& dialogs_;
     QGroupBox* frame1_ = nullptr;
     QGroupBox* frame2_ = nullptr;

@@ -4,6 +4,7 @@
 
 #include "StatsWindowFixture.h"
 #include "reports/HeadlessReport.h"
+#include "stats/TextForms.h"
 #include "reports/ui/SubtotalDialog.h"
 
 using namespace velmora;
