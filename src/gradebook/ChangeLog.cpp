@@ -86,6 +86,10 @@ bool ChangeLog::active() const {
 }
 
 bool ChangeLog::installTriggers(QString* error) {
+    // A write that replaces a row (INSERT OR REPLACE) deletes the old row without
+    // running delete triggers unless they may run recursively; without its delete in
+    // the log, undoing the write would drop the row instead of putting the old back.
+    if (!db_.exec(QStringLiteral("PRAGMA recursive_triggers = ON"), error)) return false;
     for (int t = 0; t < loggedTables().size(); ++t) {
         const QString& table = loggedTables()[t];
         // The insert trigger is made last: when it is there, all of the table's are.

@@ -718,3 +718,29 @@ TEST(NewExamChangeLog, SettingsSchemesAndFileMarksAreUndone) {
     ASSERT_TRUE(log.undo(&error)) << error.toStdString();
     EXPECT_EQ(keptFileMarks(book), QString());
 }
+
+// A status written over another replaces its row: the undo puts the old one back.
+TEST(NewExamChangeLog, AStatusReplacedByAnotherIsUndoneToTheFirst) {
+    TempFolder dir;
+    const QString book = makeSubjectsBook(dir.path(u"高二.vmb"_s), kSeniorSubjects,
+                                          {seniorStudent(u"1"_s, u"A1"_s, {90, 90, 90, 80, {}, 90, 70, {}, {}})});
+    QString error;
+    std::unique_ptr<Db> db = Db::open(book, Db::Mode::ReadWrite, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    for (MarkStatus status : {MarkStatus::Absent, MarkStatus::Exempt}) {
+        ChangeLog::Operation op(db.get(), u"缺考"_s);
+        ASSERT_TRUE(setCellStatus(*db, 1, u"物理"_s, status, &error)) << error.toStdString();
+    }
+    auto statusNow = [&]() {
+        ExamBook exam;
+        EXPECT_TRUE(ExamBook::load(*db, &exam, &error)) << error.toStdString();
+        const auto found = exam.statuses.find(CellKey{1, u"物理"_s});
+        return found == exam.statuses.end() ? QString() : statusWord(*found);
+    };
+    EXPECT_EQ(statusNow(), u"免考"_s);
+    ChangeLog log(*db);
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    EXPECT_EQ(statusNow(), u"缺考"_s);
+    ASSERT_TRUE(log.undo(&error)) << error.toStdString();
+    EXPECT_EQ(statusNow(), QString());
+}
